@@ -1,0 +1,74 @@
+// TextFile and the reading operations: the measurement file reader.
+//
+// A TextFile is a named file or one of the process's standard streams, read
+// or written through a 128-byte buffer.  Reading hands out bytes up to the end
+// of the data, which is the end of the file or a Ctrl-Z byte, whichever comes
+// first.  No operation here stops the run or prints anything: a failure is a
+// code in `pendingIoError`.
+#pragma once
+
+#include "input/io_error.h"
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace soucet {
+
+inline constexpr std::uint32_t textBufferSize = 128;
+inline constexpr std::size_t maxFileNameLength = 259;
+// Ctrl-Z: the end of the data, also written as the end-of-data mark.
+inline constexpr std::uint8_t endOfDataByte = 26;
+
+enum class FileMode : std::uint8_t { closed, input, output };
+
+struct TextFile;
+// Moves bytes between the buffer and the operating system; returns 0 or the
+// failure's code.
+using TransferOperation = std::int32_t (*)(TextFile&);
+// Ends the file's hold on its handle; returns 0 or the failure's code.
+using CloseOperation = std::int32_t (*)(TextFile&);
+
+struct TextFile {
+    char16_t name[maxFileNameLength + 1] = {};
+    std::uint16_t nameLength = 0;  // 0: the standard stream of the direction opened
+    FileMode mode = FileMode::closed;
+    platform::Handle handle = platform::invalidHandle;
+    std::uint32_t position = 0;  // next unread byte, or bytes waiting to be written
+    std::uint32_t end = 0;       // valid bytes in the buffer (input)
+    TransferOperation transfer = nullptr;
+    CloseOperation closeOperation = nullptr;
+    bool crlfLineEnds = true;      // output: CR LF, or LF alone
+    bool lineEndWriteOut = false;  // output: every line end writes the buffer out
+    std::uint8_t buffer[textBufferSize] = {};
+};
+
+// The run's standard input: opened for reading by the first read made on it.
+extern TextFile standardInput;
+
+// Binds the file to the name and opens it for reading.  The empty name opens
+// standard input.  A failure leaves the file closed and its code pending.
+void openForReading(TextFile& file, std::u16string_view name);
+
+// True at the end of the data: the end of the file, a Ctrl-Z byte, a read
+// failure (its code pending) or a file not open for input (104 pending).
+bool atEndOfFile(TextFile& file);
+
+// Passes over blanks (bytes 0 to 32), then reads one number token of at most
+// 64 bytes.  A token that is no number leaves 106 pending.  At the end of the
+// data the result is +0 with no code.
+long double readValue(TextFile& file);
+
+// Consumes the rest of the current line up to and including its LF, or up to
+// the end of the data.
+void skipLine(TextFile& file);
+
+// Closes the file.  Standard streams keep their handles; an output file has
+// its buffer written out first.
+void closeFile(TextFile& file);
+
+// Puts a standard stream back into its state at process start: closed.
+void resetStandardStream(TextFile& file);
+
+}  // namespace soucet

@@ -1,0 +1,20 @@
+// The text of a real value: fixed or scientific notation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace soucet {
+
+inline constexpr std::size_t maxRealTextLength = 255;
+
+// Writes the text of `value` into `out` (room for maxRealTextLength
+// characters) and returns its length, 1 to 255.  With decimals >= 0 the fixed
+// form (decimals above 216 count as 216), switching to the scientific form
+// for magnitudes of 2^120 and more; with decimals < 0 the scientific form,
+// whose digit count follows from the width.  Printed digits are rounded half
+// away from zero on an 18-digit decimal string computed in 80-bit arithmetic.
+// `value` must be a canonical 80-bit value (as every arithmetic result is).
+std::size_t formatReal(long double value, std::int32_t width, std::int32_t decimals, char* out);
+
+}  // namespace soucet

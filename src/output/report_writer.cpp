@@ -1,0 +1,180 @@
+#include "output/report_writer.h"
+
+#include "output/format_real.h"
+#include "run/failures.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace soucet {
+
+TextFile standardOutput;
+
+namespace {
+
+constexpr std::int32_t spaceBlockLength = 64;
+constexpr char spaceBlock[spaceBlockLength + 1] =
+    "                                                                ";
+
+std::int32_t writeOut(TextFile& file) {
+    if (file.position == 0) {
+        return 0;
+    }
+    auto& host = platform::platform();
+    bool written = host.write(file.handle, file.buffer, file.position);
+    file.position = 0;
+    return written ? 0 : host.lastError();
+}
+
+std::int32_t closeNothing(TextFile&) { return 0; }
+
+void openStandardOutput(TextFile& file) {
+    file.crlfLineEnds = true;
+    file.mode = FileMode::output;
+    file.position = 0;
+    file.transfer = writeOut;
+    file.lineEndWriteOut = false;
+    file.closeOperation = closeNothing;
+    auto& host = platform::platform();
+    file.handle = host.standardHandle(platform::StandardStream::output);
+    if (file.handle == platform::invalidHandle) {
+        file.mode = FileMode::closed;
+        return;
+    }
+    switch (host.fileType(file.handle)) {
+    case platform::FileType::unknown:
+        host.close(file.handle);
+        file.mode = FileMode::closed;
+        break;
+    case platform::FileType::character:
+        file.lineEndWriteOut = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// Opens standard output on first use; false (with 105 stored) when the file
+// cannot take output.
+bool readyForOutput(TextFile& file) {
+    if (file.mode == FileMode::output) [[likely]] {
+        return true;
+    }
+    if (&file == &standardOutput) {
+        openStandardOutput(file);
+    }
+    if (file.mode != FileMode::output) {
+        storeIoError(io::notOpenForOutput);
+        return false;
+    }
+    return true;
+}
+
+void appendBytes(TextFile& file, const char* bytes, std::size_t count) {
+    if (!readyForOutput(file)) {
+        return;
+    }
+    // The buffer goes out the moment it becomes full, always as a whole block.
+    while (count >= textBufferSize - file.position) {
+        std::size_t room = textBufferSize - file.position;
+        std::memcpy(file.buffer + file.position, bytes, room);
+        file.position = textBufferSize;
+        if (std::int32_t code = file.transfer(file); code != 0) {
+            storeIoError(code);
+            return;
+        }
+        bytes += room;
+        count -= room;
+    }
+    std::memcpy(file.buffer + file.position, bytes, count);
+    file.position += static_cast<std::uint32_t>(count);
+}
+
+void appendSpaces(TextFile& file, std::int32_t count) {
+    if (count <= 0) {
+        return;
+    }
+    while (count > spaceBlockLength) {
+        appendBytes(file, spaceBlock, spaceBlockLength);
+        count -= spaceBlockLength;
+        if (pendingIoError != 0) {
+            return;
+        }
+    }
+    appendBytes(file, spaceBlock, static_cast<std::size_t>(count));
+}
+
+// What a line end or a flush does after its bytes: write out when asked.
+// Returns the code stored, 0 for none.
+std::int32_t afterLine(TextFile& file, bool writeOutNow) {
+    std::int32_t code = 0;
+    switch (file.mode) {
+    case FileMode::output:
+        if (writeOutNow) {
+            code = file.transfer(file);
+        }
+        break;
+    case FileMode::input:
+        break;
+    case FileMode::closed:
+        if (&file != &standardOutput) {
+            code = io::fileNotOpen;
+        }
+        break;
+    }
+    if (code != 0) {
+        storeIoError(code);
+    }
+    return code;
+}
+
+}  // namespace
+
+void writeText(TextFile& file, std::u16string_view text) {
+    auto& host = platform::platform();
+    std::size_t size = host.narrow(platform::CodePage::ansi, text, nullptr, 0);
+    auto* bytes = static_cast<char*>(host.allocate(size));
+    if (bytes == nullptr) {
+        raiseOutOfMemory();
+    }
+    host.narrow(platform::CodePage::ansi, text, bytes, size);
+    appendBytes(file, bytes, size);
+    host.release(bytes);
+}
+
+void writeInteger(TextFile& file, std::int32_t value, std::int32_t width) {
+    char text[11];
+    std::size_t start = sizeof text;
+    std::uint32_t magnitude =
+        value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    do {
+        text[--start] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        text[--start] = '-';
+    }
+    const auto length = static_cast<std::int32_t>(sizeof text - start);
+    appendSpaces(file, width - length);
+    appendBytes(file, text + start, sizeof text - start);
+}
+
+void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals) {
+    char text[maxRealTextLength];
+    std::size_t length = formatReal(value, width, decimals, text);
+    appendSpaces(file, width - static_cast<std::int32_t>(length));
+    appendBytes(file, text, length);
+}
+
+void endLine(TextFile& file) {
+    if (file.crlfLineEnds) {
+        appendBytes(file, "\r\n", 2);
+    } else {
+        appendBytes(file, "\n", 1);
+    }
+    afterLine(file, file.lineEndWriteOut);
+}
+
+std::int32_t flushOutput(TextFile& file) { return afterLine(file, true); }
+
+}  // namespace soucet

@@ -1,0 +1,38 @@
+// The report writer: the output side of TextFile.
+//
+// Texts, integers and reals are appended to a 128-byte buffer that goes to
+// the operating system whenever it becomes full, at every line end on a
+// console, and when the file is flushed or closed.  Like the reader, the
+// writer never stops the run: failures are codes in `pendingIoError`.  The
+// one exception is running out of memory in `writeText`.
+#pragma once
+
+#include "input/text_file.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace soucet {
+
+// The run's standard output: opened for writing by its first appending
+// operation, on the process's standard output handle.
+extern TextFile standardOutput;
+
+// Appends the text converted to the ANSI code page.
+void writeText(TextFile& file, std::u16string_view text);
+
+// Appends the value in decimal, right-aligned in `width` characters.
+void writeInteger(TextFile& file, std::int32_t value, std::int32_t width);
+
+// Appends the value as `formatReal` renders it, right-aligned in `width`
+// characters and never cut.
+void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals);
+
+// Ends the line (CR LF for standard output); on a console the line is
+// written out at once.
+void endLine(TextFile& file);
+
+// Writes out whatever the buffer holds; returns the code stored, 0 for none.
+std::int32_t flushOutput(TextFile& file);
+
+}  // namespace soucet

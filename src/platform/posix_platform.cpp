@@ -1,0 +1,209 @@
+// The POSIX implementation of the platform layer.
+#include "platform/platform.h"
+#include "platform/posix_errors.h"
+#include "platform/utf8.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace soucet::platform {
+
+std::int32_t codeFromErrno(int errnoValue) {
+    switch (errnoValue) {
+    case ENOENT: return error::fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return error::pathNotFound;
+    case EMFILE:
+    case ENFILE: return error::tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return error::accessDenied;
+    case ENOSPC:
+    case EDQUOT: return error::diskFull;
+    case EPIPE: return error::pipeClosing;
+    case EIO: return error::readFault;
+    default: return errnoValue;
+    }
+}
+
+namespace {
+
+constexpr int standardDescriptorCount = 3;
+
+class PosixPlatform final : public Platform {
+public:
+    void startProcess() override {
+        // A write to a pipe whose reader has gone must fail with a code
+        // instead of killing the process.
+        std::signal(SIGPIPE, SIG_IGN);
+        for (int fd = 0; fd < standardDescriptorCount; ++fd) {
+            closedAtStart_[fd] = fcntl(fd, F_GETFD) == -1;
+        }
+    }
+
+    Handle standardHandle(StandardStream stream) override {
+        int fd = stream == StandardStream::input ? 0 : stream == StandardStream::output ? 1 : 2;
+        // A standard stream closed when the process started stays without a
+        // handle, even if a later open has reused its descriptor number.
+        if (closedAtStart_[fd] || fcntl(fd, F_GETFD) == -1) {
+            lastError_ = codeFromErrno(EBADF);
+            return invalidHandle;
+        }
+        return fd;
+    }
+
+    Handle openForRead(std::u16string_view name) override {
+        std::string path(utf16ToUtf8(name, nullptr), '\0');
+        utf16ToUtf8(name, path.data());
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd == -1) {
+            return fail(errno);
+        }
+        struct stat info {};
+        if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            return fail(EISDIR);
+        }
+        if (fd < standardDescriptorCount) {
+            // Keep the standard descriptor numbers free, so that a standard
+            // stream closed at start never turns into the measurement file.
+            int moved = fcntl(fd, F_DUPFD_CLOEXEC, standardDescriptorCount);
+            int savedErrno = errno;
+            ::close(fd);
+            if (moved == -1) {
+                return fail(savedErrno);
+            }
+            fd = moved;
+        }
+        return fd;
+    }
+
+    bool read(Handle handle, std::uint8_t* buffer, std::uint32_t size,
+              std::uint32_t& delivered) override {
+        ssize_t got;
+        do {
+            got = ::read(static_cast<int>(handle), buffer, size);
+        } while (got == -1 && errno == EINTR);
+        if (got == -1) {
+            delivered = 0;
+            lastError_ = codeFromErrno(errno);
+            return false;
+        }
+        delivered = static_cast<std::uint32_t>(got);
+        return true;
+    }
+
+    bool write(Handle handle, const std::uint8_t* bytes, std::uint32_t size) override {
+        while (size > 0) {
+            ssize_t put = ::write(static_cast<int>(handle), bytes, size);
+            if (put == -1) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                lastError_ = codeFromErrno(errno);
+                return false;
+            }
+            bytes += put;
+            size -= static_cast<std::uint32_t>(put);
+        }
+        return true;
+    }
+
+    bool close(Handle handle) override {
+        if (::close(static_cast<int>(handle)) == -1 && errno != EINTR) {
+            lastError_ = codeFromErrno(errno);
+            return false;
+        }
+        return true;
+    }
+
+    FileType fileType(Handle handle) override {
+        struct stat info {};
+        if (fstat(static_cast<int>(handle), &info) == -1) {
+            lastError_ = codeFromErrno(errno);
+            return FileType::unknown;
+        }
+        if (S_ISCHR(info.st_mode)) {
+            return FileType::character;
+        }
+        if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+            return FileType::pipe;
+        }
+        return FileType::disk;
+    }
+
+    std::int32_t lastError() override { return lastError_; }
+
+    std::size_t narrow(CodePage, std::u16string_view text, char* out, std::size_t) override {
+        return utf16ToUtf8(text, out);
+    }
+
+    std::size_t widen(CodePage, const std::uint8_t* bytes, std::size_t size,
+                      char16_t* out) override {
+        return utf8ToUtf16(bytes, size, out);
+    }
+
+    void* allocate(std::size_t size) override { return std::malloc(size == 0 ? 1 : size); }
+
+    void release(void* block) override { std::free(block); }
+
+    void setFloatingPointMode() override {
+        // 64-bit significand, round to nearest, every exception masked: the
+        // three fault points are tested explicitly after the operations.
+        const std::uint16_t controlWord = 0x133F;
+        asm volatile("fnclex\n\tfldcw %0" : : "m"(controlWord));
+    }
+
+    std::u16string_view moduleName() override {
+        if (moduleName_.empty()) {
+            char path[4096];
+            ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+            std::string name = length > 0 ? std::string(path, static_cast<std::size_t>(length))
+                                          : std::string("soucet");
+            name = name.substr(name.find_last_of('/') + 1);
+            moduleName_.resize(name.size());
+            moduleName_.resize(utf8ToUtf16(reinterpret_cast<const std::uint8_t*>(name.data()),
+                                           name.size(), moduleName_.data()));
+        }
+        return moduleName_;
+    }
+
+    std::uintptr_t moduleOffset(const void* codeAddress) override {
+        Dl_info info{};
+        if (dladdr(codeAddress, &info) != 0 && info.dli_fbase != nullptr) {
+            return reinterpret_cast<std::uintptr_t>(codeAddress) -
+                   reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+        }
+        return reinterpret_cast<std::uintptr_t>(codeAddress);
+    }
+
+    [[noreturn]] void exitProcess(std::int32_t exitCode) override { std::exit(exitCode); }
+
+private:
+    Handle fail(int errnoValue) {
+        lastError_ = codeFromErrno(errnoValue);
+        return invalidHandle;
+    }
+
+    bool closedAtStart_[standardDescriptorCount] = {};
+    std::int32_t lastError_ = 0;
+    std::u16string moduleName_;
+};
+
+}  // namespace
+
+Platform& hostPlatform() {
+    static PosixPlatform instance;
+    return instance;
+}
+
+}  // namespace soucet::platform

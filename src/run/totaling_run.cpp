@@ -1,0 +1,106 @@
+#include "run/totaling_run.h"
+
+#include "input/text_file.h"
+#include "output/report_writer.h"
+#include "platform/platform.h"
+#include "run/failures.h"
+
+#include <cstdlib>
+
+namespace soucet {
+
+namespace {
+
+constexpr std::u16string_view measurementFileName = u"mereni.txt";
+constexpr std::int32_t fieldWidth = 8;
+constexpr std::int32_t fieldDecimals = 2;
+
+TextFile measurementFile;
+
+void writeField(long double value) { writeFixed(standardOutput, value, fieldWidth, fieldDecimals); }
+
+[[noreturn]] void mainFlow() {
+    openForReading(measurementFile, measurementFileName);
+    if (takeIoError() != 0) {
+        // Whatever the cause, the user reads the same line.
+        writeText(standardOutput, u"Soubor ");
+        writeText(standardOutput, measurementFileName);
+        writeText(standardOutput, u" neexistuje");
+        endLine(standardOutput);
+        checkIo();
+        skipLine(standardInput);
+        checkIo();
+        endRun(1);
+    }
+
+    double runningTotal = 0.0;
+    std::int32_t entryNumber = 0;
+    for (;;) {
+        bool atEnd = atEndOfFile(measurementFile);
+        checkIo();
+        if (atEnd) {
+            break;
+        }
+        // Wraps like the 32-bit counter it is, without undefined behaviour.
+        entryNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(entryNumber) + 1U);
+        double entryValue = storeAsDouble(readValue(measurementFile));
+        skipLine(measurementFile);
+        if (takeIoError() != 0) {
+            writeField(+0.0L);
+            writeText(standardOutput, u" --- Chybny udaj na radce ");
+            writeInteger(standardOutput, entryNumber, 0);
+            endLine(standardOutput);
+            checkIo();
+        } else {
+            writeField(entryValue);
+            endLine(standardOutput);
+            checkIo();
+            runningTotal = addToTotal(runningTotal, entryValue);
+        }
+    }
+    closeFile(measurementFile);
+    checkIo();
+
+    writeText(standardOutput, u"----------");
+    endLine(standardOutput);
+    checkIo();
+    writeField(runningTotal);
+    endLine(standardOutput);
+    checkIo();
+
+    skipLine(standardInput);
+    checkIo();
+    endRun(0);
+}
+
+}  // namespace
+
+void startRun() {
+    auto& host = platform::platform();
+    host.startProcess();
+    host.setFloatingPointMode();
+    resetStandardStream(standardInput);
+    resetStandardStream(standardOutput);
+    pendingIoError = 0;
+    prepareOutOfMemory();
+}
+
+void endRun(std::int32_t exitCode) {
+    closeFile(standardInput);
+    closeFile(standardOutput);
+    // A failure of this last write-out changes nothing: the exit code stands.
+    pendingIoError = 0;
+    platform::platform().exitProcess(exitCode);
+    std::abort();  // exitProcess does not return; the virtual call hides that
+}
+
+void runProgram() {
+    startRun();
+    try {
+        mainFlow();
+    } catch (const Exception& failure) {
+        reportFailure(failure);
+    }
+}
+
+}  // namespace soucet

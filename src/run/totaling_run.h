@@ -1,0 +1,45 @@
+// The totaling run: start-up, the read-echo-accumulate loop over the
+// measurement file, the closing lines, the pause and the end of the process.
+#pragma once
+
+#include "run/failures.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace soucet {
+
+// Prepares the process; runs before anything else.
+void startRun();
+
+// Closes the standard streams (writing out standard output) and ends the
+// process with the exit code.
+[[noreturn]] void endRun(std::int32_t exitCode);
+
+// The whole program: startRun, the main flow, and any failure reported by
+// the one outermost handler.  Never returns.
+[[noreturn]] void runProgram();
+
+// Reduces an 80-bit value to a double (to nearest, ties to even), as every
+// stored value is; a finite value beyond the double range is an overflow
+// failure.  Inlined, so that each store fails at an address of its own.
+[[gnu::always_inline]] inline double storeAsDouble(long double value) {
+    auto stored = static_cast<double>(value);
+    if (std::isinf(stored) && !std::isinf(value)) [[unlikely]] {
+        raiseOverflow();
+    }
+    return stored;
+}
+
+// The new running total: both widened exactly to 80 bits and added there,
+// then stored.  Opposite infinities are an invalid operation.
+[[gnu::always_inline]] inline double addToTotal(double runningTotal, double entryValue) {
+    if (std::isinf(runningTotal) && std::isinf(entryValue) &&
+        std::signbit(runningTotal) != std::signbit(entryValue)) [[unlikely]] {
+        raiseInvalidOp();
+    }
+    long double sum = static_cast<long double>(runningTotal) + static_cast<long double>(entryValue);
+    return storeAsDouble(sum);
+}
+
+}  // namespace soucet
