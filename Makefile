@@ -19,3 +19,6 @@ test: build
 
 clean:
 	rm -rf $(BUILD_DIR) build-*
+
+# Further targets (sanitizer build, fuzzing, benchmarks, Windows build).
+-include mk/*.mk

@@ -1,0 +1,193 @@
+// An in-memory platform for tests: files and standard streams are strings,
+// every call is counted with its size, and any open, read, write, close or
+// allocation can be made to fail.
+#pragma once
+
+#include "platform/platform.h"
+#include "platform/utf8.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace soucet::test {
+
+// Thrown by FakePlatform::exitProcess, so that a whole run can end inside a
+// test.
+struct ProcessExit {
+    std::int32_t code;
+};
+
+struct FakeStream {
+    std::string input;                  // what reads deliver
+    std::size_t offset = 0;             // next byte of input to deliver
+    std::uint32_t deliverAtMost = 0;    // 0: as much as asked
+    std::string output;                 // what successful writes wrote
+    platform::FileType type = platform::FileType::disk;
+    std::vector<std::uint32_t> reads;   // size asked by each read
+    std::vector<std::string> writes;    // bytes of each write, failed ones too
+    // Failure injection: the read or write with this index (0-based) fails
+    // with the code; -1 for none.  `failWritesFrom` makes every write from
+    // that index on fail.
+    int failReadAt = -1;
+    std::int32_t readError = 0;
+    int failWriteAt = -1;
+    int failWritesFrom = -1;
+    std::int32_t writeError = 0;
+    std::int32_t closeError = 0;
+    bool closed = false;
+};
+
+class FakePlatform final : public platform::Platform {
+public:
+    static constexpr platform::Handle firstFileHandle = 100;
+
+    FakePlatform() {
+        standard[0].type = platform::FileType::pipe;
+        standard[1].type = platform::FileType::pipe;
+        standard[2].type = platform::FileType::pipe;
+    }
+
+    // Standard streams: index 0 input, 1 output, 2 error.
+    FakeStream standard[3];
+    bool standardAvailable[3] = {true, true, true};
+    std::int32_t standardError = 6;  // the code when a standard handle is missing
+
+    // Named files: contents by name, or the code their opening fails with.
+    std::map<std::u16string, std::string> files;
+    std::map<std::u16string, std::int32_t> openErrors;
+    std::map<platform::Handle, FakeStream> opened;
+    std::vector<platform::Handle> closedHandles;
+
+    bool failAllocations = false;
+    int allocations = 0;
+
+    FakeStream& streamOf(platform::Handle handle) {
+        if (handle >= 0 && handle < 3) {
+            return standard[handle];
+        }
+        return opened.at(handle);
+    }
+
+    void startProcess() override {}
+
+    platform::Handle standardHandle(platform::StandardStream stream) override {
+        auto index = static_cast<int>(stream);
+        if (!standardAvailable[index]) {
+            lastError_ = standardError;
+            return platform::invalidHandle;
+        }
+        return index;
+    }
+
+    platform::Handle openForRead(std::u16string_view name) override {
+        std::u16string key(name);
+        if (auto error = openErrors.find(key); error != openErrors.end()) {
+            lastError_ = error->second;
+            return platform::invalidHandle;
+        }
+        auto file = files.find(key);
+        if (file == files.end()) {
+            lastError_ = platform::error::fileNotFound;
+            return platform::invalidHandle;
+        }
+        platform::Handle handle = nextHandle_++;
+        opened[handle].input = file->second;
+        return handle;
+    }
+
+    bool read(platform::Handle handle, std::uint8_t* buffer, std::uint32_t size,
+              std::uint32_t& delivered) override {
+        FakeStream& stream = streamOf(handle);
+        int index = static_cast<int>(stream.reads.size());
+        stream.reads.push_back(size);
+        delivered = 0;
+        if (index == stream.failReadAt) {
+            lastError_ = stream.readError;
+            return false;
+        }
+        std::size_t count = std::min<std::size_t>(size, stream.input.size() - stream.offset);
+        if (stream.deliverAtMost != 0) {
+            count = std::min<std::size_t>(count, stream.deliverAtMost);
+        }
+        stream.input.copy(reinterpret_cast<char*>(buffer), count, stream.offset);
+        stream.offset += count;
+        delivered = static_cast<std::uint32_t>(count);
+        return true;
+    }
+
+    bool write(platform::Handle handle, const std::uint8_t* bytes, std::uint32_t size) override {
+        FakeStream& stream = streamOf(handle);
+        int index = static_cast<int>(stream.writes.size());
+        stream.writes.emplace_back(reinterpret_cast<const char*>(bytes), size);
+        if (index == stream.failWriteAt ||
+            (stream.failWritesFrom >= 0 && index >= stream.failWritesFrom)) {
+            lastError_ = stream.writeError;
+            return false;
+        }
+        stream.output.append(reinterpret_cast<const char*>(bytes), size);
+        return true;
+    }
+
+    bool close(platform::Handle handle) override {
+        FakeStream& stream = streamOf(handle);
+        closedHandles.push_back(handle);
+        stream.closed = true;
+        if (stream.closeError != 0) {
+            lastError_ = stream.closeError;
+            return false;
+        }
+        return true;
+    }
+
+    platform::FileType fileType(platform::Handle handle) override {
+        return streamOf(handle).type;
+    }
+
+    std::int32_t lastError() override { return lastError_; }
+
+    std::size_t narrow(platform::CodePage, std::u16string_view text, char* out,
+                       std::size_t) override {
+        return platform::utf16ToUtf8(text, out);
+    }
+
+    std::size_t widen(platform::CodePage, const std::uint8_t* bytes, std::size_t size,
+                      char16_t* out) override {
+        return platform::utf8ToUtf16(bytes, size, out);
+    }
+
+    void* allocate(std::size_t size) override {
+        ++allocations;
+        return failAllocations ? nullptr : std::malloc(size == 0 ? 1 : size);
+    }
+
+    void release(void* block) override { std::free(block); }
+
+    void setFloatingPointMode() override { platform::hostPlatform().setFloatingPointMode(); }
+
+    std::u16string_view moduleName() override { return u"soucet_tests"; }
+
+    std::uintptr_t moduleOffset(const void* codeAddress) override {
+        return platform::hostPlatform().moduleOffset(codeAddress);
+    }
+
+    [[noreturn]] void exitProcess(std::int32_t exitCode) override { throw ProcessExit{exitCode}; }
+
+private:
+    std::int32_t lastError_ = 0;
+    platform::Handle nextHandle_ = firstFileHandle;
+};
+
+// Installs a FakePlatform for the lifetime of the object.
+class InstalledFake {
+public:
+    InstalledFake() { platform::setPlatform(&fake); }
+    ~InstalledFake() { platform::setPlatform(nullptr); }
+    InstalledFake(const InstalledFake&) = delete;
+    InstalledFake& operator=(const InstalledFake&) = delete;
+    FakePlatform fake;
+};
+
+}  // namespace soucet::test
