@@ -1,3 +1,182 @@
+// Decimal text to 80 bits, and scaling by powers of ten.
 #include "input/decimal.h"
+#include "run/failures.h"
+#include "support/exact_power.h"
+
 #include <gtest/gtest.h>
-TEST(Decimal, Smoke) { EXPECT_EQ(soucet::parseDecimal(u"12.5").value, 12.5L); }
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace soucet {
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr long double infinity = std::numeric_limits<long double>::infinity();
+
+// Bit-for-bit equality, telling +0 from -0.
+::testing::AssertionResult sameBits(long double actual, long double expected) {
+    if (std::memcmp(&actual, &expected, 10) == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << std::hexfloat << actual << " is not " << expected;
+}
+
+long double fromParts(test::Rounded80 r) { return std::ldexp(static_cast<long double>(r.significand), r.exponent); }
+
+// One multiplication of two normal 80-bit values, rounded to nearest, ties to
+// even, computed on the integer significands: a model independent of the
+// floating-point unit.
+test::Rounded80 multiplyRounded(test::Rounded80 a, test::Rounded80 b) {
+    Uint128 product = static_cast<Uint128>(a.significand) * b.significand;
+    int shift = (product >> 127) != 0 ? 64 : 63;
+    auto top = static_cast<std::uint64_t>(product >> shift);
+    Uint128 rest = product & ((static_cast<Uint128>(1) << shift) - 1);
+    Uint128 half = static_cast<Uint128>(1) << (shift - 1);
+    int exponent = a.exponent + b.exponent + shift;
+    if (rest > half || (rest == half && (top & 1U) != 0)) {
+        if (++top == 0) {
+            top = std::uint64_t{1} << 63;
+            ++exponent;
+        }
+    }
+    return {top, exponent};
+}
+
+TEST(ScaleByPowerOfTen, TableEntriesAreTheNearest80BitPowers) {
+    // A single factor: 10^k for k < 32, 10^(32k) and 10^(512k).
+    for (int k = 0; k < 32; ++k) {
+        EXPECT_TRUE(sameBits(scaleByPowerOfTen(1.0L, k), fromParts(test::roundedPowerOfTen(k))))
+            << "10^" << k;
+    }
+    for (int k = 1; k < 16; ++k) {
+        EXPECT_TRUE(sameBits(scaleByPowerOfTen(1.0L, 32 * k),
+                             fromParts(test::roundedPowerOfTen(32 * k))))
+            << "10^" << 32 * k;
+    }
+    for (int k = 1; k < 10; ++k) {
+        EXPECT_TRUE(sameBits(scaleByPowerOfTen(1.0L, 512 * k),
+                             fromParts(test::roundedPowerOfTen(512 * k))))
+            << "10^" << 512 * k;
+    }
+}
+
+TEST(ScaleByPowerOfTen, FactorsApplyInOrderEachRounded) {
+    // 7 * P[e mod 32], then Q[(e div 32) mod 16], then R[e div 512].
+    for (int e : {33, 308, 555, 1000, 2049, 4000, 4931}) {
+        test::Rounded80 expected{std::uint64_t{7} << 61, -61};
+        expected = multiplyRounded(expected, test::roundedPowerOfTen(e % 32));
+        if ((e / 32) % 16 != 0) {
+            expected = multiplyRounded(expected, test::roundedPowerOfTen(32 * ((e / 32) % 16)));
+        }
+        if (e / 512 != 0) {
+            expected = multiplyRounded(expected, test::roundedPowerOfTen(512 * (e / 512)));
+        }
+        EXPECT_TRUE(sameBits(scaleByPowerOfTen(7.0L, e), fromParts(expected))) << "e = " << e;
+    }
+}
+
+TEST(ScaleByPowerOfTen, NegativeExponentsDivideByTheSameFactors) {
+    long double v = 3.0L;
+    v = v / fromParts(test::roundedPowerOfTen(20));
+    v = v / fromParts(test::roundedPowerOfTen(32 * 9));
+    EXPECT_TRUE(sameBits(scaleByPowerOfTen(3.0L, -308), v));
+    // Far below the normal range the result goes subnormal, then zero.
+    EXPECT_GT(scaleByPowerOfTen(1.0L, -4940), 0.0L);
+    EXPECT_LT(scaleByPowerOfTen(1.0L, -4940), std::numeric_limits<long double>::min());
+    EXPECT_EQ(scaleByPowerOfTen(1.0L, -5000), 0.0L);
+}
+
+TEST(ScaleByPowerOfTen, Limits) {
+    EXPECT_TRUE(sameBits(scaleByPowerOfTen(2.5L, 0), 2.5L));
+    EXPECT_TRUE(sameBits(scaleByPowerOfTen(1.0L, 5120), infinity));
+    EXPECT_TRUE(sameBits(scaleByPowerOfTen(1.0L, -5120), 0.0L));
+    EXPECT_TRUE(sameBits(scaleByPowerOfTen(0.0L, 9999), 0.0L));  // zero stays zero
+    EXPECT_THROW(scaleByPowerOfTen(1.0L, 4933), EOverflow);
+    EXPECT_THROW(scaleByPowerOfTen(1.0L, 5119), EOverflow);
+}
+
+struct ValueCase {
+    const char16_t* text;
+    long double expected;
+};
+
+TEST(ParseDecimal, ValidTokens) {
+    const ValueCase cases[] = {
+        {u"12.5", 12.5L},
+        {u"-1.75", -1.75L},
+        {u".5", 0.5L},
+        {u"5.", 5.0L},
+        {u".", 0.0L},
+        {u"-.", -0.0L},
+        {u"-0", -0.0L},
+        {u"E5", 0.0L},
+        {u"e5", 0.0L},
+        {u"+5", 5.0L},
+        {u"007", 7.0L},
+        {u"1E+05", 1e5L},
+        {u"1e-0", 1.0L},
+        {u"  42", 42.0L},  // leading spaces
+        // Up to 19 digits and exponents within +-27: one rounding, the
+        // nearest 80-bit value.
+        {u"0.1", 0.1L},
+        {u"123456.789", 123456.789L},
+        {u"9999999999999999999e-27", 9999999999999999999e-27L},
+        {u"1.5e27", 1.5e27L},
+        // 2^64 - 1 needs all 64 significand bits, and 2^64 + 1 is a tie
+        // that goes to the even neighbour 2^64.
+        {u"18446744073709551615", 0xFFFFFFFFFFFFFFFFp0L},
+        {u"18446744073709551617", 0x1p64L},
+        // Beyond the 80-bit range either way.
+        {u"1e5120", infinity},
+        {u"-1e5120", -infinity},
+        {u"1e-5120", 0.0L},
+        {u"-1e-5120", -0.0L},
+        {u"1e99999999999999", infinity},
+        {u"1e-99999999999999", 0.0L},
+        {u"1e0000000000000000000000000000003", 1000.0L},
+        {u"0e9999", 0.0L},
+    };
+    for (const auto& c : cases) {
+        DecimalResult result = parseDecimal(c.text);
+        EXPECT_EQ(result.position, 0) << std::u16string(c.text).size();
+        EXPECT_TRUE(sameBits(result.value, c.expected))
+            << "token of length " << std::u16string(c.text).size();
+    }
+}
+
+TEST(ParseDecimal, NearTheTopOfTheRange) {
+    EXPECT_TRUE(std::isfinite(parseDecimal(u"1e4932").value));
+    EXPECT_THROW(parseDecimal(u"2e4932"), EOverflow);
+}
+
+struct PositionCase {
+    const char16_t* text;
+    std::int32_t position;
+};
+
+TEST(ParseDecimal, InvalidTokensGiveThePositionOfTheFault) {
+    const PositionCase cases[] = {
+        {u"", 1},       {u"   ", 4},    {u"-", 2},      {u"+", 2},
+        {u"1e", 3},     {u"1e+", 4},    {u"--5", 2},    {u"1.2.3", 4},
+        {u"$10", 1},    {u"0x10", 2},   {u"INF", 1},    {u"NAN", 1},
+        {u"1e5x", 4},   {u"1,5", 2},    {u"12abc", 3},  {u"5 ", 2},
+        {u"1e-x", 4},   {u"\u00e9", 1}, {u"1d5", 2},    {u"+-1", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseDecimal(c.text).position, c.position)
+            << "token of length " << std::u16string(c.text).size();
+    }
+}
+
+TEST(ParseDecimal, AFailedTokenKeepsTheDigitsBeforeTheFault) {
+    DecimalResult result = parseDecimal(u"-12.5x");
+    EXPECT_EQ(result.position, 6);
+    EXPECT_TRUE(sameBits(result.value, 125.0L));  // unscaled, without its sign
+}
+
+}  // namespace
+}  // namespace soucet
