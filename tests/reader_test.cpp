@@ -1,0 +1,231 @@
+// The measurement file reader over an in-memory platform: the byte rules.
+#include "input/text_file.h"
+#include "run/failures.h"
+#include "support/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace soucet {
+namespace {
+
+// One entry as the run sees it: the value and the code taken after the
+// read and the skip.
+struct Entry {
+    long double value;
+    std::int32_t code;
+    bool operator==(const Entry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Entry& e) {
+    return out << "{" << static_cast<double>(e.value) << ", " << e.code << "}";
+}
+
+class ReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetStandardStream(standardInput);
+        pendingIoError = 0;
+    }
+    void TearDown() override { pendingIoError = 0; }
+
+    // Opens the data as a file, delivering at most `chunk` bytes per read
+    // (0: as many as asked).
+    void open(const std::string& data, std::uint32_t chunk = 0) {
+        installed.fake.files[u"m"] = data;
+        openForReading(file, u"m");
+        ASSERT_EQ(takeIoError(), 0);
+        stream().deliverAtMost = chunk;
+    }
+
+    test::FakeStream& stream() { return installed.fake.opened.at(file.handle); }
+
+    // The loop of the run: while not at the end, read a value and skip the
+    // rest of its line.
+    std::vector<Entry> entries() {
+        std::vector<Entry> result;
+        for (int guard = 0; guard < 1000; ++guard) {
+            bool atEnd = atEndOfFile(file);
+            EXPECT_EQ(takeIoError(), 0);
+            if (atEnd) {
+                return result;
+            }
+            long double value = readValue(file);
+            skipLine(file);
+            result.push_back({value, takeIoError()});
+        }
+        ADD_FAILURE() << "the reader does not end";
+        return result;
+    }
+
+    test::InstalledFake installed;
+    TextFile file;
+};
+
+struct EntriesCase {
+    std::string data;
+    std::vector<Entry> expected;
+};
+
+TEST_F(ReaderTest, EntriesByTheByteRules) {
+    const std::string digits64(64, '1');
+    const long double ones64 = [] {
+        long double v = 0;
+        for (int i = 0; i < 64; ++i) {
+            v = v * 10 + 1;
+        }
+        return v;
+    }();
+    const EntriesCase cases[] = {
+        {"", {}},
+        {"1.5\r\n", {{1.5L, 0}}},
+        {"1.5\r\n2.5", {{1.5L, 0}, {2.5L, 0}}},            // no final line end
+        {"1.5\r\n\r\n2.5\r\n", {{1.5L, 0}, {2.5L, 0}}},    // an empty line belongs to the next value
+        {"1.5\r\n\r\n", {{1.5L, 0}, {0.0L, 0}}},           // trailing blanks read as 0
+        {"1.5\r\n  ", {{1.5L, 0}, {0.0L, 0}}},
+        {"1.5\r\n\x1a" "2.5\r\n", {{1.5L, 0}}},            // Ctrl-Z ends the data
+        {"12\x1a", {{12.0L, 0}}},
+        {"\x1a" "12\r\n", {}},
+        {"1.5\r2.5\n3\n", {{1.5L, 0}, {3.0L, 0}}},          // a lone CR ends no line
+        {"1.5\n2.5\n", {{1.5L, 0}, {2.5L, 0}}},
+        {"1.5 2.5\r\n7\r\n", {{1.5L, 0}, {7.0L, 0}}},
+        {" \t1.5\r\n", {{1.5L, 0}}},
+        {"\x01\x1f" "4\r\n", {{4.0L, 0}}},                 // control bytes are blanks
+        {"1,5\r\n12abc\r\n3\r\n", {{1.0L, io::invalidNumber}, {12.0L, io::invalidNumber}, {3.0L, 0}}},
+        {"5abc\r\n5 abc\r\n", {{5.0L, io::invalidNumber}, {5.0L, 0}}},
+        {digits64 + "1\r\n", {{ones64, 0}}},               // the 65th byte is left for the skip
+        {digits64 + "x\r\n", {{ones64, 0}}},
+        {"\xc3\xa9\r\n1\xe9\r\n", {{0.0L, io::invalidNumber}, {1.0L, io::invalidNumber}}},
+        {"\xef\xbb\xbf" "12\r\n3\r\n", {{0.0L, io::invalidNumber}, {3.0L, 0}}},  // a byte-order mark
+    };
+    for (std::uint32_t chunk : {0U, 1U, 3U}) {
+        for (const auto& c : cases) {
+            installed.fake.opened.clear();
+            open(c.data, chunk);
+            EXPECT_EQ(entries(), c.expected) << "data \"" << c.data << "\", chunk " << chunk;
+        }
+    }
+}
+
+TEST_F(ReaderTest, ATokenOf64BytesLeavesTheBlankAfterIt) {
+    open(std::string(64, '7') + "\r\n");
+    readValue(file);
+    EXPECT_EQ(takeIoError(), 0);
+    EXPECT_EQ(file.buffer[file.position], '\r');
+}
+
+TEST_F(ReaderTest, ReadsAsk128BytesOnlyWhenTheBufferIsUsedUp) {
+    std::string data;
+    for (int i = 0; i < 60; ++i) {
+        data += "1.25\r\n";  // 360 bytes
+    }
+    open(data);
+    EXPECT_EQ(entries().size(), 60U);
+    // Three full buffers, then the empty read that marks the end.
+    EXPECT_EQ(stream().reads, (std::vector<std::uint32_t>{128, 128, 128, 128}));
+    // The end is sticky: no further read reaches the system.
+    EXPECT_TRUE(atEndOfFile(file));
+    EXPECT_EQ(readValue(file), 0.0L);
+    skipLine(file);
+    EXPECT_EQ(stream().reads.size(), 4U);
+    EXPECT_EQ(takeIoError(), 0);
+}
+
+TEST_F(ReaderTest, AReadFailureIsTheEndOfDataOnceAndTheNextReadAsksAgain) {
+    open("1.5\r\n2.5\r\n", 5);
+    stream().failReadAt = 1;
+    stream().readError = 31;
+    EXPECT_FALSE(atEndOfFile(file));
+    EXPECT_EQ(readValue(file), 1.5L);
+    skipLine(file);
+    EXPECT_EQ(takeIoError(), 0);
+    EXPECT_TRUE(atEndOfFile(file));  // the failed read
+    EXPECT_EQ(takeIoError(), 31);
+    EXPECT_FALSE(atEndOfFile(file));  // asked again
+    EXPECT_EQ(readValue(file), 2.5L);
+    EXPECT_EQ(takeIoError(), 0);
+}
+
+TEST_F(ReaderTest, AFailedSkipReplacesTheCodeOfABadToken) {
+    open("abc x\r\n", 4);
+    stream().failReadAt = 1;
+    stream().readError = 31;
+    readValue(file);
+    skipLine(file);
+    EXPECT_EQ(takeIoError(), 31);
+}
+
+TEST_F(ReaderTest, ABrokenPipeIsTheEndOfTheData) {
+    open("7\r\n", 1);
+    stream().failReadAt = 2;
+    stream().readError = platform::error::brokenPipe;
+    EXPECT_EQ(entries(), (std::vector<Entry>{{7.0L, 0}}));
+}
+
+TEST_F(ReaderTest, OpeningFailuresLeaveTheFileClosedWithTheSystemsCode) {
+    openForReading(file, u"missing");
+    EXPECT_EQ(takeIoError(), platform::error::fileNotFound);
+    EXPECT_EQ(file.mode, FileMode::closed);
+
+    installed.fake.openErrors[u"held"] = 32;
+    openForReading(file, u"held");
+    EXPECT_EQ(takeIoError(), 32);
+
+    // Reading a file that is not open: the end of the data, with 104.
+    EXPECT_TRUE(atEndOfFile(file));
+    EXPECT_EQ(takeIoError(), io::notOpenForInput);
+    EXPECT_EQ(readValue(file), 0.0L);
+    EXPECT_EQ(takeIoError(), io::notOpenForInput);
+}
+
+TEST_F(ReaderTest, Closing) {
+    open("1\r\n");
+    closeFile(file);
+    EXPECT_EQ(takeIoError(), 0);
+    EXPECT_EQ(file.mode, FileMode::closed);
+    EXPECT_EQ(installed.fake.closedHandles, std::vector<platform::Handle>{test::FakePlatform::firstFileHandle});
+    closeFile(file);
+    EXPECT_EQ(takeIoError(), io::fileNotOpen);
+
+    TextFile failing;
+    installed.fake.files[u"f"] = "1";
+    openForReading(failing, u"f");
+    installed.fake.opened.at(test::FakePlatform::firstFileHandle + 1).closeError = 6;
+    closeFile(failing);
+    EXPECT_EQ(takeIoError(), 6);
+    EXPECT_EQ(failing.mode, FileMode::closed);  // closed all the same
+}
+
+TEST_F(ReaderTest, StandardInputOpensAtItsFirstReadAndNeverCloses) {
+    installed.fake.standard[0].input = "typed words\r\nnext\r\n";
+    closeFile(standardInput);  // not open yet: nothing happens
+    EXPECT_EQ(takeIoError(), 0);
+    skipLine(standardInput);
+    EXPECT_EQ(takeIoError(), 0);
+    EXPECT_EQ(standardInput.mode, FileMode::input);
+    EXPECT_EQ(readValue(standardInput), 0.0L);  // "next" is the next token
+    EXPECT_EQ(takeIoError(), io::invalidNumber);
+    closeFile(standardInput);
+    EXPECT_EQ(standardInput.mode, FileMode::input);
+    EXPECT_TRUE(installed.fake.closedHandles.empty());
+}
+
+TEST_F(ReaderTest, ThePauseAtTheEndOfInputOrWithoutAHandle) {
+    skipLine(standardInput);  // empty input: returns at once
+    EXPECT_EQ(takeIoError(), 0);
+
+    resetStandardStream(standardInput);
+    installed.fake.standardAvailable[0] = false;
+    skipLine(standardInput);
+    EXPECT_EQ(takeIoError(), io::notOpenForInput);
+}
+
+TEST_F(ReaderTest, AFloatingPointOverflowWhileScalingIsAFailureNotACode) {
+    open("2e4932\r\n");
+    EXPECT_THROW(readValue(file), EOverflow);
+}
+
+}  // namespace
+}  // namespace soucet
