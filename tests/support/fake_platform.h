@@ -58,6 +58,8 @@ public:
     // Named files: contents by name, or the code their opening fails with.
     std::map<std::u16string, std::string> files;
     std::map<std::u16string, std::int32_t> openErrors;
+    // Injections for a named file, applied when it is opened.
+    std::map<std::u16string, FakeStream> fileSettings;
     std::map<platform::Handle, FakeStream> opened;
     std::vector<platform::Handle> closedHandles;
 
@@ -94,7 +96,11 @@ public:
             return platform::invalidHandle;
         }
         platform::Handle handle = nextHandle_++;
-        opened[handle].input = file->second;
+        FakeStream& stream = opened[handle];
+        if (auto settings = fileSettings.find(key); settings != fileSettings.end()) {
+            stream = settings->second;
+        }
+        stream.input = file->second;
         return handle;
     }
 

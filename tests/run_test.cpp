@@ -1,0 +1,244 @@
+// Whole runs on the in-memory platform: the report, the failure report and
+// the exit code, for the normal paths and every way a run can fail.
+#include "input/text_file.h"
+#include "output/report_writer.h"
+#include "run/failures.h"
+#include "run/totaling_run.h"
+#include "support/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace soucet {
+namespace {
+
+struct RunResult {
+    std::int32_t exitCode;
+    std::string out;
+    std::string err;  // the failure report, its address digits as ########
+    std::string address;
+};
+
+class RunTest : public ::testing::Test {
+protected:
+    test::FakePlatform& fake() { return installed.fake; }
+
+    void measurementFile(const std::string& data) { fake().files[u"mereni.txt"] = data; }
+
+    RunResult run() {
+        std::int32_t exitCode = -1;
+        try {
+            runProgram();
+        } catch (const test::ProcessExit& exit) {
+            exitCode = exit.code;
+        }
+        std::string err = fake().standard[2].output;
+        std::smatch match;
+        std::string address;
+        if (std::regex_search(err, match, std::regex(" at ([0-9A-F]{8})\\."))) {
+            address = match[1];
+        }
+        err = std::regex_replace(err, std::regex(" at [0-9A-F]{8}\\."), " at ########.");
+        return {exitCode, fake().standard[1].output, err, address};
+    }
+
+    test::InstalledFake installed;
+};
+
+std::string report(const char* className, const char* message) {
+    return std::string("Exception ") + className + " in module soucet_tests at ########.\r\n" +
+           message + ".\r\n\r\n";
+}
+
+struct RunCase {
+    const char* name;
+    std::string data;
+    std::string out;
+    std::int32_t exitCode;
+    std::string err;
+};
+
+TEST_F(RunTest, Reports) {
+    const RunCase cases[] = {
+        {"typical", "12.5\r\n7.25\r\nabc\r\n3\r\n-1.75\r\n",
+         "   12.50\r\n    7.25\r\n    0.00 --- Chybny udaj na radce 3\r\n    3.00\r\n   -1.75\r\n"
+         "----------\r\n   21.00\r\n",
+         0, ""},
+        {"empty lines", "1.5\r\n\r\n2.5\r\nx7\r\n\r\n",
+         "    1.50\r\n    2.50\r\n    0.00 --- Chybny udaj na radce 3\r\n    0.00\r\n"
+         "----------\r\n    4.00\r\n",
+         0, ""},
+        {"empty file", "", "----------\r\n    0.00\r\n", 0, ""},
+        {"rest of line ignored", "5 abc\r\n5abc\r\n1,5\r\n",
+         "    5.00\r\n    0.00 --- Chybny udaj na radce 2\r\n"
+         "    0.00 --- Chybny udaj na radce 3\r\n----------\r\n    5.00\r\n",
+         0, ""},
+        {"wide value", "123456.5\r\n", "123456.50\r\n----------\r\n123456.50\r\n", 0, ""},
+        {"below the double range", "1e-400\r\n", "    0.00\r\n----------\r\n    0.00\r\n", 0, ""},
+        {"infinity", "1e5120\r\n1\r\n", "    +Inf\r\n    1.00\r\n----------\r\n    +Inf\r\n", 0, ""},
+        {"ctrl-z", "1\r\n2\r\n\x1a" "3\r\n", "    1.00\r\n    2.00\r\n----------\r\n    3.00\r\n", 0, ""},
+        {"byte-order mark", "\xef\xbb\xbf" "1\r\n2\r\n",
+         "    0.00 --- Chybny udaj na radce 1\r\n    2.00\r\n----------\r\n    2.00\r\n", 0, ""},
+        // The total is added in 80 bits and then stored: 2^53 + (1 + 2^-52)
+        // is 2^53 + 1 there, a tie that stores as 2^53.  Added directly in
+        // doubles it would be 2^53 + 2.
+        {"two-step total", "9007199254740992\r\n1.0000000000000002\r\n",
+         "9007199254740992.00\r\n    1.00\r\n----------\r\n9007199254740992.00\r\n", 0, ""},
+        {"overflowing value", "1\r\n2\r\n1e400\r\n", "    1.00\r\n    2.00\r\n", 1,
+         report("EOverflow", "Floating point overflow")},
+        // The largest double is stored from values up to 2^1024 - 2^970.
+        {"value just below the overflow limit", "1.7976931348623158e308\r\n",
+         " 1.8E+0308\r\n----------\r\n 1.8E+0308\r\n", 0, ""},
+        {"value just beyond the largest double", "1.7976931348623159e308\r\n", "", 1,
+         report("EOverflow", "Floating point overflow")},
+        {"overflowing total", "1e308\r\n1e308\r\n", " 1.0E+0308\r\n 1.0E+0308\r\n", 1,
+         report("EOverflow", "Floating point overflow")},
+        {"opposite infinities", "1e9999\r\n-1e9999\r\n", "    +Inf\r\n    -Inf\r\n", 1,
+         report("EInvalidOp", "Invalid floating point operation")},
+        {"scaling overflow", "7\r\n2e4932\r\n", "    7.00\r\n", 1,
+         report("EOverflow", "Floating point overflow")},
+    };
+    for (const auto& c : cases) {
+        installed.fake = test::FakePlatform();
+        measurementFile(c.data);
+        fake().standard[0].input = "\r\n";
+        RunResult result = run();
+        EXPECT_EQ(result.out, c.out) << c.name;
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
+        // The pause reads standard input only after a complete report.
+        EXPECT_EQ(fake().standard[0].reads.size(), c.exitCode == 0 ? 1U : 0U) << c.name;
+    }
+}
+
+TEST_F(RunTest, AMeasurementFileThatCannotBeOpenedGivesOneLineAndThePause) {
+    for (std::int32_t cause : {platform::error::fileNotFound, platform::error::accessDenied, 32}) {
+        installed.fake = test::FakePlatform();
+        if (cause != platform::error::fileNotFound) {
+            fake().openErrors[u"mereni.txt"] = cause;
+        }
+        fake().standard[0].input = "\r\n";
+        RunResult result = run();
+        EXPECT_EQ(result.out, "Soubor mereni.txt neexistuje\r\n");
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(fake().standard[0].reads.size(), 1U);
+    }
+}
+
+TEST_F(RunTest, TheReportIsTwoLinesAndAnEmptyLineInTwoWrites) {
+    measurementFile("1e400\r\n");
+    run();
+    const auto& writes = fake().standard[2].writes;
+    ASSERT_EQ(writes.size(), 2U);
+    EXPECT_EQ(writes[1], "\r\n");
+    EXPECT_TRUE(writes[0].ends_with(".\r\nFloating point overflow.\r\n"));
+}
+
+TEST_F(RunTest, NoStandardOutput) {
+    measurementFile("1\r\n");
+    fake().standardAvailable[1] = false;
+    RunResult result = run();
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, report("EInOutError", "I/O error 105"));
+}
+
+TEST_F(RunTest, AFullDiskAtTheFirstConsoleLine) {
+    measurementFile("1\r\n2\r\n");
+    fake().standard[1].type = platform::FileType::character;
+    fake().standard[1].failWritesFrom = 0;
+    fake().standard[1].writeError = platform::error::diskFull;
+    RunResult result = run();
+    EXPECT_EQ(result.err, report("EInOutError", "Disk full"));
+    EXPECT_EQ(fake().standard[1].writes, std::vector<std::string>{"    1.00\r\n"});
+}
+
+TEST_F(RunTest, NoStandardInputAtThePauseAfterTheWholeReport) {
+    measurementFile("1\r\n");
+    fake().standardAvailable[0] = false;
+    RunResult result = run();
+    EXPECT_EQ(result.out, "    1.00\r\n----------\r\n    1.00\r\n");  // written out first
+    EXPECT_EQ(result.err, report("EInOutError", "I/O error 104"));
+    EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST_F(RunTest, NoStandardErrorStillEndsWithExitCode1) {
+    measurementFile("1e400\r\n");
+    fake().standardAvailable[2] = false;
+    RunResult result = run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(fake().standard[2].writes.empty());
+}
+
+TEST_F(RunTest, AFailedWriteOutBeforeTheReportIsReportedInstead) {
+    measurementFile("1\r\n1e400\r\n");
+    fake().standard[1].failWritesFrom = 0;
+    fake().standard[1].writeError = platform::error::pipeClosing;
+    RunResult result = run();
+    EXPECT_EQ(result.err, report("EInOutError", "I/O error 232"));
+    EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST_F(RunTest, ReadAndCloseFailuresOfTheMeasurementFile) {
+    measurementFile("1\r\n2\r\n");
+    auto& reading = fake().fileSettings[u"mereni.txt"];
+    reading.deliverAtMost = 3;
+    reading.failReadAt = 1;
+    reading.readError = platform::error::readFault;
+    RunResult result = run();
+    EXPECT_EQ(result.out, "    1.00\r\n");
+    EXPECT_EQ(result.err, report("EInOutError", "I/O error 31"));
+
+    installed.fake = test::FakePlatform();
+    measurementFile("1\r\n2\r\n");
+    fake().fileSettings[u"mereni.txt"].closeError = 6;
+    result = run();
+    EXPECT_EQ(result.out, "    1.00\r\n    2.00\r\n");
+    EXPECT_EQ(result.err, report("EInOutError", "I/O error 6"));
+    EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST_F(RunTest, OutOfMemoryWhileATextIsConverted) {
+    measurementFile("1\r\n");
+    fake().failAllocations = true;
+    RunResult result = run();
+    EXPECT_EQ(result.out, "    1.00\r\n");
+    EXPECT_EQ(result.err, report("EOutOfMemory", "Out of memory"));
+}
+
+TEST_F(RunTest, FailureAddressesAreStableAndTellStatementsApart) {
+    auto addressOf = [&](const std::string& data, bool standardOutput, bool standardInput) {
+        installed.fake = test::FakePlatform();
+        measurementFile(data);
+        fake().standardAvailable[1] = standardOutput;
+        fake().standardAvailable[0] = standardInput;
+        return run().address;
+    };
+    std::string valueStore = addressOf("1e400\r\n", true, true);
+    EXPECT_FALSE(valueStore.empty());
+    EXPECT_EQ(addressOf("1e400\r\n", true, true), valueStore);
+    EXPECT_NE(addressOf("1e308\r\n1e308\r\n", true, true), valueStore);  // the total's store
+    std::string firstLine = addressOf("1\r\n", false, true);
+    std::string pause = addressOf("1\r\n", true, false);
+    EXPECT_NE(firstLine, pause);
+    EXPECT_NE(addressOf("", false, true), firstLine);  // the separator line
+}
+
+TEST(IoErrorMessage, Table) {
+    const std::pair<std::int32_t, const char16_t*> cases[] = {
+        {2, u"File not found"},     {3, u"Path not found"},
+        {4, u"Too many open files"}, {5, u"File access denied"},
+        {100, u"Read beyond end of file"}, {101, u"Disk full"},
+        {106, u"Invalid numeric input"},   {6, u"I/O error 6"},
+        {105, u"I/O error 105"},     {-7, u"I/O error -7"},
+    };
+    for (const auto& [code, message] : cases) {
+        EXPECT_EQ(ioErrorMessage(code), message) << code;
+    }
+}
+
+}  // namespace
+}  // namespace soucet
