@@ -1,0 +1,463 @@
+// Whole runs of the built program: real files, real descriptors, a real
+// terminal and real pipes.
+//
+// The program under test is the native build unless SOUCET_E2E_PROGRAM names
+// another executable; SOUCET_E2E_LAUNCHER names a program to start it with
+// (an emulator).  Cases that depend on what only a POSIX host can set up are
+// skipped under a launcher, each saying why.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string environmentOr(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+const std::string program = fs::absolute(environmentOr("SOUCET_E2E_PROGRAM", SOUCET_PROGRAM)).string();
+const std::string launcher = environmentOr("SOUCET_E2E_LAUNCHER", "");
+const std::string moduleName = fs::path(program).filename().string();
+
+#define SKIP_UNDER_LAUNCHER(why)                    \
+    if (!launcher.empty()) {                        \
+        GTEST_SKIP() << "under " << launcher << ": " << why; \
+    }
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+// A fresh working directory, removed at the end.
+class WorkDir {
+public:
+    WorkDir() {
+        std::string pattern = (fs::temp_directory_path() / "soucet-e2e-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+        chmod(path_.c_str(), 0755);  // reachable for a less privileged user too
+    }
+    ~WorkDir() {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+    const fs::path& path() const { return path_; }
+    void measurements(const std::string& data) const { writeFile(path_ / "mereni.txt", data); }
+
+private:
+    fs::path path_;
+};
+
+struct Child {
+    pid_t pid;
+};
+
+constexpr int closedDescriptor = -1;
+
+// Starts the program in `dir` with the given descriptors as its 0, 1 and 2
+// (closedDescriptor: that one is closed in the child).
+Child spawn(const fs::path& dir, const int (&standard)[3], const std::vector<std::string>& args = {},
+            bool unprivileged = false) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Move the chosen descriptors out of the way first, then into place.
+        int moved[3];
+        for (int i = 0; i < 3; ++i) {
+            moved[i] = standard[i] == closedDescriptor ? -1 : fcntl(standard[i], F_DUPFD, 10);
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (moved[i] == -1) {
+                close(i);
+            } else {
+                dup2(moved[i], i);
+            }
+        }
+        for (int fd = 3; fd < 1024; ++fd) {
+            close(fd);
+        }
+        if (chdir(dir.c_str()) != 0) {
+            _exit(126);
+        }
+        if (unprivileged && geteuid() == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) {
+                _exit(126);
+            }
+        }
+        signal(SIGPIPE, SIG_DFL);
+        std::vector<std::string> words;
+        if (!launcher.empty()) {
+            words.push_back(launcher);
+        }
+        words.push_back(program);
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) {
+            argv.push_back(w.data());
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return {pid};
+}
+
+int waitExit(Child child) {
+    int status = 0;
+    while (waitpid(child.pid, &status, 0) == -1 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool stillRunning(Child child) {
+    int status = 0;
+    return waitpid(child.pid, &status, WNOHANG) == 0;
+}
+
+// Reads from `fd` until `count` bytes have come, the other end closes, or
+// `patienceMs` pass without a byte.
+std::string readSome(int fd, std::size_t count, int patienceMs) {
+    std::string data;
+    while (data.size() < count) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, patienceMs) <= 0) {
+            break;
+        }
+        char buffer[512];
+        ssize_t got = read(fd, buffer, std::min(sizeof buffer, count - data.size()));
+        if (got <= 0) {
+            break;
+        }
+        data.append(buffer, static_cast<std::size_t>(got));
+    }
+    return data;
+}
+
+struct Outcome {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+// The failure report with its address digits as ########.
+std::string masked(const std::string& err) {
+    return std::regex_replace(err, std::regex(" at [0-9A-F]{8}\\."), " at ########.");
+}
+
+std::string report(const char* className, const char* message) {
+    return "Exception " + std::string(className) + " in module " + moduleName +
+           " at ########.\r\n" + message + ".\r\n\r\n";
+}
+
+// One run with standard input from /dev/null (or `input`), standard output
+// and standard error to files.
+Outcome runIn(const WorkDir& dir, const std::vector<std::string>& args = {},
+              std::optional<std::string> input = std::nullopt) {
+    fs::path in = dir.path() / ".in";
+    writeFile(in, input.value_or(""));
+    int inFd = open(input ? in.c_str() : "/dev/null", O_RDONLY);
+    int outFd = open((dir.path() / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int errFd = open((dir.path() / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Child child = spawn(dir.path(), {inFd, outFd, errFd}, args);
+    close(inFd);
+    close(outFd);
+    close(errFd);
+    int exitCode = waitExit(child);
+    return {exitCode, readFile(dir.path() / ".out"), masked(readFile(dir.path() / ".err"))};
+}
+
+struct RunCase {
+    const char* name;
+    std::string data;
+    std::string out;
+    int exitCode;
+    std::string err;
+};
+
+const std::string typicalFile = "12.5\r\n7.25\r\nabc\r\n3\r\n-1.75\r\n";
+const std::string typicalReport =
+    "   12.50\r\n    7.25\r\n    0.00 --- Chybny udaj na radce 3\r\n    3.00\r\n   -1.75\r\n"
+    "----------\r\n   21.00\r\n";
+
+TEST(EndToEnd, Reports) {
+    const RunCase cases[] = {
+        {"typical", typicalFile, typicalReport, 0, ""},
+        {"empty lines", "1.5\r\n\r\n2.5\r\nx7\r\n\r\n",
+         "    1.50\r\n    2.50\r\n    0.00 --- Chybny udaj na radce 3\r\n    0.00\r\n"
+         "----------\r\n    4.00\r\n",
+         0, ""},
+        {"empty file", "", "----------\r\n    0.00\r\n", 0, ""},
+        {"below the double range", "1e-400\r\n", "    0.00\r\n----------\r\n    0.00\r\n", 0, ""},
+        {"infinities", "1e5120\r\n2\r\n", "    +Inf\r\n    2.00\r\n----------\r\n    +Inf\r\n", 0, ""},
+        {"byte-order mark", "\xef\xbb\xbf" "5\r\n6\r\n",
+         "    0.00 --- Chybny udaj na radce 1\r\n    6.00\r\n----------\r\n    6.00\r\n", 0, ""},
+        {"LF line ends, Ctrl-Z", "1\n2\n\x1a" "3\n", "    1.00\r\n    2.00\r\n----------\r\n    3.00\r\n", 0, ""},
+        {"overflowing value", "1\r\n2\r\n1e400\r\n", "    1.00\r\n    2.00\r\n", 1,
+         report("EOverflow", "Floating point overflow")},
+        {"overflowing total", "1e308\r\n1e308\r\n", " 1.0E+0308\r\n 1.0E+0308\r\n", 1,
+         report("EOverflow", "Floating point overflow")},
+        {"opposite infinities", "1e9999\r\n-1e9999\r\n", "    +Inf\r\n    -Inf\r\n", 1,
+         report("EInvalidOp", "Invalid floating point operation")},
+        {"scaling overflow", "2e4932\r\n", "", 1, report("EOverflow", "Floating point overflow")},
+    };
+    for (const auto& c : cases) {
+        WorkDir dir;
+        dir.measurements(c.data);
+        Outcome outcome = runIn(dir);
+        EXPECT_EQ(outcome.out, c.out) << c.name;
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(outcome.err, c.err) << c.name;
+    }
+}
+
+TEST(EndToEnd, TheTotalIsAddedIn80Bits) {
+    // 2^53 + (1 + 2^-52) is 2^53 + 1 with a 64-bit significand, a tie that
+    // stores as 2^53.  With a 53-bit significand, or added directly in
+    // doubles, the total would be 2^53 + 2.
+    WorkDir dir;
+    dir.measurements("9007199254740992\r\n1.0000000000000002\r\n");
+    Outcome outcome = runIn(dir);
+    EXPECT_EQ(outcome.out,
+              "9007199254740992.00\r\n    1.00\r\n----------\r\n9007199254740992.00\r\n");
+    EXPECT_EQ(outcome.exitCode, 0);
+}
+
+TEST(EndToEnd, ArgumentsChangeNothing) {
+    WorkDir dir;
+    dir.measurements(typicalFile);
+    Outcome outcome = runIn(dir, {"other.txt", "--help", "/?"});
+    EXPECT_EQ(outcome.out, typicalReport);
+    EXPECT_EQ(outcome.exitCode, 0);
+}
+
+TEST(EndToEnd, AMeasurementFileThatCannotBeOpened) {
+    const std::string line = "Soubor mereni.txt neexistuje\r\n";
+    {
+        WorkDir dir;
+        Outcome outcome = runIn(dir);
+        EXPECT_EQ(outcome.out, line);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.err, "");
+    }
+    {
+        WorkDir dir;
+        fs::create_directory(dir.path() / "mereni.txt");
+        Outcome outcome = runIn(dir);
+        EXPECT_EQ(outcome.out, line);
+        EXPECT_EQ(outcome.exitCode, 1);
+    }
+}
+
+TEST(EndToEnd, AnUnreadableMeasurementFile) {
+    SKIP_UNDER_LAUNCHER("the emulator's own files must stay readable to the user running it");
+    WorkDir dir;
+    dir.measurements("1\r\n");
+    chmod((dir.path() / "mereni.txt").c_str(), 0);
+    int inFd = open("/dev/null", O_RDONLY);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    Child child = spawn(dir.path(), {inFd, fds[1], fds[1]}, {}, /*unprivileged=*/true);
+    close(inFd);
+    close(fds[1]);
+    std::string out = readSome(fds[0], 4096, 10000);
+    close(fds[0]);
+    EXPECT_EQ(waitExit(child), 1);
+    EXPECT_EQ(out, "Soubor mereni.txt neexistuje\r\n");
+}
+
+TEST(EndToEnd, StandardOutputThatCannotBeWritten) {
+    WorkDir dir;
+    dir.measurements("1\r\n2\r\n");
+    {
+        SKIP_UNDER_LAUNCHER("a closed standard handle cannot be handed through the emulator");
+        int inFd = open("/dev/null", O_RDONLY);
+        int errFd = open((dir.path() / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        Child child = spawn(dir.path(), {inFd, closedDescriptor, errFd});
+        close(inFd);
+        close(errFd);
+        EXPECT_EQ(waitExit(child), 1);
+        EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 105"));
+    }
+    {
+        // /dev/full: a character device, so the first line is written at once.
+        int inFd = open("/dev/null", O_RDONLY);
+        int outFd = open("/dev/full", O_WRONLY);
+        int errFd = open((dir.path() / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        Child child = spawn(dir.path(), {inFd, outFd, errFd});
+        close(inFd);
+        close(outFd);
+        close(errFd);
+        EXPECT_EQ(waitExit(child), 1);
+        EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "Disk full"));
+    }
+}
+
+TEST(EndToEnd, APipeWhoseReaderHasGone) {
+    WorkDir dir;
+    std::string data;
+    for (int i = 0; i < 20; ++i) {
+        data += "1\r\n";  // 200 bytes of report: one block leaves mid-run
+    }
+    dir.measurements(data);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    int inFd = open("/dev/null", O_RDONLY);
+    int errFd = open((dir.path() / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Child child = spawn(dir.path(), {inFd, fds[1], errFd});
+    close(inFd);
+    close(fds[1]);
+    close(errFd);
+    EXPECT_EQ(waitExit(child), 1);
+    EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 232"));
+}
+
+TEST(EndToEnd, ClosedStandardInputAndStandardError) {
+    SKIP_UNDER_LAUNCHER("a closed standard handle cannot be handed through the emulator");
+    WorkDir dir;
+    dir.measurements("1\r\n");
+    {
+        // The pause has no handle: the whole report, then I/O error 104.
+        int outFd = open((dir.path() / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int errFd = open((dir.path() / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        Child child = spawn(dir.path(), {closedDescriptor, outFd, errFd});
+        close(outFd);
+        close(errFd);
+        EXPECT_EQ(waitExit(child), 1);
+        EXPECT_EQ(readFile(dir.path() / ".out"), "    1.00\r\n----------\r\n    1.00\r\n");
+        EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 104"));
+    }
+    {
+        // A failure with nowhere to report it: exit code 1 all the same.  The
+        // measurement file must not take over the closed descriptor 2.
+        dir.measurements("1e400\r\n");
+        int inFd = open("/dev/null", O_RDONLY);
+        int outFd = open((dir.path() / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        Child child = spawn(dir.path(), {inFd, outFd, closedDescriptor});
+        close(inFd);
+        close(outFd);
+        EXPECT_EQ(waitExit(child), 1);
+        EXPECT_EQ(readFile(dir.path() / ".out"), "");
+        EXPECT_EQ(readFile(dir.path() / "mereni.txt"), "1e400\r\n");
+    }
+    {
+        // Standard input closed: the measurement file, opened first, must not
+        // become standard input at the pause.
+        dir.measurements("1\r\n\r\n");
+        int outFd = open((dir.path() / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int errFd = open((dir.path() / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        Child child = spawn(dir.path(), {closedDescriptor, outFd, errFd});
+        close(outFd);
+        close(errFd);
+        EXPECT_EQ(waitExit(child), 1);
+        EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 104"));
+    }
+}
+
+TEST(EndToEnd, TheSameFailureHasTheSameAddressEveryRun) {
+    WorkDir dir;
+    dir.measurements("1\r\n1e400\r\n");
+    auto address = [&] {
+        runIn(dir);
+        std::smatch match;
+        std::string err = readFile(dir.path() / ".err");
+        return std::regex_search(err, match, std::regex(" at ([0-9A-F]{8})\\.")) ? match[1].str()
+                                                                                : std::string();
+    };
+    std::string first = address();
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(address(), first);
+    dir.measurements("1e308\r\n1e308\r\n");
+    EXPECT_NE(address(), first);  // detected at another statement
+}
+
+TEST(EndToEnd, RedirectedOutputLeavesInBlocksAndTheRestAfterThePause) {
+    WorkDir dir;
+    std::string data;
+    std::string expected;
+    for (int i = 1; i <= 20; ++i) {
+        data += std::to_string(i) + "\r\n";
+        expected += (i < 10 ? "    " : "   ") + std::to_string(i) + ".00\r\n";
+    }
+    expected += "----------\r\n  210.00\r\n";  // 222 bytes
+    dir.measurements(data);
+    int inPipe[2];
+    int outPipe[2];
+    ASSERT_EQ(pipe(inPipe), 0);
+    ASSERT_EQ(pipe(outPipe), 0);
+    int errFd = open("/dev/null", O_WRONLY);
+    Child child = spawn(dir.path(), {inPipe[0], outPipe[1], errFd});
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errFd);
+
+    std::string before = readSome(outPipe[0], 128, 20000);
+    EXPECT_EQ(before, expected.substr(0, 128));
+    // Nothing more comes while the program waits at the pause.
+    EXPECT_EQ(readSome(outPipe[0], 1, 500), "");
+    EXPECT_TRUE(stillRunning(child));
+
+    ASSERT_EQ(write(inPipe[1], "\n", 1), 1);
+    close(inPipe[1]);
+    std::string after = readSome(outPipe[0], 4096, 20000);
+    close(outPipe[0]);
+    EXPECT_EQ(before + after, expected);
+    EXPECT_EQ(waitExit(child), 0);
+}
+
+TEST(EndToEnd, OnATerminalEveryLineArrivesBeforeThePauseAndOneLineEndsIt) {
+    SKIP_UNDER_LAUNCHER("the emulator's console is not the terminal it is started on");
+    WorkDir dir;
+    dir.measurements(typicalFile);
+    int master = -1;
+    int slave = -1;
+    termios settings{};
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    tcgetattr(slave, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // bytes as the program writes them
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);   // typed lines are not shown back
+    settings.c_lflag |= ICANON;                         // a read gives one typed line
+    tcsetattr(slave, TCSANOW, &settings);
+    int errFd = open("/dev/null", O_WRONLY);
+    Child child = spawn(dir.path(), {slave, slave, errFd});
+    close(slave);
+    close(errFd);
+
+    std::string shown = readSome(master, typicalReport.size(), 20000);
+    EXPECT_EQ(shown, typicalReport);
+    EXPECT_EQ(readSome(master, 1, 300), "");
+    EXPECT_TRUE(stillRunning(child));
+
+    // Two lines typed at once: the first ends the pause.
+    ASSERT_EQ(write(master, "first\nsecond\n", 13), 13);
+    EXPECT_EQ(waitExit(child), 0);
+    close(master);
+}
+
+}  // namespace
