@@ -46,13 +46,14 @@ __attribute__((noinline)) void checkIo() {
     }
 }
 
-__attribute__((noinline)) void raiseOverflow() {
-    throw EOverflow(__builtin_return_address(0));
-}
+// A call that never returns may be the last instruction of its caller, so
+// its return address can lie past the caller's end: the byte before it is
+// the call itself, inside the statement that detected the failure.
+#define SOUCET_CALL_SITE (static_cast<const char*>(__builtin_return_address(0)) - 1)
 
-__attribute__((noinline)) void raiseInvalidOp() {
-    throw EInvalidOp(__builtin_return_address(0));
-}
+__attribute__((noinline)) void raiseOverflow() { throw EOverflow(SOUCET_CALL_SITE); }
+
+__attribute__((noinline)) void raiseInvalidOp() { throw EInvalidOp(SOUCET_CALL_SITE); }
 
 void prepareOutOfMemory() {
     if (outOfMemoryObject != nullptr) {
@@ -70,7 +71,7 @@ __attribute__((noinline)) void raiseOutOfMemory() {
     if (outOfMemoryObject == nullptr) {
         prepareOutOfMemory();
     }
-    outOfMemoryObject->setAddress(__builtin_return_address(0));
+    outOfMemoryObject->setAddress(SOUCET_CALL_SITE);
     std::rethrow_exception(outOfMemoryFailure);
 }
 
