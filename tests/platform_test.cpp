@@ -1,0 +1,104 @@
+// The POSIX platform layer: error codes, text conversion and the calls the
+// rest of the program relies on.
+#include "platform/platform.h"
+#include "platform/posix_errors.h"
+#include "platform/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace soucet::platform {
+namespace {
+
+TEST(PosixErrors, CodesOfTheSameCause) {
+    const std::pair<int, std::int32_t> cases[] = {
+        {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4},
+        {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EISDIR, 5},  {EROFS, 5},
+        {ENOSPC, 101}, {EDQUOT, 101}, {EPIPE, 232},    {EIO, 31},    {EBADF, EBADF},
+        {EINVAL, EINVAL},
+    };
+    for (const auto& [errnoValue, code] : cases) {
+        EXPECT_EQ(codeFromErrno(errnoValue), code) << "errno " << errnoValue;
+    }
+}
+
+std::string narrow(std::u16string_view text) {
+    std::string out(utf16ToUtf8(text, nullptr), '\0');
+    utf16ToUtf8(text, out.data());
+    return out;
+}
+
+std::u16string widen(const std::string& bytes) {
+    std::u16string out(bytes.size(), u'\0');
+    out.resize(utf8ToUtf16(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                           out.data()));
+    return out;
+}
+
+TEST(Utf8, Conversions) {
+    EXPECT_EQ(narrow(u"Soubor mereni.txt"), "Soubor mereni.txt");
+    EXPECT_EQ(narrow(u"\u00e9\u20ac"), "\xc3\xa9\xe2\x82\xac");
+    EXPECT_EQ(narrow(u"\U0001F600"), "\xf0\x9f\x98\x80");
+    EXPECT_EQ(narrow(std::u16string(1, u'\xD800') + u"a"), "?a");  // an unpaired surrogate
+    EXPECT_EQ(narrow(std::u16string(1, u'\xDC00')), "?");
+
+    EXPECT_EQ(widen("12.5"), u"12.5");
+    EXPECT_EQ(widen("\xc3\xa9"), u"\u00e9");
+    EXPECT_EQ(widen("\xf0\x9f\x98\x80"), u"\U0001F600");
+    EXPECT_EQ(widen("\xe9" "1"), u"\uFFFD1");          // a lone lead byte
+    EXPECT_EQ(widen("\xc0\xaf"), u"\uFFFD\uFFFD");     // an overlong form
+    EXPECT_EQ(widen("\xed\xa0\x80"), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
+}
+
+TEST(PosixPlatform, OpeningForReading) {
+    Platform& host = hostPlatform();
+    auto dir = std::filesystem::temp_directory_path() / ("soucet-platform-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+
+    EXPECT_EQ(host.openForRead((dir / "missing").u16string()), invalidHandle);
+    EXPECT_EQ(host.lastError(), error::fileNotFound);
+    EXPECT_EQ(host.openForRead(dir.u16string()), invalidHandle);  // a directory
+    EXPECT_EQ(host.lastError(), error::accessDenied);
+
+    std::FILE* file = std::fopen((dir / "data").c_str(), "wb");
+    std::fputs("abc", file);
+    std::fclose(file);
+    Handle handle = host.openForRead((dir / "data").u16string());
+    ASSERT_NE(handle, invalidHandle);
+    EXPECT_GE(handle, 3);  // never a standard descriptor number
+    EXPECT_EQ(host.fileType(handle), FileType::disk);
+    std::uint8_t buffer[128];
+    std::uint32_t delivered = 0;
+    EXPECT_TRUE(host.read(handle, buffer, 2, delivered));
+    EXPECT_EQ(delivered, 2U);
+    EXPECT_TRUE(host.read(handle, buffer, 128, delivered));
+    EXPECT_EQ(delivered, 1U);
+    EXPECT_TRUE(host.read(handle, buffer, 128, delivered));
+    EXPECT_EQ(delivered, 0U);
+    EXPECT_FALSE(host.write(handle, buffer, 1));  // opened read-only
+    EXPECT_TRUE(host.close(handle));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PosixPlatform, AWriteToAPipeWithoutReaderFailsWithACode) {
+    Platform& host = hostPlatform();
+    host.startProcess();  // ignores SIGPIPE
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    EXPECT_EQ(host.fileType(fds[1]), FileType::pipe);
+    const std::uint8_t byte = 'x';
+    EXPECT_FALSE(host.write(fds[1], &byte, 1));
+    EXPECT_EQ(host.lastError(), error::pipeClosing);
+    close(fds[1]);
+    EXPECT_EQ(host.fileType(fds[1]), FileType::unknown);  // no longer a descriptor
+}
+
+}  // namespace
+}  // namespace soucet::platform
