@@ -82,7 +82,8 @@ struct Child {
 constexpr int closedDescriptor = -1;
 
 // Starts the program in `dir` with the given descriptors as its 0, 1 and 2
-// (closedDescriptor: that one is closed in the child).
+// (closedDescriptor: that one is closed in the child).  The parent's copies
+// of the descriptors are closed once the child has them.
 Child spawn(const fs::path& dir, const int (&standard)[3], const std::vector<std::string>& args = {},
             bool unprivileged = false) {
     pid_t pid = fork();
@@ -125,7 +126,21 @@ Child spawn(const fs::path& dir, const int (&standard)[3], const std::vector<std
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    for (int i = 0; i < 3; ++i) {
+        bool seenBefore = (i > 0 && standard[0] == standard[i]) || (i > 1 && standard[1] == standard[i]);
+        if (standard[i] != closedDescriptor && !seenBefore) {
+            close(standard[i]);
+        }
+    }
     return {pid};
+}
+
+int nullInput() { return open("/dev/null", O_RDONLY); }
+
+int nullOutput() { return open("/dev/null", O_WRONLY); }
+
+int outputFile(const WorkDir& dir, const char* name) {
+    return open((dir.path() / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 }
 
 int waitExit(Child child) {
@@ -182,12 +197,7 @@ Outcome runIn(const WorkDir& dir, const std::vector<std::string>& args = {},
     fs::path in = dir.path() / ".in";
     writeFile(in, input.value_or(""));
     int inFd = open(input ? in.c_str() : "/dev/null", O_RDONLY);
-    int outFd = open((dir.path() / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int errFd = open((dir.path() / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Child child = spawn(dir.path(), {inFd, outFd, errFd}, args);
-    close(inFd);
-    close(outFd);
-    close(errFd);
+    Child child = spawn(dir.path(), {inFd, outputFile(dir, ".out"), outputFile(dir, ".err")}, args);
     int exitCode = waitExit(child);
     return {exitCode, readFile(dir.path() / ".out"), masked(readFile(dir.path() / ".err"))};
 }
@@ -279,12 +289,9 @@ TEST(EndToEnd, AnUnreadableMeasurementFile) {
     WorkDir dir;
     dir.measurements("1\r\n");
     chmod((dir.path() / "mereni.txt").c_str(), 0);
-    int inFd = open("/dev/null", O_RDONLY);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    Child child = spawn(dir.path(), {inFd, fds[1], fds[1]}, {}, /*unprivileged=*/true);
-    close(inFd);
-    close(fds[1]);
+    Child child = spawn(dir.path(), {nullInput(), fds[1], fds[1]}, {}, /*unprivileged=*/true);
     std::string out = readSome(fds[0], 4096, 10000);
     close(fds[0]);
     EXPECT_EQ(waitExit(child), 1);
@@ -296,23 +303,14 @@ TEST(EndToEnd, StandardOutputThatCannotBeWritten) {
     dir.measurements("1\r\n2\r\n");
     {
         SKIP_UNDER_LAUNCHER("a closed standard handle cannot be handed through the emulator");
-        int inFd = open("/dev/null", O_RDONLY);
-        int errFd = open((dir.path() / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        Child child = spawn(dir.path(), {inFd, closedDescriptor, errFd});
-        close(inFd);
-        close(errFd);
+        Child child = spawn(dir.path(), {nullInput(), closedDescriptor, outputFile(dir, ".err")});
         EXPECT_EQ(waitExit(child), 1);
         EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 105"));
     }
     {
         // /dev/full: a character device, so the first line is written at once.
-        int inFd = open("/dev/null", O_RDONLY);
-        int outFd = open("/dev/full", O_WRONLY);
-        int errFd = open((dir.path() / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        Child child = spawn(dir.path(), {inFd, outFd, errFd});
-        close(inFd);
-        close(outFd);
-        close(errFd);
+        Child child = spawn(dir.path(),
+                            {nullInput(), open("/dev/full", O_WRONLY), outputFile(dir, ".err")});
         EXPECT_EQ(waitExit(child), 1);
         EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "Disk full"));
     }
@@ -328,12 +326,7 @@ TEST(EndToEnd, APipeWhoseReaderHasGone) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     close(fds[0]);
-    int inFd = open("/dev/null", O_RDONLY);
-    int errFd = open((dir.path() / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Child child = spawn(dir.path(), {inFd, fds[1], errFd});
-    close(inFd);
-    close(fds[1]);
-    close(errFd);
+    Child child = spawn(dir.path(), {nullInput(), fds[1], outputFile(dir, ".err")});
     EXPECT_EQ(waitExit(child), 1);
     EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 232"));
 }
@@ -344,11 +337,7 @@ TEST(EndToEnd, ClosedStandardInputAndStandardError) {
     dir.measurements("1\r\n");
     {
         // The pause has no handle: the whole report, then I/O error 104.
-        int outFd = open((dir.path() / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int errFd = open((dir.path() / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        Child child = spawn(dir.path(), {closedDescriptor, outFd, errFd});
-        close(outFd);
-        close(errFd);
+        Child child = spawn(dir.path(), {closedDescriptor, outputFile(dir, ".out"), outputFile(dir, ".err")});
         EXPECT_EQ(waitExit(child), 1);
         EXPECT_EQ(readFile(dir.path() / ".out"), "    1.00\r\n----------\r\n    1.00\r\n");
         EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 104"));
@@ -357,11 +346,7 @@ TEST(EndToEnd, ClosedStandardInputAndStandardError) {
         // A failure with nowhere to report it: exit code 1 all the same.  The
         // measurement file must not take over the closed descriptor 2.
         dir.measurements("1e400\r\n");
-        int inFd = open("/dev/null", O_RDONLY);
-        int outFd = open((dir.path() / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        Child child = spawn(dir.path(), {inFd, outFd, closedDescriptor});
-        close(inFd);
-        close(outFd);
+        Child child = spawn(dir.path(), {nullInput(), outputFile(dir, ".out"), closedDescriptor});
         EXPECT_EQ(waitExit(child), 1);
         EXPECT_EQ(readFile(dir.path() / ".out"), "");
         EXPECT_EQ(readFile(dir.path() / "mereni.txt"), "1e400\r\n");
@@ -370,11 +355,7 @@ TEST(EndToEnd, ClosedStandardInputAndStandardError) {
         // Standard input closed: the measurement file, opened first, must not
         // become standard input at the pause.
         dir.measurements("1\r\n\r\n");
-        int outFd = open((dir.path() / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int errFd = open((dir.path() / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        Child child = spawn(dir.path(), {closedDescriptor, outFd, errFd});
-        close(outFd);
-        close(errFd);
+        Child child = spawn(dir.path(), {closedDescriptor, outputFile(dir, ".out"), outputFile(dir, ".err")});
         EXPECT_EQ(waitExit(child), 1);
         EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 104"));
     }
@@ -411,11 +392,7 @@ TEST(EndToEnd, RedirectedOutputLeavesInBlocksAndTheRestAfterThePause) {
     int outPipe[2];
     ASSERT_EQ(pipe(inPipe), 0);
     ASSERT_EQ(pipe(outPipe), 0);
-    int errFd = open("/dev/null", O_WRONLY);
-    Child child = spawn(dir.path(), {inPipe[0], outPipe[1], errFd});
-    close(inPipe[0]);
-    close(outPipe[1]);
-    close(errFd);
+    Child child = spawn(dir.path(), {inPipe[0], outPipe[1], nullOutput()});
 
     std::string before = readSome(outPipe[0], 128, 20000);
     EXPECT_EQ(before, expected.substr(0, 128));
@@ -444,10 +421,7 @@ TEST(EndToEnd, OnATerminalEveryLineArrivesBeforeThePauseAndOneLineEndsIt) {
     settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);   // typed lines are not shown back
     settings.c_lflag |= ICANON;                         // a read gives one typed line
     tcsetattr(slave, TCSANOW, &settings);
-    int errFd = open("/dev/null", O_WRONLY);
-    Child child = spawn(dir.path(), {slave, slave, errFd});
-    close(slave);
-    close(errFd);
+    Child child = spawn(dir.path(), {slave, slave, nullOutput()});
 
     std::string shown = readSome(master, typicalReport.size(), 20000);
     EXPECT_EQ(shown, typicalReport);
