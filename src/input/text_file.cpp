@@ -195,13 +195,17 @@ void closeFile(TextFile& file) {
             storeIoError(code);
         }
         break;
-    case FileMode::output:
-        if (std::int32_t code = file.transfer(file); code != 0) {
-            storeIoError(code);
-        } else if (code = file.closeOperation(file); code != 0) {
+    case FileMode::output: {
+        // What the buffer still holds goes out before the file is let go.
+        std::int32_t code = file.transfer(file);
+        if (code == 0) {
+            code = file.closeOperation(file);
+        }
+        if (code != 0) {
             storeIoError(code);
         }
         break;
+    }
     case FileMode::closed:
         if (&file != &standardInput) {
             storeIoError(io::fileNotOpen);
