@@ -1,0 +1,27 @@
+#!/bin/bash
+# The Windows executable's tests under wine; run inside with-prefix.sh.
+#
+#   tests/wine/suite.sh NATIVE_BUILD_DIR WIN64_BUILD_DIR [JOBS]
+#
+# Every part runs even when an earlier one fails; the exit code is 0 only
+# when all of them pass.
+set -uo pipefail
+
+native_dir=$(realpath "$1")
+windows_dir=$(realpath "$2")
+jobs=${3:-2}
+here=$(dirname "$0")
+status=0
+
+echo "== x87 mode set by the Windows platform layer"
+wine "$windows_dir/fpu_mode_check.exe" </dev/null || status=1
+
+echo "== native and Windows programs on the same files"
+"$here/compare-with-native.sh" "$native_dir/soucet" "$windows_dir/soucet.exe" </dev/null || status=1
+
+echo "== end-to-end suite against $windows_dir/soucet.exe"
+SOUCET_E2E_PROGRAM="$windows_dir/soucet.exe" SOUCET_E2E_LAUNCHER=wine \
+    ctest --test-dir "$native_dir" -R '^EndToEnd\.' --no-tests=error --output-on-failure \
+    -j "$jobs" </dev/null || status=1
+
+exit "$status"
