@@ -61,8 +61,10 @@ generate() {  # seed lines largest-exponent
 failures=0
 compare() {  # name (the file is $work/$name/mereni.txt)
     local dir="$work/$1" nativeStatus=0 windowsStatus=0
-    (cd "$dir" && "$native" </dev/null >native.out 2>native.err) || nativeStatus=$?
-    (cd "$dir" && wine "$windows" </dev/null >windows.out 2>windows.err) || windowsStatus=$?
+    # Standard input is empty, so neither waits at the pause; a run that
+    # still has not ended after two minutes has hung (exit code 124).
+    (cd "$dir" && timeout 120 "$native" </dev/null >native.out 2>native.err) || nativeStatus=$?
+    (cd "$dir" && timeout 120 wine "$windows" </dev/null >windows.out 2>windows.err) || windowsStatus=$?
     local problem=""
     cmp -s "$dir/native.out" "$dir/windows.out" || problem="$problem standard output,"
     [ "$nativeStatus" -eq "$windowsStatus" ] || problem="$problem exit code ($nativeStatus, $windowsStatus),"

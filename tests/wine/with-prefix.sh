@@ -21,8 +21,10 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
+# The prefix's server stays a few seconds after its last program; a program
+# still running after two minutes has hung, and the server ends it.
 cleanup() {
-    wineserver -w </dev/null >/dev/null 2>&1 || true
+    timeout 120 wineserver -w </dev/null >/dev/null 2>&1 || wineserver -k </dev/null >/dev/null 2>&1 || true
     rm -rf "$prefix"
 }
 trap cleanup EXIT
