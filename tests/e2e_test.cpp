@@ -298,25 +298,32 @@ TEST(EndToEnd, AnUnreadableMeasurementFile) {
     EXPECT_EQ(out, "Soubor mereni.txt neexistuje\r\n");
 }
 
-TEST(EndToEnd, StandardOutputThatCannotBeWritten) {
+TEST(EndToEnd, NoStandardOutput) {
+    SKIP_UNDER_LAUNCHER("a closed standard handle cannot be handed through the emulator");
     WorkDir dir;
     dir.measurements("1\r\n2\r\n");
-    {
-        SKIP_UNDER_LAUNCHER("a closed standard handle cannot be handed through the emulator");
-        Child child = spawn(dir.path(), {nullInput(), closedDescriptor, outputFile(dir, ".err")});
-        EXPECT_EQ(waitExit(child), 1);
-        EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 105"));
-    }
-    {
-        // /dev/full: a character device, so the first line is written at once.
-        Child child = spawn(dir.path(),
-                            {nullInput(), open("/dev/full", O_WRONLY), outputFile(dir, ".err")});
-        EXPECT_EQ(waitExit(child), 1);
-        EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "Disk full"));
-    }
+    Child child = spawn(dir.path(), {nullInput(), closedDescriptor, outputFile(dir, ".err")});
+    EXPECT_EQ(waitExit(child), 1);
+    EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 105"));
+}
+
+TEST(EndToEnd, AFullDisk) {
+    WorkDir dir;
+    dir.measurements("1\r\n2\r\n");
+    // /dev/full: a character device, so the first line is written at once.
+    Child child =
+        spawn(dir.path(), {nullInput(), open("/dev/full", O_WRONLY), outputFile(dir, ".err")});
+    EXPECT_EQ(waitExit(child), 1);
+    // On POSIX a full disk is given the code of "Disk full"; Windows passes
+    // its own code for it (112) through unchanged.
+    EXPECT_EQ(masked(readFile(dir.path() / ".err")),
+              launcher.empty() ? report("EInOutError", "Disk full")
+                               : report("EInOutError", "I/O error 112"));
 }
 
 TEST(EndToEnd, APipeWhoseReaderHasGone) {
+    SKIP_UNDER_LAUNCHER("wine reports a write to a pipe whose reader has gone as 233 (the pipe is "
+                        "not connected), where Windows reports 232 (the pipe is being closed)");
     WorkDir dir;
     std::string data;
     for (int i = 0; i < 20; ++i) {

@@ -227,6 +227,23 @@ TEST_F(RunTest, FailureAddressesAreStableAndTellStatementsApart) {
     EXPECT_NE(addressOf("", false, true), firstLine);  // the separator line
 }
 
+TEST_F(RunTest, AFailureIsOfferedToTheSystemFirst) {
+    measurementFile("1\r\n1e400\r\n");
+    RunResult result = run();
+    EXPECT_EQ(fake().offeredFailures.size(), 1U);
+    EXPECT_EQ(result.err, report("EOverflow", "Floating point overflow"));
+
+    // Taken over by the system: no write-out of standard output, no report.
+    installed.fake = test::FakePlatform();
+    measurementFile("1\r\n1e400\r\n");
+    fake().systemTakesFailures = true;
+    result = run();
+    EXPECT_EQ(result.exitCode, test::FakePlatform::systemExitCode);
+    EXPECT_EQ(fake().offeredFailures.size(), 1U);
+    EXPECT_TRUE(fake().standard[1].writes.empty());
+    EXPECT_TRUE(fake().standard[2].writes.empty());
+}
+
 TEST(IoErrorMessage, Table) {
     const std::pair<std::int32_t, const char16_t*> cases[] = {
         {2, u"File not found"},     {3, u"Path not found"},

@@ -14,7 +14,8 @@
 
 namespace soucet::platform {
 
-// An operating-system handle.  On POSIX it is a file descriptor.
+// An operating-system handle: on POSIX a file descriptor, on Windows the
+// HANDLE's value (INVALID_HANDLE_VALUE is -1).
 using Handle = std::intptr_t;
 inline constexpr Handle invalidHandle = -1;
 
@@ -61,7 +62,8 @@ public:
     virtual bool read(Handle handle, std::uint8_t* buffer, std::uint32_t size,
                       std::uint32_t& delivered) = 0;
 
-    // Writes the whole block; success means every byte was written.
+    // Writes the whole block; success means the system accepted it (POSIX:
+    // every byte was written; Windows: WriteFile succeeded).
     virtual bool write(Handle handle, const std::uint8_t* bytes, std::uint32_t size) = 0;
 
     virtual bool close(Handle handle) = 0;
@@ -94,6 +96,13 @@ public:
     // the offset of a code address from where that executable is loaded.
     virtual std::u16string_view moduleName() = 0;
     virtual std::uintptr_t moduleOffset(const void* codeAddress) = 0;
+
+    // Offers a failure of the run to the system's own last-chance handling
+    // before the program reports it.  Returns when the program is to write
+    // its failure report; otherwise the system takes the failure over (on
+    // Windows: a debugger claims it) and ends the process with a status of
+    // its own, and the call does not return.
+    virtual void offerFailureToSystem(const void* failureAddress) = 0;
 
     [[noreturn]] virtual void exitProcess(std::int32_t exitCode) = 0;
 };

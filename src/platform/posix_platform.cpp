@@ -186,6 +186,9 @@ public:
         return reinterpret_cast<std::uintptr_t>(codeAddress);
     }
 
+    // No last-chance handler to ask here: the program always reports.
+    void offerFailureToSystem(const void*) override {}
+
     [[noreturn]] void exitProcess(std::int32_t exitCode) override { std::exit(exitCode); }
 
 private:

@@ -219,7 +219,7 @@ public:
     // is to go on searching (a debugger is attached), the failure is raised
     // as an exception that nothing in the program handles, and the system
     // ends the process with a status of its own.
-    void offerFailureToSystem(const void* failureAddress) {
+    void offerFailureToSystem(const void* failureAddress) override {
         EXCEPTION_RECORD record{};
         record.ExceptionCode = failureExceptionCode;
         record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;

@@ -120,6 +120,9 @@ void writeReport(const Exception& failure) {
 }  // namespace
 
 void reportFailure(const Exception& failure) {
+    // The system's last-chance handling has the first word: a debugger may
+    // take the failure over, and then the process is left to it unreported.
+    platform::platform().offerFailureToSystem(failure.address());
     try {
         // What standard output still holds goes out before the report.
         flushOutput(standardOutput);

@@ -179,6 +179,20 @@ public:
         return platform::hostPlatform().moduleOffset(codeAddress);
     }
 
+    // Failures offered to the system's last-chance handling.  When
+    // `systemTakesFailures` is set, the system takes them over: the process
+    // ends there with `systemExitCode`.
+    std::vector<const void*> offeredFailures;
+    bool systemTakesFailures = false;
+    static constexpr std::int32_t systemExitCode = -2;
+
+    void offerFailureToSystem(const void* failureAddress) override {
+        offeredFailures.push_back(failureAddress);
+        if (systemTakesFailures) {
+            throw ProcessExit{systemExitCode};
+        }
+    }
+
     [[noreturn]] void exitProcess(std::int32_t exitCode) override { throw ProcessExit{exitCode}; }
 
 private:
