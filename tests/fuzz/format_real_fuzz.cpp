@@ -102,7 +102,7 @@ void checkScientific(const std::string& text, long double v, std::int32_t width)
 
     const long double r = readBack(text);
     // Subnormals read back with their own coarse spacing, and the largest
-    // values may round up past the range; the digits are checked elsewhere.
+    // values may round up past the range: for those only the form is checked.
     if (std::fabs(v) >= LDBL_MIN * 0x1p64L && std::isfinite(r)) {
         const long double allowed =
             (0.5L * std::pow(10.0L, 1 - digits) + stringSlack) * std::fabs(v);
@@ -112,13 +112,12 @@ void checkScientific(const std::string& text, long double v, std::int32_t width)
 }
 
 std::string format(long double value, std::int32_t width, std::int32_t decimals) {
-    char out[soucet::maxRealTextLength + 1];
-    std::memset(out, 0, sizeof out);
+    // Exactly the room the caller promises: AddressSanitizer stops any write
+    // past it.
+    char out[soucet::maxRealTextLength];
     const std::size_t length = soucet::formatReal(value, width, decimals, out);
     FUZZ_CHECK(length >= 1 && length <= soucet::maxRealTextLength,
                "%La, width %d, decimals %d: length %zu", value, width, decimals, length);
-    FUZZ_CHECK(out[soucet::maxRealTextLength] == 0, "%La: written past the 255 characters",
-               value);
     return std::string(out, length);
 }
 
