@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -125,6 +126,14 @@ TEST(FormatReal, WidthAbove255CountsAs255ForTheDigitsOnly) {
     // Width 300 asks for 18 digits, as 255 does.
     EXPECT_EQ(format(1.0L / 3.0L, 300, -1), format(1.0L / 3.0L, 255, -1));
     EXPECT_EQ(field(1.0L, 300, 2).size(), 300U);
+}
+
+TEST(FormatReal, ExtremeWidthsAndDecimals) {
+    // The whole 32-bit range is valid for both.
+    EXPECT_EQ(format(0x1p120L, INT32_MIN, 2), " 1.3E+0036");
+    EXPECT_EQ(format(0x1p120L, INT32_MAX, 2), " 1.32922799578491587E+0036");
+    EXPECT_EQ(format(2.5L, 0, INT32_MIN), " 2.5E+0000");
+    EXPECT_EQ(format(2.5L, 0, INT32_MAX).size(), 218U);
 }
 
 TEST(FormatReal, EightyBitValuesBeyondTheDoubleRange) {

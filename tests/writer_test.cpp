@@ -34,6 +34,14 @@ TEST_F(WriterTest, IntegersAreRightAlignedAndNeverCut) {
     EXPECT_EQ(out().output, "0-2147483648   42-7");
 }
 
+TEST_F(WriterTest, NegativeWidthsAddNoSpaces) {
+    writeInteger(standardOutput, -5, INT_MIN);
+    writeFixed(standardOutput, 1.5L, INT_MIN, 1);
+    writeFixed(standardOutput, 1.5L, -1, 1);
+    flushOutput(standardOutput);
+    EXPECT_EQ(out().output, "-51.51.5");
+}
+
 TEST_F(WriterTest, FieldsAndLineEnds) {
     writeFixed(standardOutput, 12.5L, 8, 2);
     endLine(standardOutput);

@@ -126,8 +126,9 @@ std::size_t formatReal(long double value, std::int32_t width, std::int32_t decim
         return length;
     }
 
-    std::int32_t count = width - 8;
-    count = count < 2 ? 2 : count > 18 ? 18 : count;
+    // Every width up to 10 gives 2 digits (also the most negative widths,
+    // where width - 8 would leave the 32-bit range).
+    std::int32_t count = width <= 10 ? 2 : width - 8 > 18 ? 18 : width - 8;
     // The mantissa starts at the lead digit when it is 1, else at S[1].
     const bool leadOne = digits[0] == '1';
     std::int32_t start = leadOne ? 0 : 1;

@@ -90,7 +90,11 @@ void appendBytes(TextFile& file, const char* bytes, std::size_t count) {
     file.position += static_cast<std::uint32_t>(count);
 }
 
-void appendSpaces(TextFile& file, std::int32_t count) {
+// The spaces that right-align a text of `length` characters in `width`.
+// Computed in 64 bits: a width near the bottom of the 32-bit range minus a
+// length would leave it.
+void appendSpaces(TextFile& file, std::int32_t width, std::size_t length) {
+    std::int64_t count = std::int64_t{width} - static_cast<std::int64_t>(length);
     if (count <= 0) {
         return;
     }
@@ -154,15 +158,14 @@ void writeInteger(TextFile& file, std::int32_t value, std::int32_t width) {
     if (value < 0) {
         text[--start] = '-';
     }
-    const auto length = static_cast<std::int32_t>(sizeof text - start);
-    appendSpaces(file, width - length);
+    appendSpaces(file, width, sizeof text - start);
     appendBytes(file, text + start, sizeof text - start);
 }
 
 void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals) {
     char text[maxRealTextLength];
     std::size_t length = formatReal(value, width, decimals, text);
-    appendSpaces(file, width - static_cast<std::int32_t>(length));
+    appendSpaces(file, width, length);
     appendBytes(file, text, length);
 }
 

@@ -86,15 +86,24 @@ std::u16string ioErrorMessage(std::int32_t code);
 // this call.
 void checkIo();
 
+// Each call of a raising function must stay a call of its own, so that every
+// place that detects a failure reports its own address: clang would otherwise
+// merge identical calls that never return.
+#if defined(__clang__)
+#define SOUCET_NOMERGE [[clang::nomerge]]
+#else
+#define SOUCET_NOMERGE
+#endif
+
 // Raise the floating-point failures at the point of the caller, where the
 // fault was detected.
-[[noreturn]] void raiseOverflow();
-[[noreturn]] void raiseInvalidOp();
+SOUCET_NOMERGE [[noreturn]] void raiseOverflow();
+SOUCET_NOMERGE [[noreturn]] void raiseInvalidOp();
 
 // Makes the single EOutOfMemory object; `startRun` calls it once.
 void prepareOutOfMemory();
 // Raises that object at the point of the caller.
-[[noreturn]] void raiseOutOfMemory();
+SOUCET_NOMERGE [[noreturn]] void raiseOutOfMemory();
 
 // The failure report for a failure: "Exception <class> in module <name> at
 // <offset>." and the message with its full stop, as one CR LF-ended text.
