@@ -5,6 +5,8 @@
 // another executable; SOUCET_E2E_LAUNCHER names a program to start it with
 // (an emulator).  Cases that depend on what only a POSIX host can set up are
 // skipped under a launcher, each saying why.
+#include "support/report_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -202,67 +204,24 @@ Outcome runIn(const WorkDir& dir, const std::vector<std::string>& args = {},
     return {exitCode, readFile(dir.path() / ".out"), masked(readFile(dir.path() / ".err"))};
 }
 
-struct RunCase {
-    const char* name;
-    std::string data;
-    std::string out;
-    int exitCode;
-    std::string err;
-};
-
-const std::string typicalFile = "12.5\r\n7.25\r\nabc\r\n3\r\n-1.75\r\n";
-const std::string typicalReport =
-    "   12.50\r\n    7.25\r\n    0.00 --- Chybny udaj na radce 3\r\n    3.00\r\n   -1.75\r\n"
-    "----------\r\n   21.00\r\n";
+const soucet::test::ReportCase& typical = soucet::test::reportCases().front();
 
 TEST(EndToEnd, Reports) {
-    const RunCase cases[] = {
-        {"typical", typicalFile, typicalReport, 0, ""},
-        {"empty lines", "1.5\r\n\r\n2.5\r\nx7\r\n\r\n",
-         "    1.50\r\n    2.50\r\n    0.00 --- Chybny udaj na radce 3\r\n    0.00\r\n"
-         "----------\r\n    4.00\r\n",
-         0, ""},
-        {"empty file", "", "----------\r\n    0.00\r\n", 0, ""},
-        {"below the double range", "1e-400\r\n", "    0.00\r\n----------\r\n    0.00\r\n", 0, ""},
-        {"infinities", "1e5120\r\n2\r\n", "    +Inf\r\n    2.00\r\n----------\r\n    +Inf\r\n", 0, ""},
-        {"byte-order mark", "\xef\xbb\xbf" "5\r\n6\r\n",
-         "    0.00 --- Chybny udaj na radce 1\r\n    6.00\r\n----------\r\n    6.00\r\n", 0, ""},
-        {"LF line ends, Ctrl-Z", "1\n2\n\x1a" "3\n", "    1.00\r\n    2.00\r\n----------\r\n    3.00\r\n", 0, ""},
-        {"overflowing value", "1\r\n2\r\n1e400\r\n", "    1.00\r\n    2.00\r\n", 1,
-         report("EOverflow", "Floating point overflow")},
-        {"overflowing total", "1e308\r\n1e308\r\n", " 1.0E+0308\r\n 1.0E+0308\r\n", 1,
-         report("EOverflow", "Floating point overflow")},
-        {"opposite infinities", "1e9999\r\n-1e9999\r\n", "    +Inf\r\n    -Inf\r\n", 1,
-         report("EInvalidOp", "Invalid floating point operation")},
-        {"scaling overflow", "2e4932\r\n", "", 1, report("EOverflow", "Floating point overflow")},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : soucet::test::reportCases()) {
         WorkDir dir;
         dir.measurements(c.data);
         Outcome outcome = runIn(dir);
         EXPECT_EQ(outcome.out, c.out) << c.name;
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name;
-        EXPECT_EQ(outcome.err, c.err) << c.name;
+        EXPECT_EQ(outcome.err, *c.failure != '\0' ? report(c.failure, c.message) : "") << c.name;
     }
-}
-
-TEST(EndToEnd, TheTotalIsAddedIn80Bits) {
-    // 2^53 + (1 + 2^-52) is 2^53 + 1 with a 64-bit significand, a tie that
-    // stores as 2^53.  With a 53-bit significand, or added directly in
-    // doubles, the total would be 2^53 + 2.
-    WorkDir dir;
-    dir.measurements("9007199254740992\r\n1.0000000000000002\r\n");
-    Outcome outcome = runIn(dir);
-    EXPECT_EQ(outcome.out,
-              "9007199254740992.00\r\n    1.00\r\n----------\r\n9007199254740992.00\r\n");
-    EXPECT_EQ(outcome.exitCode, 0);
 }
 
 TEST(EndToEnd, ArgumentsChangeNothing) {
     WorkDir dir;
-    dir.measurements(typicalFile);
+    dir.measurements(typical.data);
     Outcome outcome = runIn(dir, {"other.txt", "--help", "/?"});
-    EXPECT_EQ(outcome.out, typicalReport);
+    EXPECT_EQ(outcome.out, typical.out);
     EXPECT_EQ(outcome.exitCode, 0);
 }
 
@@ -418,7 +377,7 @@ TEST(EndToEnd, RedirectedOutputLeavesInBlocksAndTheRestAfterThePause) {
 TEST(EndToEnd, OnATerminalEveryLineArrivesBeforeThePauseAndOneLineEndsIt) {
     SKIP_UNDER_LAUNCHER("the emulator's console is not the terminal it is started on");
     WorkDir dir;
-    dir.measurements(typicalFile);
+    dir.measurements(typical.data);
     int master = -1;
     int slave = -1;
     termios settings{};
@@ -430,8 +389,8 @@ TEST(EndToEnd, OnATerminalEveryLineArrivesBeforeThePauseAndOneLineEndsIt) {
     tcsetattr(slave, TCSANOW, &settings);
     Child child = spawn(dir.path(), {slave, slave, nullOutput()});
 
-    std::string shown = readSome(master, typicalReport.size(), 20000);
-    EXPECT_EQ(shown, typicalReport);
+    std::string shown = readSome(master, typical.out.size(), 20000);
+    EXPECT_EQ(shown, typical.out);
     EXPECT_EQ(readSome(master, 1, 300), "");
     EXPECT_TRUE(stillRunning(child));
 

@@ -5,6 +5,7 @@
 #include "run/failures.h"
 #include "run/totaling_run.h"
 #include "support/fake_platform.h"
+#include "support/report_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -52,62 +53,15 @@ std::string report(const char* className, const char* message) {
            message + ".\r\n\r\n";
 }
 
-struct RunCase {
-    const char* name;
-    std::string data;
-    std::string out;
-    std::int32_t exitCode;
-    std::string err;
-};
-
 TEST_F(RunTest, Reports) {
-    const RunCase cases[] = {
-        {"typical", "12.5\r\n7.25\r\nabc\r\n3\r\n-1.75\r\n",
-         "   12.50\r\n    7.25\r\n    0.00 --- Chybny udaj na radce 3\r\n    3.00\r\n   -1.75\r\n"
-         "----------\r\n   21.00\r\n",
-         0, ""},
-        {"empty lines", "1.5\r\n\r\n2.5\r\nx7\r\n\r\n",
-         "    1.50\r\n    2.50\r\n    0.00 --- Chybny udaj na radce 3\r\n    0.00\r\n"
-         "----------\r\n    4.00\r\n",
-         0, ""},
-        {"empty file", "", "----------\r\n    0.00\r\n", 0, ""},
-        {"rest of line ignored", "5 abc\r\n5abc\r\n1,5\r\n",
-         "    5.00\r\n    0.00 --- Chybny udaj na radce 2\r\n"
-         "    0.00 --- Chybny udaj na radce 3\r\n----------\r\n    5.00\r\n",
-         0, ""},
-        {"wide value", "123456.5\r\n", "123456.50\r\n----------\r\n123456.50\r\n", 0, ""},
-        {"below the double range", "1e-400\r\n", "    0.00\r\n----------\r\n    0.00\r\n", 0, ""},
-        {"infinity", "1e5120\r\n1\r\n", "    +Inf\r\n    1.00\r\n----------\r\n    +Inf\r\n", 0, ""},
-        {"ctrl-z", "1\r\n2\r\n\x1a" "3\r\n", "    1.00\r\n    2.00\r\n----------\r\n    3.00\r\n", 0, ""},
-        {"byte-order mark", "\xef\xbb\xbf" "1\r\n2\r\n",
-         "    0.00 --- Chybny udaj na radce 1\r\n    2.00\r\n----------\r\n    2.00\r\n", 0, ""},
-        // The total is added in 80 bits and then stored: 2^53 + (1 + 2^-52)
-        // is 2^53 + 1 there, a tie that stores as 2^53.  Added directly in
-        // doubles it would be 2^53 + 2.
-        {"two-step total", "9007199254740992\r\n1.0000000000000002\r\n",
-         "9007199254740992.00\r\n    1.00\r\n----------\r\n9007199254740992.00\r\n", 0, ""},
-        {"overflowing value", "1\r\n2\r\n1e400\r\n", "    1.00\r\n    2.00\r\n", 1,
-         report("EOverflow", "Floating point overflow")},
-        // The largest double is stored from values up to 2^1024 - 2^970.
-        {"value just below the overflow limit", "1.7976931348623158e308\r\n",
-         " 1.8E+0308\r\n----------\r\n 1.8E+0308\r\n", 0, ""},
-        {"value just beyond the largest double", "1.7976931348623159e308\r\n", "", 1,
-         report("EOverflow", "Floating point overflow")},
-        {"overflowing total", "1e308\r\n1e308\r\n", " 1.0E+0308\r\n 1.0E+0308\r\n", 1,
-         report("EOverflow", "Floating point overflow")},
-        {"opposite infinities", "1e9999\r\n-1e9999\r\n", "    +Inf\r\n    -Inf\r\n", 1,
-         report("EInvalidOp", "Invalid floating point operation")},
-        {"scaling overflow", "7\r\n2e4932\r\n", "    7.00\r\n", 1,
-         report("EOverflow", "Floating point overflow")},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : test::reportCases()) {
         installed.fake = test::FakePlatform();
         measurementFile(c.data);
         fake().standard[0].input = "\r\n";
         RunResult result = run();
         EXPECT_EQ(result.out, c.out) << c.name;
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name;
-        EXPECT_EQ(result.err, c.err) << c.name;
+        EXPECT_EQ(result.err, *c.failure != '\0' ? report(c.failure, c.message) : "") << c.name;
         // The pause reads standard input only after a complete report.
         EXPECT_EQ(fake().standard[0].reads.size(), c.exitCode == 0 ? 1U : 0U) << c.name;
     }
