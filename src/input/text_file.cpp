@@ -37,8 +37,6 @@ std::int32_t closeNamedHandle(TextFile& file) {
     return host.close(file.handle) ? 0 : host.lastError();
 }
 
-std::int32_t closeNothing(TextFile&) { return 0; }
-
 void openInput(TextFile& file) {
     file.mode = FileMode::input;
     file.position = 0;
@@ -50,7 +48,7 @@ void openInput(TextFile& file) {
         file.closeOperation = closeNamedHandle;
     } else {
         file.handle = host.standardHandle(platform::StandardStream::input);
-        file.closeOperation = closeNothing;
+        file.closeOperation = keepStandardHandle;
     }
     if (file.handle == platform::invalidHandle) {
         file.mode = FileMode::closed;
@@ -110,8 +108,9 @@ bool skipBlanks(TextFile& file) {
 
 }  // namespace
 
+std::int32_t keepStandardHandle(TextFile&) { return 0; }
+
 void openForReading(TextFile& file, std::u16string_view name) {
-    std::size_t length = std::min(name.size(), maxFileNameLength);
     if (name.size() > maxFileNameLength) {
         // No file name of this system is that long; refuse it as the
         // system refuses a path it cannot resolve.
@@ -120,8 +119,8 @@ void openForReading(TextFile& file, std::u16string_view name) {
         storeIoError(platform::error::pathNotFound);
         return;
     }
-    std::copy_n(name.data(), length, file.name);
-    file.nameLength = static_cast<std::uint16_t>(length);
+    std::copy_n(name.data(), name.size(), file.name);
+    file.nameLength = static_cast<std::uint16_t>(name.size());
     file.mode = FileMode::closed;
     file.position = 0;
     file.end = 0;

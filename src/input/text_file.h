@@ -44,6 +44,9 @@ struct TextFile {
     std::uint8_t buffer[textBufferSize] = {};
 };
 
+// The close operation of a standard stream: the process's handle stays open.
+std::int32_t keepStandardHandle(TextFile& file);
+
 // The run's standard input: opened for reading by the first read made on it.
 extern TextFile standardInput;
 

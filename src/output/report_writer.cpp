@@ -3,7 +3,6 @@
 #include "output/format_real.h"
 #include "run/failures.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace soucet {
@@ -26,15 +25,13 @@ std::int32_t writeOut(TextFile& file) {
     return written ? 0 : host.lastError();
 }
 
-std::int32_t closeNothing(TextFile&) { return 0; }
-
 void openStandardOutput(TextFile& file) {
     file.crlfLineEnds = true;
     file.mode = FileMode::output;
     file.position = 0;
     file.transfer = writeOut;
     file.lineEndWriteOut = false;
-    file.closeOperation = closeNothing;
+    file.closeOperation = keepStandardHandle;
     auto& host = platform::platform();
     file.handle = host.standardHandle(platform::StandardStream::output);
     if (file.handle == platform::invalidHandle) {

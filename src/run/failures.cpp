@@ -68,9 +68,6 @@ void prepareOutOfMemory() {
 }
 
 __attribute__((noinline)) void raiseOutOfMemory() {
-    if (outOfMemoryObject == nullptr) {
-        prepareOutOfMemory();
-    }
     outOfMemoryObject->setAddress(SOUCET_CALL_SITE);
     std::rethrow_exception(outOfMemoryFailure);
 }

@@ -102,7 +102,7 @@ SOUCET_NOMERGE [[noreturn]] void raiseInvalidOp();
 
 // Makes the single EOutOfMemory object; `startRun` calls it once.
 void prepareOutOfMemory();
-// Raises that object at the point of the caller.
+// Raises that object at the point of the caller; it must have been made.
 SOUCET_NOMERGE [[noreturn]] void raiseOutOfMemory();
 
 // The failure report for a failure: "Exception <class> in module <name> at
