@@ -3,8 +3,10 @@
 //
 // The program under test is the native build unless SOUCET_E2E_PROGRAM names
 // another executable; SOUCET_E2E_LAUNCHER names a program to start it with
-// (an emulator).  Cases that depend on what only a POSIX host can set up are
-// skipped under a launcher, each saying why.
+// (an emulator: qemu-i386 for the 32-bit build, wine for a Windows one).  A
+// Windows executable meets Windows error codes and wine's handles: the cases
+// that depend on what only a POSIX program sees are skipped for it, each
+// saying why.
 #include "support/report_cases.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +25,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,10 +45,11 @@ std::string environmentOr(const char* name, const std::string& fallback) {
 const std::string program = fs::absolute(environmentOr("SOUCET_E2E_PROGRAM", SOUCET_PROGRAM)).string();
 const std::string launcher = environmentOr("SOUCET_E2E_LAUNCHER", "");
 const std::string moduleName = fs::path(program).filename().string();
+const bool windowsProgram = fs::path(program).extension() == ".exe";
 
-#define SKIP_UNDER_LAUNCHER(why)                    \
-    if (!launcher.empty()) {                        \
-        GTEST_SKIP() << "under " << launcher << ": " << why; \
+#define SKIP_FOR_WINDOWS_PROGRAM(why)                                      \
+    if (windowsProgram) {                                                  \
+        GTEST_SKIP() << "a Windows program under " << launcher << ": " << why; \
     }
 
 std::string readFile(const fs::path& path) {
@@ -61,7 +67,6 @@ public:
     WorkDir() {
         std::string pattern = (fs::temp_directory_path() / "soucet-e2e-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
-        chmod(path_.c_str(), 0755);  // reachable for a less privileged user too
     }
     ~WorkDir() {
         std::error_code ignored;
@@ -81,13 +86,61 @@ struct Child {
     pid_t pid;
 };
 
+// The child's exit code when it could not be started as asked.
+constexpr int notStarted = 125;
+
+// Takes from the calling process, and from every program it executes, the
+// power to pass over file permissions (CAP_DAC_OVERRIDE and
+// CAP_DAC_READ_SEARCH): out of its current sets, and for root also out of the
+// bounding set, from which a program executed by root takes its
+// capabilities.  The user stays the same, so the program, the emulator and
+// everything they load stay as reachable as before, wherever the clone lies.
+// True when the process and what it executes now meet file permissions as
+// any other user does; an ordinary user had nothing to give up.
+bool dropPermissionOverride() {
+    const int dropped[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH};
+    const bool root = geteuid() == 0;
+    for (int capability : dropped) {
+        if (root && prctl(PR_CAPBSET_READ, capability) == 1 &&
+            prctl(PR_CAPBSET_DROP, capability) != 0) {
+            return false;
+        }
+    }
+    // Giving up a capability of the current sets needs no privilege; the
+    // ambient set follows the permitted and inheritable ones down.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, sets) != 0) {
+        return false;
+    }
+    for (int capability : dropped) {
+        const auto bit = static_cast<std::uint32_t>(CAP_TO_MASK(capability));
+        auto& set = sets[CAP_TO_INDEX(capability)];
+        set.effective &= ~bit;
+        set.permitted &= ~bit;
+        set.inheritable &= ~bit;
+    }
+    if (syscall(SYS_capset, &header, sets) != 0) {
+        return false;
+    }
+    for (int capability : dropped) {
+        if ((root && prctl(PR_CAPBSET_READ, capability) != 0) ||
+            prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, capability, 0, 0) == 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 constexpr int closedDescriptor = -1;
 
 // Starts the program in `dir` with the given descriptors as its 0, 1 and 2
 // (closedDescriptor: that one is closed in the child).  The parent's copies
-// of the descriptors are closed once the child has them.
+// of the descriptors are closed once the child has them.  `keepPermissions`:
+// the program meets file permissions even when run by root; the child ends
+// with notStarted when that cannot be arranged.
 Child spawn(const fs::path& dir, const int (&standard)[3], const std::vector<std::string>& args = {},
-            bool unprivileged = false) {
+            bool keepPermissions = false) {
     pid_t pid = fork();
     if (pid == 0) {
         // Move the chosen descriptors out of the way first, then into place.
@@ -108,10 +161,8 @@ Child spawn(const fs::path& dir, const int (&standard)[3], const std::vector<std
         if (chdir(dir.c_str()) != 0) {
             _exit(126);
         }
-        if (unprivileged && geteuid() == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0) {
-                _exit(126);
-            }
+        if (keepPermissions && !dropPermissionOverride()) {
+            _exit(notStarted);
         }
         signal(SIGPIPE, SIG_DFL);
         std::vector<std::string> words;
@@ -244,21 +295,23 @@ TEST(EndToEnd, AMeasurementFileThatCannotBeOpened) {
 }
 
 TEST(EndToEnd, AnUnreadableMeasurementFile) {
-    SKIP_UNDER_LAUNCHER("the emulator's own files must stay readable to the user running it");
     WorkDir dir;
     dir.measurements("1\r\n");
     chmod((dir.path() / "mereni.txt").c_str(), 0);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    Child child = spawn(dir.path(), {nullInput(), fds[1], fds[1]}, {}, /*unprivileged=*/true);
+    Child child = spawn(dir.path(), {nullInput(), fds[1], fds[1]}, {}, /*keepPermissions=*/true);
     std::string out = readSome(fds[0], 4096, 10000);
     close(fds[0]);
-    EXPECT_EQ(waitExit(child), 1);
+    int exitCode = waitExit(child);
+    ASSERT_NE(exitCode, notStarted) << "root's power to pass over file permissions could not be "
+                                       "given up (CAP_SETPCAP is needed for that)";
+    EXPECT_EQ(exitCode, 1);
     EXPECT_EQ(out, "Soubor mereni.txt neexistuje\r\n");
 }
 
 TEST(EndToEnd, NoStandardOutput) {
-    SKIP_UNDER_LAUNCHER("a closed standard handle cannot be handed through the emulator");
+    SKIP_FOR_WINDOWS_PROGRAM("a closed standard handle cannot be handed through wine");
     WorkDir dir;
     dir.measurements("1\r\n2\r\n");
     Child child = spawn(dir.path(), {nullInput(), closedDescriptor, outputFile(dir, ".err")});
@@ -276,13 +329,13 @@ TEST(EndToEnd, AFullDisk) {
     // On POSIX a full disk is given the code of "Disk full"; Windows passes
     // its own code for it (112) through unchanged.
     EXPECT_EQ(masked(readFile(dir.path() / ".err")),
-              launcher.empty() ? report("EInOutError", "Disk full")
-                               : report("EInOutError", "I/O error 112"));
+              windowsProgram ? report("EInOutError", "I/O error 112")
+                             : report("EInOutError", "Disk full"));
 }
 
 TEST(EndToEnd, APipeWhoseReaderHasGone) {
-    SKIP_UNDER_LAUNCHER("wine reports a write to a pipe whose reader has gone as 233 (the pipe is "
-                        "not connected), where Windows reports 232 (the pipe is being closed)");
+    SKIP_FOR_WINDOWS_PROGRAM("wine reports a write to a pipe whose reader has gone as 233 (the pipe is "
+                             "not connected), where Windows reports 232 (the pipe is being closed)");
     WorkDir dir;
     std::string data;
     for (int i = 0; i < 20; ++i) {
@@ -298,7 +351,7 @@ TEST(EndToEnd, APipeWhoseReaderHasGone) {
 }
 
 TEST(EndToEnd, ClosedStandardInputAndStandardError) {
-    SKIP_UNDER_LAUNCHER("a closed standard handle cannot be handed through the emulator");
+    SKIP_FOR_WINDOWS_PROGRAM("a closed standard handle cannot be handed through wine");
     WorkDir dir;
     dir.measurements("1\r\n");
     {
@@ -375,7 +428,7 @@ TEST(EndToEnd, RedirectedOutputLeavesInBlocksAndTheRestAfterThePause) {
 }
 
 TEST(EndToEnd, OnATerminalEveryLineArrivesBeforeThePauseAndOneLineEndsIt) {
-    SKIP_UNDER_LAUNCHER("the emulator's console is not the terminal it is started on");
+    SKIP_FOR_WINDOWS_PROGRAM("wine's console is not the terminal it is started on");
     WorkDir dir;
     dir.measurements(typical.data);
     int master = -1;
