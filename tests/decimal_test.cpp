@@ -13,8 +13,6 @@
 namespace soucet {
 namespace {
 
-__extension__ typedef unsigned __int128 Uint128;
-
 constexpr long double infinity = std::numeric_limits<long double>::infinity();
 
 // Bit-for-bit equality, telling +0 from -0.
@@ -29,17 +27,32 @@ long double fromParts(test::Rounded80 r) { return std::ldexp(static_cast<long do
 
 // One multiplication of two normal 80-bit values, rounded to nearest, ties to
 // even, computed on the integer significands: a model independent of the
-// floating-point unit.
+// floating-point unit.  The 128-bit product is built from 32-bit halves, so
+// that the model runs on 32-bit targets too.
 test::Rounded80 multiplyRounded(test::Rounded80 a, test::Rounded80 b) {
-    Uint128 product = static_cast<Uint128>(a.significand) * b.significand;
-    int shift = (product >> 127) != 0 ? 64 : 63;
-    auto top = static_cast<std::uint64_t>(product >> shift);
-    Uint128 rest = product & ((static_cast<Uint128>(1) << shift) - 1);
-    Uint128 half = static_cast<Uint128>(1) << (shift - 1);
-    int exponent = a.exponent + b.exponent + shift;
+    constexpr std::uint64_t low32 = 0xFFFFFFFFU;
+    const std::uint64_t a0 = a.significand & low32;
+    const std::uint64_t a1 = a.significand >> 32;
+    const std::uint64_t b0 = b.significand & low32;
+    const std::uint64_t b1 = b.significand >> 32;
+    const std::uint64_t p00 = a0 * b0;
+    const std::uint64_t p01 = a0 * b1;
+    const std::uint64_t p10 = a1 * b0;
+    const std::uint64_t middle = (p00 >> 32) + (p01 & low32) + (p10 & low32);
+    const std::uint64_t high = a1 * b1 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+    const std::uint64_t low = (p00 & low32) | (middle << 32);
+
+    // Both significands have their leading bit set, so the product has 127
+    // or 128 bits; the 64 bits kept are its top, the rest decides rounding.
+    constexpr std::uint64_t bit63 = std::uint64_t{1} << 63;
+    const bool full = (high & bit63) != 0;
+    std::uint64_t top = full ? high : (high << 1) | (low >> 63);
+    const std::uint64_t rest = full ? low : low & (bit63 - 1);
+    const std::uint64_t half = full ? bit63 : bit63 >> 1;
+    int exponent = a.exponent + b.exponent + (full ? 64 : 63);
     if (rest > half || (rest == half && (top & 1U) != 0)) {
         if (++top == 0) {
-            top = std::uint64_t{1} << 63;
+            top = bit63;
             ++exponent;
         }
     }
