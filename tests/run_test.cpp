@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -196,6 +200,79 @@ TEST_F(RunTest, AFailureIsOfferedToTheSystemFirst) {
     EXPECT_EQ(fake().offeredFailures.size(), 1U);
     EXPECT_TRUE(fake().standard[1].writes.empty());
     EXPECT_TRUE(fake().standard[2].writes.empty());
+}
+
+// The reduction of an 80-bit value to a double, and the total's two-step
+// sum.  The inputs reach the code through a volatile, so that nothing is
+// folded at compile time: on 32-bit x86 these are the checks that every
+// reduction really rounds, and that the overflow test sees the rounded
+// double, not the 80-bit value it came from.
+long double opaque(long double value) {
+    volatile long double hidden = value;
+    return hidden;
+}
+
+long double twoTo(int exponent) { return std::ldexp(1.0L, exponent); }
+
+constexpr double largestDouble = std::numeric_limits<double>::max();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// The double's bits, or nothing when the operation raised an overflow.
+std::optional<std::uint64_t> storedBits(long double value) {
+    try {
+        return std::bit_cast<std::uint64_t>(storeAsDouble(opaque(value)));
+    } catch (const EOverflow&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::uint64_t> bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+TEST(StoreAsDouble, RoundsToNearestTiesToEvenAndOverflowsBeyondTheLargestDouble) {
+    const struct {
+        const char* name;
+        long double value;
+        std::optional<std::uint64_t> expected;  // nullopt: an overflow failure
+    } cases[] = {
+        {"bits beyond the double's", 1 + twoTo(-60), bits(1.0)},
+        {"a tie, down to even", 1 + twoTo(-53), bits(1.0)},
+        {"a tie, up to even", 1 + 3 * twoTo(-53), bits(1 + 2 * std::ldexp(1.0, -52))},
+        {"just above a tie", 1 + twoTo(-53) + twoTo(-63), bits(1 + std::ldexp(1.0, -52))},
+        {"negative, just below a tie", -(1 + twoTo(-53) - twoTo(-64)), bits(-1.0)},
+        // 2^1024 - 2^970 lies halfway between the largest double and 2^1024.
+        {"the largest value that stores", twoTo(1024) - twoTo(970) - twoTo(960), bits(largestDouble)},
+        {"halfway to 2^1024", twoTo(1024) - twoTo(970), std::nullopt},
+        {"negative, halfway to -2^1024", -(twoTo(1024) - twoTo(970)), std::nullopt},
+        {"far beyond the double range", std::numeric_limits<long double>::max(), std::nullopt},
+        {"an infinity stays one", std::numeric_limits<long double>::infinity(), bits(infinity)},
+        {"subnormal, a tie up to even", 3 * twoTo(-1075), bits(2 * std::ldexp(1.0, -1074))},
+        {"subnormal, a tie down to zero", twoTo(-1075), bits(0.0)},
+        {"subnormal, just above the tie", twoTo(-1075) + twoTo(-1100), bits(std::ldexp(1.0, -1074))},
+        {"below the double range, negative", -twoTo(-1200), bits(-0.0)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(storedBits(c.value), c.expected) << c.name;
+    }
+}
+
+TEST(AddToTotal, AddsIn80BitsThenStoresOnce) {
+    auto sum = [](double total, double value) -> std::optional<std::uint64_t> {
+        try {
+            return bits(addToTotal(static_cast<double>(opaque(total)), static_cast<double>(opaque(value))));
+        } catch (const EOverflow&) {
+            return std::nullopt;
+        }
+    };
+    const double twoTo53 = std::ldexp(1.0, 53);
+    // 2^53 + (1 + 2^-52) is 2^53 + 1 in 80 bits, a tie that stores as 2^53;
+    // a sum rounded to double at once would give 2^53 + 2.
+    EXPECT_EQ(sum(twoTo53, 1 + std::ldexp(1.0, -52)), bits(twoTo53));
+    // The sum is finite in 80 bits and overflows only as it is stored.
+    EXPECT_EQ(sum(largestDouble, std::ldexp(1.0, 969)), bits(largestDouble));
+    EXPECT_EQ(sum(largestDouble, std::ldexp(1.0, 970)), std::nullopt);
+    EXPECT_EQ(sum(-largestDouble, -largestDouble), std::nullopt);
+    EXPECT_EQ(sum(infinity, largestDouble), bits(infinity));
+    EXPECT_THROW(addToTotal(static_cast<double>(opaque(infinity)), -infinity), EInvalidOp);
 }
 
 TEST(IoErrorMessage, Table) {

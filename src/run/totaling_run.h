@@ -23,12 +23,28 @@ void startRun();
 // Reduces an 80-bit value to a double (to nearest, ties to even), as every
 // stored value is; a finite value beyond the double range is an overflow
 // failure.  Inlined, so that each store fails at an address of its own.
+//
+// The reduction is a real store to memory, through a volatile double.  On
+// 32-bit x86 (Linux i686, 32-bit Windows) doubles live on the x87 stack in
+// the 80-bit format, and GCC's C++ compiler only offers "fast" excess
+// precision there, under which a conversion to double need not round until
+// the value happens to leave the stack: the value line, the total and the
+// overflow test below could then see the unrounded value.  GCC 12 does emit
+// a store and a reload for each conversion, but as a habit of its code
+// generator, not a promise: built to keep the value on the stack (as
+// -funsafe-math-optimizations does), the run fails on 1.7976931348623158e308,
+// which stores as the largest double.  The volatile store makes the rounding
+// a rule on every target and at every optimisation level.  Doubles in SSE2
+// registers (-mfpmath=sse) would force it too, but would make the 32-bit
+// builds need an SSE2 processor for nothing else: every sum and product here
+// is 80-bit, and this store is the one place where a value becomes a double.
 [[gnu::always_inline]] inline double storeAsDouble(long double value) {
-    auto stored = static_cast<double>(value);
-    if (std::isinf(stored) && !std::isinf(value)) [[unlikely]] {
+    volatile double stored = static_cast<double>(value);
+    const double rounded = stored;
+    if (std::isinf(rounded) && !std::isinf(value)) [[unlikely]] {
         raiseOverflow();
     }
-    return stored;
+    return rounded;
 }
 
 // The new running total: both widened exactly to 80 bits and added there,
