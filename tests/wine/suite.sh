@@ -17,7 +17,7 @@ echo "== x87 mode set by the Windows platform layer"
 wine "$windows_dir/fpu_mode_check.exe" </dev/null || status=1
 
 echo "== native and Windows programs on the same files"
-"$here/compare-with-native.sh" "$native_dir/soucet" "$windows_dir/soucet.exe" </dev/null || status=1
+"$here/../compare-with-native.sh" "$native_dir/soucet" "$windows_dir/soucet.exe" wine </dev/null || status=1
 
 echo "== end-to-end suite against $windows_dir/soucet.exe"
 SOUCET_E2E_PROGRAM="$windows_dir/soucet.exe" SOUCET_E2E_LAUNCHER=wine \
