@@ -295,6 +295,8 @@ TEST(EndToEnd, AMeasurementFileThatCannotBeOpened) {
 }
 
 TEST(EndToEnd, AnUnreadableMeasurementFile) {
+    SKIP_FOR_WINDOWS_PROGRAM("wine's server opens the file for the program, with the rights of "
+                             "whoever started the server");
     WorkDir dir;
     dir.measurements("1\r\n");
     chmod((dir.path() / "mereni.txt").c_str(), 0);
