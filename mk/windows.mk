@@ -7,7 +7,9 @@
 #                      build-win64/soucet.exe under wine
 #
 # The 32-bit executable is built but not run: this machine cannot run 32-bit
-# code.
+# code, and wine32 is itself a 32-bit program.  Its x87 code comes from the
+# same sources and the same compiler as the 32-bit Linux build, which
+# make test-i686 runs under qemu-i386.
 WIN64_DIR ?= build-win64
 WIN32_DIR ?= build-win32
 MINGW64_CXX ?= x86_64-w64-mingw32-g++-posix
