@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <regex>
@@ -32,6 +33,7 @@ struct Outcome {
     std::vector<test::Call> calls;
     std::vector<std::size_t> measurementReadOffsets;
     int pauseReads = 0;
+    long heapRequests = 0;  // made by the program itself, through operator new
 
     bool operator==(const Outcome& other) const {
         return exitCode == other.exitCode && exits == other.exits && out == other.out &&
@@ -57,9 +59,7 @@ Outcome runOnce(const RunSetup& setup, std::optional<CallFailure> failure, bool 
     fake.failure = failure;
 
     Outcome outcome;
-    if (heapFails) {
-        test::AllocationGate::arm(0);
-    }
+    test::AllocationGate::arm(heapFails ? 0 : std::numeric_limits<long>::max());
     try {
         runProgram();
     } catch (const test::ProcessExit& exit) {
@@ -68,6 +68,7 @@ Outcome runOnce(const RunSetup& setup, std::optional<CallFailure> failure, bool 
         outcome.runaway = true;
     }
     test::AllocationGate::disarm();
+    outcome.heapRequests = test::AllocationGate::requests;
 
     outcome.exits = fake.exits;
     outcome.out = fake.standard[1].output;
@@ -212,6 +213,7 @@ TEST(FailureSweep, AFaultAtEveryCall) {
         const Outcome unfailed = runOnce(setup, std::nullopt, false);
         ASSERT_EQ(unfailed.exitCode, 0);
         ASSERT_EQ(unfailed.err, "");
+        EXPECT_EQ(unfailed.heapRequests, 0);
         const std::string& report = unfailed.out;
         ASSERT_GT(report.size(), 3 * 128U);
         ASSERT_GT(unfailed.measurementReadOffsets.size(), 3U);
