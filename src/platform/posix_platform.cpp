@@ -102,6 +102,12 @@ public:
                 lastError_ = codeFromErrno(errno);
                 return false;
             }
+            if (put == 0) {
+                // Nothing taken and no reason given: asking again could go
+                // on for ever, and the bytes are not written.
+                lastError_ = codeFromErrno(EIO);
+                return false;
+            }
             bytes += put;
             size -= static_cast<std::uint32_t>(put);
         }
