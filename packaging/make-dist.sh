@@ -30,8 +30,10 @@ changelog_version=$(sed -n '1s/^soucet (\([^)]*\)).*/\1/p' packaging/debian/chan
     die "packaging/debian/changelog begins with version '$changelog_version', the project is $version: add an entry"
 
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
-        die "not a git checkout: set SOURCE_DATE_EPOCH"
+    if ! SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null); then
+        SOURCE_DATE_EPOCH=$(stat -c %Y CMakeLists.txt)
+        echo "make-dist: no git history here; time stamps from CMakeLists.txt" >&2
+    fi
 fi
 export SOURCE_DATE_EPOCH
 # zip records local time; UTC makes it the same everywhere.
