@@ -205,9 +205,10 @@ TEST(IoErrorMessage, Table) {
         {100, u"Read beyond end of file"}, {101, u"Disk full"},
         {106, u"Invalid numeric input"},   {6, u"I/O error 6"},
         {105, u"I/O error 105"},     {-7, u"I/O error -7"},
+        {0x7FFFFFFF, u"I/O error 2147483647"}, {-0x7FFFFFFF - 1, u"I/O error -2147483648"},
     };
     for (const auto& [code, message] : cases) {
-        EXPECT_EQ(ioErrorMessage(code), message) << code;
+        EXPECT_EQ(ioErrorMessage(code).view(), message) << code;
     }
 }
 

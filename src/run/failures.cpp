@@ -6,35 +6,66 @@
 #include "run/totaling_run.h"
 
 #include <exception>
-#include <string>
 
 namespace soucet {
 
 namespace {
 
-std::u16string widenAscii(std::string_view text) { return {text.begin(), text.end()}; }
-
 // The single out-of-memory failure, made while memory is still there.
 std::exception_ptr outOfMemoryFailure;
 EOutOfMemory* outOfMemoryObject = nullptr;
 
+bool reported = false;
+
+// Appends to a text held in place, dropping whatever would not fit.
+template <typename Text>
+void append(Text& text, std::u16string_view part) {
+    for (char16_t character : part) {
+        if (text.length == Text::capacity) {
+            return;
+        }
+        text.characters[text.length++] = character;
+    }
+}
+
 }  // namespace
 
 EInOutError::EInOutError(std::int32_t code, const void* address)
-    : Exception(ioErrorMessage(code), address), ioErrorCode_(code) {}
+    : Exception(u"", address), ioErrorCode_(code), message_(ioErrorMessage(code)) {}
 
-std::u16string ioErrorMessage(std::int32_t code) {
+MessageText ioErrorMessage(std::int32_t code) {
+    MessageText text;
     switch (code) {
-    case 2: return u"File not found";
+    case 2: append(text, u"File not found"); break;
     // The system's code for a path that does not exist.
-    case 3: return u"Path not found";
-    case 4: return u"Too many open files";
-    case 5: return u"File access denied";
-    case 100: return u"Read beyond end of file";
-    case 101: return u"Disk full";
-    case 106: return u"Invalid numeric input";
-    default: return u"I/O error " + widenAscii(std::to_string(code));
+    case 3: append(text, u"Path not found"); break;
+    case 4: append(text, u"Too many open files"); break;
+    case 5: append(text, u"File access denied"); break;
+    case 100: append(text, u"Read beyond end of file"); break;
+    case 101: append(text, u"Disk full"); break;
+    case 106: append(text, u"Invalid numeric input"); break;
+    default: {
+        append(text, u"I/O error ");
+        if (code < 0) {
+            append(text, u"-");
+        }
+        // The magnitude as an unsigned number: the smallest code has no
+        // positive counterpart.
+        std::uint32_t magnitude =
+            code < 0 ? 0U - static_cast<std::uint32_t>(code) : static_cast<std::uint32_t>(code);
+        char16_t digits[10];
+        std::size_t count = 0;
+        do {
+            digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        while (count > 0) {
+            append(text, std::u16string_view(&digits[--count], 1));
+        }
+        break;
     }
+    }
+    return text;
 }
 
 // Kept out of line so that the return address is the point just after the
@@ -55,7 +86,8 @@ __attribute__((noinline)) void raiseOverflow() { throw EOverflow(SOUCET_CALL_SIT
 
 __attribute__((noinline)) void raiseInvalidOp() { throw EInvalidOp(SOUCET_CALL_SITE); }
 
-void prepareOutOfMemory() {
+void installAbortPath() {
+    reported = false;
     if (outOfMemoryObject != nullptr) {
         return;
     }
@@ -72,51 +104,65 @@ __attribute__((noinline)) void raiseOutOfMemory() {
     std::rethrow_exception(outOfMemoryFailure);
 }
 
-std::u16string failureReport(const Exception& failure) {
+__attribute__((noinline)) const Exception& outOfMemoryHere() {
+    outOfMemoryObject->setAddress(SOUCET_CALL_SITE);
+    return *outOfMemoryObject;
+}
+
+void failureReport(const Exception& failure, ReportText& storage) {
     auto& host = platform::platform();
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    static constexpr char16_t hexDigits[] = u"0123456789ABCDEF";
     auto offset = static_cast<std::uint32_t>(host.moduleOffset(failure.address()));
     char16_t address[8];
     for (int i = 7; i >= 0; --i) {
-        address[i] = static_cast<char16_t>(hexDigits[offset & 0xF]);
+        address[i] = hexDigits[offset & 0xF];
         offset >>= 4;
     }
     std::u16string_view message = failure.message();
-    std::u16string report = u"Exception ";
-    report += failure.className();
-    report += u" in module ";
-    report += host.moduleName();
-    report += u" at ";
-    report.append(address, 8);
-    report += u".\r\n";
-    report += message;
+    storage.length = 0;
+    append(storage, u"Exception ");
+    append(storage, failure.className());
+    append(storage, u" in module ");
+    append(storage, host.moduleName());
+    append(storage, u" at ");
+    append(storage, std::u16string_view(address, 8));
+    append(storage, u".\r\n");
+    append(storage, message);
     if (!message.empty() && message.back() != u'.') {
-        report += u'.';
+        append(storage, u".");
     }
-    report += u"\r\n";
-    return report;
+    append(storage, u"\r\n");
 }
 
 namespace {
 
+// Static, not on the stack: the report is written when the stack may be all
+// but used up as well.
+ReportText reportText;
+// Every narrow code page takes at most three bytes for a UTF-16 code unit.
+char reportBytes[ReportText::capacity * 3];
+
 void writeReport(const Exception& failure) {
     auto& host = platform::platform();
-    std::u16string report = failureReport(failure);
+    failureReport(failure, reportText);
     platform::Handle handle = host.standardHandle(platform::StandardStream::error);
     if (handle == platform::invalidHandle) {
         return;
     }
-    std::string bytes(host.narrow(platform::CodePage::oem, report, nullptr, 0), '\0');
-    host.narrow(platform::CodePage::oem, report, bytes.data(), bytes.size());
-    host.write(handle, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-               static_cast<std::uint32_t>(bytes.size()));
+    std::size_t size =
+        host.narrow(platform::CodePage::oem, reportText.view(), reportBytes, sizeof reportBytes);
+    host.write(handle, reinterpret_cast<const std::uint8_t*>(reportBytes),
+               static_cast<std::uint32_t>(size));
     static constexpr std::uint8_t lineEnd[2] = {'\r', '\n'};
     host.write(handle, lineEnd, 2);
 }
 
 }  // namespace
 
+bool failureReported() { return reported; }
+
 void reportFailure(const Exception& failure) {
+    reported = true;
     // The system's last-chance handling has the first word: a debugger may
     // take the failure over, and then the process is left to it unreported.
     platform::platform().offerFailureToSystem(failure.address());
