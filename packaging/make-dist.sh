@@ -24,6 +24,8 @@ for tool in dpkg-deb dpkg-shlibdeps strip zip gzip sha256sum; do
     command -v "$tool" >/dev/null || die "$tool is not installed"
 done
 
+# The package's name says amd64, and its Depends come from this machine.
+[[ $(dpkg --print-architecture) == amd64 ]] || die "the Debian package is built on amd64 only"
 version=$(project_version "$build_dir")
 changelog_version=$(sed -n '1s/^soucet (\([^)]*\)).*/\1/p' packaging/debian/changelog)
 [[ $changelog_version == "$version" ]] ||
