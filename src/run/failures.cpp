@@ -5,17 +5,50 @@
 #include "platform/platform.h"
 #include "run/totaling_run.h"
 
+#include <cstdlib>
 #include <exception>
 
 namespace soucet {
 
 namespace {
 
-// The single out-of-memory failure, made while memory is still there.
-std::exception_ptr outOfMemoryFailure;
-EOutOfMemory* outOfMemoryObject = nullptr;
+// The single out-of-memory failure.  It lives in static storage: making it
+// needs no memory, at start or later.
+EOutOfMemory outOfMemoryFailure(nullptr);
 
 bool reported = false;
+
+// The failure being raised, noted before it is thrown.  Throwing takes a
+// little memory of the C++ runtime (its reserve when the heap is exhausted);
+// should even that fail, the runtime gives up through its terminate handler,
+// and the run's handler reports the failure from this note instead.
+enum class Raising : std::uint8_t { none, ioError, overflow, invalidOp, outOfMemory };
+struct RaisingNote {
+    Raising kind = Raising::none;
+    std::int32_t code = 0;
+    const void* address = nullptr;
+};
+RaisingNote raising;
+
+std::terminate_handler runtimeTerminate = nullptr;
+
+[[noreturn]] void reportUnthrowableFailure() {
+    RaisingNote note = raising;
+    raising = {};
+    if (!reported) {
+        switch (note.kind) {
+        case Raising::ioError: reportFailure(EInOutError(note.code, note.address));
+        case Raising::overflow: reportFailure(EOverflow(note.address));
+        case Raising::invalidOp: reportFailure(EInvalidOp(note.address));
+        case Raising::outOfMemory: reportFailure(outOfMemoryFailure);
+        case Raising::none: break;
+        }
+    }
+    if (runtimeTerminate != nullptr) {
+        runtimeTerminate();
+    }
+    std::abort();
+}
 
 // Appends to a text held in place, dropping whatever would not fit.
 template <typename Text>
@@ -73,7 +106,8 @@ MessageText ioErrorMessage(std::int32_t code) {
 __attribute__((noinline)) void checkIo() {
     if (pendingIoError != 0) {
         std::int32_t code = takeIoError();
-        throw EInOutError(code, __builtin_return_address(0));
+        raising = {Raising::ioError, code, __builtin_return_address(0)};
+        throw EInOutError(code, raising.address);
     }
 }
 
@@ -82,31 +116,34 @@ __attribute__((noinline)) void checkIo() {
 // the call itself, inside the statement that detected the failure.
 #define SOUCET_CALL_SITE (static_cast<const char*>(__builtin_return_address(0)) - 1)
 
-__attribute__((noinline)) void raiseOverflow() { throw EOverflow(SOUCET_CALL_SITE); }
+__attribute__((noinline)) void raiseOverflow() {
+    raising = {Raising::overflow, 0, SOUCET_CALL_SITE};
+    throw EOverflow(raising.address);
+}
 
-__attribute__((noinline)) void raiseInvalidOp() { throw EInvalidOp(SOUCET_CALL_SITE); }
+__attribute__((noinline)) void raiseInvalidOp() {
+    raising = {Raising::invalidOp, 0, SOUCET_CALL_SITE};
+    throw EInvalidOp(raising.address);
+}
 
 void installAbortPath() {
     reported = false;
-    if (outOfMemoryObject != nullptr) {
-        return;
-    }
-    outOfMemoryFailure = std::make_exception_ptr(EOutOfMemory(nullptr));
-    try {
-        std::rethrow_exception(outOfMemoryFailure);
-    } catch (EOutOfMemory& failure) {
-        outOfMemoryObject = &failure;
+    raising = {};
+    std::terminate_handler previous = std::set_terminate(reportUnthrowableFailure);
+    if (previous != reportUnthrowableFailure) {
+        runtimeTerminate = previous;
     }
 }
 
 __attribute__((noinline)) void raiseOutOfMemory() {
-    outOfMemoryObject->setAddress(SOUCET_CALL_SITE);
-    std::rethrow_exception(outOfMemoryFailure);
+    outOfMemoryFailure.setAddress(SOUCET_CALL_SITE);
+    raising = {Raising::outOfMemory, 0, outOfMemoryFailure.address()};
+    throw outOfMemoryFailure;
 }
 
 __attribute__((noinline)) const Exception& outOfMemoryHere() {
-    outOfMemoryObject->setAddress(SOUCET_CALL_SITE);
-    return *outOfMemoryObject;
+    outOfMemoryFailure.setAddress(SOUCET_CALL_SITE);
+    return outOfMemoryFailure;
 }
 
 void failureReport(const Exception& failure, ReportText& storage) {
@@ -161,17 +198,29 @@ void writeReport(const Exception& failure) {
 
 bool failureReported() { return reported; }
 
+namespace {
+
+// The failure of the write-out before a report, placed just after the call
+// of this function in `reportFailure`.  It is made in place rather than
+// raised: nothing on the way to a report may need memory.
+__attribute__((noinline)) EInOutError writeOutFailure() {
+    return EInOutError(takeIoError(), __builtin_return_address(0));
+}
+
+}  // namespace
+
 void reportFailure(const Exception& failure) {
     reported = true;
+    raising = {};
     // The system's last-chance handling has the first word: a debugger may
     // take the failure over, and then the process is left to it unreported.
     platform::platform().offerFailureToSystem(failure.address());
-    try {
-        // What standard output still holds goes out before the report.
-        flushOutput(standardOutput);
-        checkIo();
-    } catch (const Exception& writeOutFailure) {
-        writeReport(writeOutFailure);
+    // What standard output still holds goes out before the report.  A code
+    // left by that write-out (or still pending) is a failure of its own, and
+    // it is reported instead.
+    flushOutput(standardOutput);
+    if (pendingIoError != 0) {
+        writeReport(writeOutFailure());
         endRun(1);
     }
     writeReport(failure);

@@ -117,11 +117,11 @@ void checkIo();
 SOUCET_NOMERGE [[noreturn]] void raiseOverflow();
 SOUCET_NOMERGE [[noreturn]] void raiseInvalidOp();
 
-// Puts the abort path in place for a run: makes the single EOutOfMemory
-// object (once, while memory is there) and notes that no failure has been
-// reported yet.  `startRun` calls it.
+// Puts the abort path in place for a run: no failure reported yet, and a
+// failure that the C++ runtime has no memory left to raise is reported all
+// the same.  `startRun` calls it.
 void installAbortPath();
-// Raises that object at the point of the caller; it must have been made.
+// Raises the single EOutOfMemory failure at the point of the caller.
 SOUCET_NOMERGE [[noreturn]] void raiseOutOfMemory();
 
 // The single out-of-memory failure, placed at the caller: for a request for
