@@ -24,6 +24,7 @@ test-i686: build i686
 	test "$$(od -An -tu1 -j4 -N1 $(I686_DIR)/soucet | tr -d ' ')-$$(od -An -tu2 -j18 -N2 $(I686_DIR)/soucet | tr -d ' ')" = 1-3
 	ctest --test-dir $(I686_DIR) --no-tests=error --output-on-failure -j $(JOBS) </dev/null
 	SOUCET_E2E_PROGRAM=$(abspath $(I686_DIR))/soucet SOUCET_E2E_LAUNCHER=$(I686_LAUNCHER) \
+	    SOUCET_E2E_FAILING_MALLOC=$(abspath $(I686_DIR))/tests/libsoucet_failing_malloc.so \
 	    ctest --test-dir $(BUILD_DIR) -R '^EndToEnd\.' --no-tests=error --output-on-failure -j $(JOBS) </dev/null
 	tests/compare-with-native.sh $(BUILD_DIR)/soucet $(I686_DIR)/soucet $(I686_LAUNCHER) </dev/null
 	@echo "test-i686: passed"

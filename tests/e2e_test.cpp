@@ -516,15 +516,25 @@ TEST(EndToEnd, AFullFileSystemAtTheLastWriteOut) {
 // needs none of what is refused and completes, or reports that memory ran
 // out; a failure of another kind is still reported as itself.
 TEST(EndToEnd, MemoryRunningOutFromAnyAllocationOn) {
-    if (!launcher.empty()) {
-        // LD_PRELOAD would reach the emulator itself, not the program.
-        GTEST_SKIP() << "under " << launcher << ": the emulator has a heap of its own";
-    }
     if (SOUCET_SANITIZED) {
         GTEST_SKIP() << "the sanitizers keep the heap to themselves";
     }
+    // The library is built for the program under test: under qemu-user it
+    // is handed to the emulated program alone (QEMU_SET_ENV), since
+    // LD_PRELOAD would reach the emulator's own heap.
+    const std::string failingMalloc = environmentOr("SOUCET_E2E_FAILING_MALLOC", "");
+    const char* preloadVariable = "LD_PRELOAD";
+    std::string preload = SOUCET_FAILING_MALLOC;
+    if (!launcher.empty()) {
+        if (fs::path(launcher).filename().string().rfind("qemu-", 0) != 0 || failingMalloc.empty()) {
+            GTEST_SKIP() << "under " << launcher << ": the emulator has a heap of its own, and no "
+                         << "SOUCET_E2E_FAILING_MALLOC built for the program was given";
+        }
+        preloadVariable = "QEMU_SET_ENV";
+        preload = "LD_PRELOAD=" + failingMalloc;
+    }
     WorkDir dir;
-    setenv("LD_PRELOAD", SOUCET_FAILING_MALLOC, 1);
+    setenv(preloadVariable, preload.c_str(), 1);
     bool completed = false;
     for (int from = 0; from < 200 && !completed; ++from) {
         SCOPED_TRACE("allocations refused from the " + std::to_string(from) + "th on");
@@ -546,7 +556,7 @@ TEST(EndToEnd, MemoryRunningOutFromAnyAllocationOn) {
         EXPECT_EQ(overflow.err, report("EOverflow", "Floating point overflow"));
         EXPECT_EQ(overflow.out, "    1.00\r\n");
     }
-    unsetenv("LD_PRELOAD");
+    unsetenv(preloadVariable);
     unsetenv("SOUCET_FAIL_MALLOC_FROM");
     EXPECT_TRUE(completed);
 }
