@@ -481,12 +481,39 @@ TEST(EndToEnd, TheLastWriteOutFailingIsReported) {
     EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 232"));
 }
 
+bool writeSmallFile(const char* path, const std::string& text) {
+    int fd = open(path, O_WRONLY);
+    bool written = fd != -1 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd != -1) {
+        close(fd);
+    }
+    return written;
+}
+
+// Gives this test process mounts of its own, which no other process sees.
+// Root unshares its mount namespace; any other user first enters a user
+// namespace of its own, with the same user and group ids, where it may
+// mount a file system of the kinds the kernel allows there (tmpfs).
+bool privateMounts() {
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0) {
+        const uid_t user = geteuid();
+        const gid_t group = getegid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+            !writeSmallFile("/proc/self/setgroups", "deny") ||
+            !writeSmallFile("/proc/self/uid_map", std::to_string(user) + " " + std::to_string(user) + " 1") ||
+            !writeSmallFile("/proc/self/gid_map", std::to_string(group) + " " + std::to_string(group) + " 1")) {
+            return false;
+        }
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
 // The same on a full file system: a tiny one of its own, mounted where only
 // this test process sees it.
 TEST(EndToEnd, AFullFileSystemAtTheLastWriteOut) {
-    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        GTEST_SKIP() << "mounting a file system of its own needs root";
+    if (!privateMounts()) {
+        GTEST_SKIP() << "this process can make no mount namespace of its own (" << strerror(errno)
+                     << ")";
     }
     WorkDir dir;
     dir.measurements(typical.data);
