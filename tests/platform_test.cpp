@@ -82,8 +82,10 @@ TEST(Utf8, Conversions) {
 
 TEST(PosixPlatform, OpeningForReading) {
     Platform& host = hostPlatform();
-    auto dir = std::filesystem::temp_directory_path() / ("soucet-platform-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    // A directory made for this run alone, whoever else has used the name.
+    std::string pattern = (std::filesystem::temp_directory_path() / "soucet-platform-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
 
     EXPECT_EQ(host.openForRead((dir / "missing").u16string()), invalidHandle);
     EXPECT_EQ(host.lastError(), error::fileNotFound);
