@@ -8,43 +8,10 @@ namespace soucet {
 
 namespace {
 
+using decimal_detail::powersP;
+
 // Each entry is the 80-bit value nearest to the exact power of ten, written
-// as significand and binary exponent; the entries up to 10^27 are exact.
-// P[k] = 10^k.
-constexpr long double powersP[32] = {
-    0x8000000000000000p-63L,  // 10^0
-    0xA000000000000000p-60L,  // 10^1
-    0xC800000000000000p-57L,  // 10^2
-    0xFA00000000000000p-54L,  // 10^3
-    0x9C40000000000000p-50L,  // 10^4
-    0xC350000000000000p-47L,  // 10^5
-    0xF424000000000000p-44L,  // 10^6
-    0x9896800000000000p-40L,  // 10^7
-    0xBEBC200000000000p-37L,  // 10^8
-    0xEE6B280000000000p-34L,  // 10^9
-    0x9502F90000000000p-30L,  // 10^10
-    0xBA43B74000000000p-27L,  // 10^11
-    0xE8D4A51000000000p-24L,  // 10^12
-    0x9184E72A00000000p-20L,  // 10^13
-    0xB5E620F480000000p-17L,  // 10^14
-    0xE35FA931A0000000p-14L,  // 10^15
-    0x8E1BC9BF04000000p-10L,  // 10^16
-    0xB1A2BC2EC5000000p-7L,  // 10^17
-    0xDE0B6B3A76400000p-4L,  // 10^18
-    0x8AC7230489E80000p+0L,  // 10^19
-    0xAD78EBC5AC620000p+3L,  // 10^20
-    0xD8D726B7177A8000p+6L,  // 10^21
-    0x878678326EAC9000p+10L,  // 10^22
-    0xA968163F0A57B400p+13L,  // 10^23
-    0xD3C21BCECCEDA100p+16L,  // 10^24
-    0x84595161401484A0p+20L,  // 10^25
-    0xA56FA5B99019A5C8p+23L,  // 10^26
-    0xCECB8F27F4200F3Ap+26L,  // 10^27
-    0x813F3978F8940984p+30L,  // 10^28
-    0xA18F07D736B90BE5p+33L,  // 10^29
-    0xC9F2C9CD04674EDFp+36L,  // 10^30
-    0xFC6F7C4045812296p+39L,  // 10^31
-};
+// as significand and binary exponent.
 
 // Q[k] = 10^(32k); Q[0] is never used.
 constexpr long double powersQ[16] = {
@@ -87,9 +54,137 @@ constexpr std::int32_t exponentSaturation = 100000;
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// The value of a digit character, or something above 9 for any other.
+template <typename Char>
+std::uint32_t digitValue(Char c) {
+    return static_cast<std::uint32_t>(c) - static_cast<std::uint32_t>('0');
+}
+
+// The mantissa digits read so far, as the 80-bit steps v = v * 10, v = v + d
+// would have them.  While v is a whole number whose next step stays below
+// 2^64, both operations of the step are exact: every whole number below 2^64
+// fits the 64-bit significand.  So the digits are gathered in a 64-bit
+// integer as long as that holds, and the integer is converted once, exactly,
+// when the 80-bit steps must take over (from the 20th significant digit on)
+// or when the value is asked for.  Either way the value is bit for bit the
+// one of the step-by-step reading.
+struct Mantissa {
+    std::uint64_t whole = 0;
+    long double wide = 0.0L;
+    bool isWide = false;
+
+    [[nodiscard]] long double value() const {
+        return isWide ? wide : static_cast<long double>(whole);
+    }
+};
+
+// The largest whole value whose next step, whole * 10 + 9, stays below 2^64.
+constexpr std::uint64_t wholeLimit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
+
+// Reads a run of digits from index i into the mantissa; returns the index
+// of the first character after the run.
+template <typename Char>
+[[gnu::always_inline]] inline std::int32_t readDigits(const Char* text, std::int32_t i,
+                                                      std::int32_t length, Mantissa& m) {
+    if (!m.isWide) {
+        std::uint64_t whole = m.whole;
+        for (;; ++i) {
+            if (i >= length) {
+                m.whole = whole;
+                return i;
+            }
+            const std::uint32_t d = digitValue(text[i]);
+            if (d > 9) {
+                m.whole = whole;
+                return i;
+            }
+            if (whole > wholeLimit) [[unlikely]] {
+                m.wide = static_cast<long double>(whole);
+                m.isWide = true;
+                break;
+            }
+            whole = whole * 10 + d;
+        }
+    }
+    for (; i < length; ++i) {
+        const std::uint32_t d = digitValue(text[i]);
+        if (d > 9) {
+            break;
+        }
+        m.wide = m.wide * 10;
+        m.wide = m.wide + static_cast<long double>(d);
+    }
+    return i;
+}
+
+// The number syntax and value, as parseDecimalStepwise reads them, over a
+// text of 8-bit or 16-bit characters.  The only difference is where the
+// mantissa digits are gathered (see Mantissa).
+template <typename Char>
+DecimalResult parseText(const Char* text, std::int32_t length) {
+    std::int32_t i = 0;
+    while (i < length && text[i] == ' ') {
+        ++i;
+    }
+    bool negative = false;
+    if (i < length && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i >= length) {
+        return {0.0L, length + 1};
+    }
+
+    Mantissa m;
+    i = readDigits(text, i, length, m);
+    std::int32_t fractionDigits = 0;
+    if (i < length && text[i] == '.') {
+        const std::int32_t first = ++i;
+        i = readDigits(text, i, length, m);
+        fractionDigits = i - first;
+    }
+
+    std::int32_t exponent = 0;
+    if (i < length && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < length && (text[i] == '+' || text[i] == '-')) {
+            negativeExponent = text[i] == '-';
+            ++i;
+        }
+        if (i >= length) {
+            return {m.value(), length + 1};
+        }
+        if (digitValue(text[i]) > 9) {
+            return {m.value(), i + 1};
+        }
+        for (; i < length; ++i) {
+            const std::uint32_t d = digitValue(text[i]);
+            if (d > 9) {
+                break;
+            }
+            if (exponent < exponentSaturation) {
+                exponent = exponent * 10 + static_cast<std::int32_t>(d);
+            }
+        }
+        if (negativeExponent) {
+            exponent = -exponent;
+        }
+    }
+    if (i < length) {
+        return {m.value(), i + 1};
+    }
+
+    long double v = scaleByPowerOfTen(m.value(), exponent - fractionDigits);
+    if (negative) {
+        v = -v;
+    }
+    return {v, 0};
+}
+
 }  // namespace
 
-long double scaleByPowerOfTen(long double v, std::int32_t exponent) {
+long double scaleByPowerOfTenTables(long double v, std::int32_t exponent) {
     if (exponent == 0) {
         return v;
     }
@@ -124,7 +219,7 @@ long double scaleByPowerOfTen(long double v, std::int32_t exponent) {
     return v;
 }
 
-DecimalResult parseDecimal(std::u16string_view text) {
+DecimalResult parseDecimalStepwise(std::u16string_view text) {
     const auto length = static_cast<std::int32_t>(text.size());
     const auto atEnd = [&](std::int32_t i) { return i >= length; };
     const auto failAt = [](long double v, std::int32_t i) { return DecimalResult{v, i + 1}; };
@@ -187,11 +282,19 @@ DecimalResult parseDecimal(std::u16string_view text) {
         return failAt(v, i);
     }
 
-    v = scaleByPowerOfTen(v, exponent - fractionDigits);
+    v = scaleByPowerOfTenTables(v, exponent - fractionDigits);
     if (negative) {
         v = -v;
     }
     return {v, 0};
+}
+
+DecimalResult parseDecimal(std::u16string_view text) {
+    return parseText(text.data(), static_cast<std::int32_t>(text.size()));
+}
+
+DecimalResult parseDecimal(const std::uint8_t* bytes, std::size_t length) {
+    return parseText(bytes, static_cast<std::int32_t>(length));
 }
 
 }  // namespace soucet

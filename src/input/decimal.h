@@ -5,6 +5,7 @@
 // by a conversion that rounds correctly in one step.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -29,10 +30,75 @@ struct DecimalResult {
 // or e, an optional sign and at least one digit, and nothing after it.
 DecimalResult parseDecimal(std::u16string_view text);
 
+// The same for a text of single bytes, each standing for the character of
+// the same code: what the reader hands over for a token of ASCII bytes.
+DecimalResult parseDecimal(const std::uint8_t* bytes, std::size_t length);
+
+// parseDecimal done literally, one 80-bit multiplication and one addition
+// per digit.  parseDecimal must give exactly its bits and positions; the
+// tests and fuzz targets hold it to that.
+DecimalResult parseDecimalStepwise(std::u16string_view text);
+
 // v times 10^exponent, with at most three rounded table factors (a division
 // for a negative exponent).  Leaving the 80-bit range upwards is an overflow
 // failure; an exponent of 5120 or more gives +infinity for a non-zero v, one
 // of -5120 or less gives +0.
-long double scaleByPowerOfTen(long double v, std::int32_t exponent);
+long double scaleByPowerOfTenTables(long double v, std::int32_t exponent);
+
+namespace decimal_detail {
+
+// P[k] = 10^k: the 80-bit value nearest to it, written as significand and
+// binary exponent; the entries up to 10^27 are exact.
+inline constexpr long double powersP[32] = {
+    0x8000000000000000p-63L,  // 10^0
+    0xA000000000000000p-60L,  // 10^1
+    0xC800000000000000p-57L,  // 10^2
+    0xFA00000000000000p-54L,  // 10^3
+    0x9C40000000000000p-50L,  // 10^4
+    0xC350000000000000p-47L,  // 10^5
+    0xF424000000000000p-44L,  // 10^6
+    0x9896800000000000p-40L,  // 10^7
+    0xBEBC200000000000p-37L,  // 10^8
+    0xEE6B280000000000p-34L,  // 10^9
+    0x9502F90000000000p-30L,  // 10^10
+    0xBA43B74000000000p-27L,  // 10^11
+    0xE8D4A51000000000p-24L,  // 10^12
+    0x9184E72A00000000p-20L,  // 10^13
+    0xB5E620F480000000p-17L,  // 10^14
+    0xE35FA931A0000000p-14L,  // 10^15
+    0x8E1BC9BF04000000p-10L,  // 10^16
+    0xB1A2BC2EC5000000p-7L,  // 10^17
+    0xDE0B6B3A76400000p-4L,  // 10^18
+    0x8AC7230489E80000p+0L,  // 10^19
+    0xAD78EBC5AC620000p+3L,  // 10^20
+    0xD8D726B7177A8000p+6L,  // 10^21
+    0x878678326EAC9000p+10L,  // 10^22
+    0xA968163F0A57B400p+13L,  // 10^23
+    0xD3C21BCECCEDA100p+16L,  // 10^24
+    0x84595161401484A0p+20L,  // 10^25
+    0xA56FA5B99019A5C8p+23L,  // 10^26
+    0xCECB8F27F4200F3Ap+26L,  // 10^27
+    0x813F3978F8940984p+30L,  // 10^28
+    0xA18F07D736B90BE5p+33L,  // 10^29
+    0xC9F2C9CD04674EDFp+36L,  // 10^30
+    0xFC6F7C4045812296p+39L,  // 10^31
+};
+
+}  // namespace decimal_detail
+
+// scaleByPowerOfTenTables, with the cases that the report's numbers meet all
+// the time done in place.  For -32 < exponent < 0 the table steps are
+// v / P[-exponent] and nothing more, because both further table indices are
+// 0; so the division here is the same single rounded operation.  (A division
+// by at least 1 never overflows, so no failure can arise here either.)
+inline long double scaleByPowerOfTen(long double v, std::int32_t exponent) {
+    if (exponent < 0 && exponent > -32) {
+        return v / decimal_detail::powersP[-exponent];
+    }
+    if (exponent == 0) {
+        return v;
+    }
+    return scaleByPowerOfTenTables(v, exponent);
+}
 
 }  // namespace soucet

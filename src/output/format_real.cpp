@@ -32,7 +32,7 @@ int exponentField(long double value) { return bitsOf(value).signAndExponent & 0x
 
 // Turns m into m' * 10^e with m' in [1, 16), or 0: each step divides by the
 // power of ten that the binary exponent promises to fit.
-std::int32_t scaleDecimal(long double& m) {
+[[gnu::always_inline]] inline std::int32_t scaleDecimal(long double& m) {
     std::int32_t e = 0;
     while (m != 0.0L) {
         int binaryExponent = exponentField(m) - exponentBias;
@@ -57,6 +57,85 @@ void roundUpAt(char* digits, std::int32_t index) {
     }
 }
 
+// D = m * 10^17 rounded to a whole number, for m below 16.  The x87 store
+// to an integer rounds by the control word's mode, as rint does, and the
+// product, below 1.6 * 10^18, fits a signed 64-bit integer: so this is
+// rint and the conversion in one instruction.
+[[gnu::always_inline]] inline std::uint64_t wholeUnits(long double m) {
+    const long double product = m * 1e17L;
+    std::int64_t whole;
+    asm("fistpll %0" : "=m"(whole) : "t"(product) : "st");
+    return static_cast<std::uint64_t>(whole);
+}
+
+constexpr std::uint64_t powersOfTen[19] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+};
+
+// x / 10^p for p from 0 to 17, each case a division by a constant (a
+// multiplication, not a divide instruction).
+[[gnu::always_inline]] inline std::uint64_t divideByPowerOfTen(std::uint64_t x, std::int32_t p) {
+    switch (p) {
+    case 0: return x;
+    case 1: return x / powersOfTen[1];
+    case 2: return x / powersOfTen[2];
+    case 3: return x / powersOfTen[3];
+    case 4: return x / powersOfTen[4];
+    case 5: return x / powersOfTen[5];
+    case 6: return x / powersOfTen[6];
+    case 7: return x / powersOfTen[7];
+    case 8: return x / powersOfTen[8];
+    case 9: return x / powersOfTen[9];
+    case 10: return x / powersOfTen[10];
+    case 11: return x / powersOfTen[11];
+    case 12: return x / powersOfTen[12];
+    case 13: return x / powersOfTen[13];
+    case 14: return x / powersOfTen[14];
+    case 15: return x / powersOfTen[15];
+    case 16: return x / powersOfTen[16];
+    default: return x / powersOfTen[17];
+    }
+}
+
+constexpr char digitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the last `count` decimal digits of x, leading zeros included, to
+// the characters just before `end`; x loses those digits.  Returns where
+// they begin.
+[[gnu::always_inline]] inline char* putDigits(char* end, std::uint64_t& x, std::int32_t count) {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, digitPairs + 2 * (x % 100), 2);
+        x /= 100;
+    }
+    if (count != 0) {
+        *--end = static_cast<char>('0' + x % 10);
+        x /= 10;
+    }
+    return end;
+}
+
 std::size_t copyText(const char* text, char* out) {
     std::size_t length = std::strlen(text);
     std::memcpy(out, text, length);
@@ -65,7 +144,8 @@ std::size_t copyText(const char* text, char* out) {
 
 }  // namespace
 
-std::size_t formatReal(long double value, std::int32_t width, std::int32_t decimals, char* out) {
+std::size_t formatRealStepwise(long double value, std::int32_t width, std::int32_t decimals,
+                               char* out) {
     if (width > maxWidth) {
         width = maxWidth;
     }
@@ -155,6 +235,61 @@ std::size_t formatReal(long double value, std::int32_t width, std::int32_t decim
     std::int32_t magnitude = e < 0 ? -e : e;
     for (int divisor = 1000; divisor >= 1; divisor /= 10) {
         out[length++] = static_cast<char>('0' + (magnitude / divisor) % 10);
+    }
+    return length;
+}
+
+}  // namespace soucet
+
+namespace soucet {
+
+std::size_t formatReal(long double value, std::int32_t width, std::int32_t decimals, char* out) {
+    // Up to 16 decimals: fewer than 18 digits are kept for any magnitude of
+    // the fixed form below 10, which every report field is.
+    constexpr std::int32_t maxShortDecimals = 16;
+    const Bits80 bits = bitsOf(value);
+    if (decimals < 0 || decimals > maxShortDecimals || (bits.signAndExponent & 0x7FFF) == 0x7FFF) {
+        return formatRealStepwise(value, width, decimals, out);
+    }
+    const bool negative = (bits.signAndExponent & 0x8000) != 0;
+
+    // The arithmetic of formatRealStepwise, operation for operation.
+    long double m = std::fabs(value);
+    std::int32_t e = 0;
+    if (m >= 10.0L) {
+        e = scaleDecimal(m);
+    }
+    const std::int32_t n = e + 1 + decimals;
+    if (n >= 18) {
+        // Long fixed texts and the scientific form (e > 35 gives n > 18).
+        return formatRealStepwise(value, width, decimals, out);
+    }
+    const std::uint64_t d = wholeUnits(m);
+
+    // The short fixed form, from D in integer arithmetic.  S[0] to S[18] are
+    // the 19 decimal digits of D (below 2 * 10^18, so S[0] is 0 or 1).  The
+    // digits S[0] to S[n + 1] make q = D / 10^(17 - n).  Rounding at digit n
+    // adds one to S[0..n] exactly when S[n + 1], the last digit of q, is 5
+    // or more, the carries running left as in adding one: so the rounded
+    // digits S[0..n] make (q + 5) / 10.  That number is below 10^n * 2, and
+    // its lead digit S[0] is printed only when not 0.
+    const std::uint64_t q = divideByPowerOfTen(d, 17 - n);
+    std::uint64_t rounded = (q + 5) / 10;
+    const bool lead = rounded >= powersOfTen[n];
+    const std::size_t length = std::size_t{negative} + std::size_t{lead} +
+                               static_cast<std::size_t>(e + 1) +
+                               (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
+    char* p = out + length;
+    if (decimals > 0) {
+        p = putDigits(p, rounded, decimals);
+        *--p = '.';
+    }
+    p = putDigits(p, rounded, e + 1);
+    if (lead) {
+        *--p = static_cast<char>('0' + rounded);
+    }
+    if (negative) {
+        *--p = '-';
     }
     return length;
 }
