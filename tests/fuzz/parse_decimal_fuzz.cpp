@@ -2,6 +2,9 @@
 // to one UTF-16 code unit.
 //
 // Checked on every input:
+// - parseDecimal on the 16-bit text and on the bytes gives bit for bit the
+//   value, the position and the overflow failure of parseDecimalStepwise,
+//   the reading one 80-bit step at a time;
 // - the position is 0 or lies in 1..length+1, and it is the one the number
 //   grammar gives (an independent recogniser below): valid exactly when 0,
 //   otherwise the first character that does not fit, or length+1;
@@ -116,6 +119,22 @@ Grammar recognise(const std::string& s) {
     return g;
 }
 
+struct Outcome {
+    soucet::DecimalResult result{};
+    bool overflow = false;
+};
+
+template <typename Parse>
+Outcome parse(Parse run) {
+    Outcome outcome;
+    try {
+        outcome.result = run();
+    } catch (const soucet::EOverflow&) {
+        outcome.overflow = true;
+    }
+    return outcome;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -144,6 +163,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    narrow.c_str());
         overflow = true;
     }
+
+    // The fast reading against the step-by-step one, for both text types.
+    const auto stepwise = parse([&] { return soucet::parseDecimalStepwise(text); });
+    const auto fromBytes = parse([&] { return soucet::parseDecimal(data, size); });
+    FUZZ_CHECK(overflow == stepwise.overflow &&
+                   (overflow || (result.position == stepwise.result.position &&
+                                 sameBits(result.value, stepwise.result.value))),
+               "\"%s\": %La at %d (overflow %d), step by step %La at %d (overflow %d)",
+               narrow.c_str(), result.value, result.position, overflow, stepwise.result.value,
+               stepwise.result.position, stepwise.overflow);
+    FUZZ_CHECK(fromBytes.overflow == stepwise.overflow &&
+                   (overflow || (fromBytes.result.position == stepwise.result.position &&
+                                 sameBits(fromBytes.result.value, stepwise.result.value))),
+               "\"%s\" as bytes: %La at %d (overflow %d), step by step %La at %d (overflow %d)",
+               narrow.c_str(), fromBytes.result.value, fromBytes.result.position,
+               fromBytes.overflow, stepwise.result.value, stepwise.result.position,
+               stepwise.overflow);
 
     const Grammar g = recognise(narrow);
     const bool valid = g.position == 0;
