@@ -56,57 +56,55 @@ bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // The value of a digit character, or something above 9 for any other.
 template <typename Char>
-std::uint32_t digitValue(Char c) {
+[[gnu::always_inline]] inline std::uint32_t digitValue(Char c) {
     return static_cast<std::uint32_t>(c) - static_cast<std::uint32_t>('0');
 }
 
 // The mantissa digits read so far, as the 80-bit steps v = v * 10, v = v + d
-// would have them.  While v is a whole number whose next step stays below
-// 2^64, both operations of the step are exact: every whole number below 2^64
-// fits the 64-bit significand.  So the digits are gathered in a 64-bit
-// integer as long as that holds, and the integer is converted once, exactly,
-// when the 80-bit steps must take over (from the 20th significant digit on)
-// or when the value is asked for.  Either way the value is bit for bit the
-// one of the step-by-step reading.
+// would have them.  With at most 19 digits v and every intermediate result
+// are whole numbers below 10^19 < 2^64, which the 64-bit significand holds
+// exactly: each step is exact, and the value is the digits' integer.  So the
+// first 19 digits (leading zeros included) are gathered in a 64-bit integer,
+// converted once, exactly, when the 80-bit steps must take over for a 20th
+// digit or when the value is asked for.  Either way the value is bit for bit
+// the one of the step-by-step reading.
 struct Mantissa {
     std::uint64_t whole = 0;
-    long double wide = 0.0L;
+    std::int32_t room = 19;  // digits the integer can still take
     bool isWide = false;
+    long double wide = 0.0L;
 
     [[nodiscard]] long double value() const {
         return isWide ? wide : static_cast<long double>(whole);
     }
 };
 
-// The largest whole value whose next step, whole * 10 + 9, stays below 2^64.
-constexpr std::uint64_t wholeLimit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
-
-// Reads a run of digits from index i into the mantissa; returns the index
-// of the first character after the run.
+// Reads a run of digits from index i (before `limit`) into the mantissa;
+// returns the index of the first character after the run.
 template <typename Char>
 [[gnu::always_inline]] inline std::int32_t readDigits(const Char* text, std::int32_t i,
-                                                      std::int32_t length, Mantissa& m) {
+                                                      std::int32_t limit, Mantissa& m) {
     if (!m.isWide) {
         std::uint64_t whole = m.whole;
-        for (;; ++i) {
-            if (i >= length) {
-                m.whole = whole;
-                return i;
-            }
+        const std::int32_t first = i;
+        const std::int32_t stop = limit - i > m.room ? i + m.room : limit;
+        for (; i < stop; ++i) {
             const std::uint32_t d = digitValue(text[i]);
             if (d > 9) {
-                m.whole = whole;
-                return i;
-            }
-            if (whole > wholeLimit) [[unlikely]] {
-                m.wide = static_cast<long double>(whole);
-                m.isWide = true;
                 break;
             }
             whole = whole * 10 + d;
         }
+        m.whole = whole;
+        m.room -= i - first;
+        if (i < stop || i == limit) {
+            return i;
+        }
+        // 19 digits: any further one is an 80-bit step of its own.
+        m.wide = static_cast<long double>(whole);
+        m.isWide = true;
     }
-    for (; i < length; ++i) {
+    for (; i < limit; ++i) {
         const std::uint32_t d = digitValue(text[i]);
         if (d > 9) {
             break;
@@ -117,48 +115,68 @@ template <typename Char>
     return i;
 }
 
-// The number syntax and value, as parseDecimalStepwise reads them, over a
-// text of 8-bit or 16-bit characters.  The only difference is where the
-// mantissa digits are gathered (see Mantissa).
-template <typename Char>
-DecimalResult parseText(const Char* text, std::int32_t length) {
+// Where a text ends: at its length, or for a token in the reader's buffer
+// also at the first blank (byte 0 to 32).  A blank is no character of the
+// number syntax, so the digit runs stop at it without asking.
+template <typename Char, bool blankEnds>
+struct Text {
+    const Char* chars;
+    std::int32_t limit;
+
+    [[nodiscard]] bool atEnd(std::int32_t i) const {
+        return i >= limit || (blankEnds && chars[i] <= ' ');
+    }
+};
+
+// The syntax and the unscaled value, as parseDecimalStepwise reads them; the
+// only difference is where the mantissa digits are gathered (see
+// Mantissa).  `end` receives the index where the reading stopped: the end
+// of the text for a valid number, else the character that does not fit.
+template <typename Char, bool blankEnds>
+DecimalReading readNumber(Text<Char, blankEnds> t, std::int32_t& end) {
+    const Char* text = t.chars;
     std::int32_t i = 0;
-    while (i < length && text[i] == ' ') {
+    while (!t.atEnd(i) && text[i] == ' ') {
         ++i;
     }
-    bool negative = false;
-    if (i < length && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
+    DecimalReading r{0.0L, 0, false, 0};
+    if (!t.atEnd(i) && (text[i] == '+' || text[i] == '-')) {
+        r.negative = text[i] == '-';
         ++i;
     }
-    if (i >= length) {
-        return {0.0L, length + 1};
+    Mantissa m;
+    // A text that ends here (after spaces or a sign) fails at its length
+    // plus one, which is i + 1; so does every failure, at the character i.
+    const auto fail = [&] {
+        end = i;
+        r.mantissa = m.value();
+        r.position = i + 1;
+        return r;
+    };
+    if (t.atEnd(i)) {
+        return fail();
     }
 
-    Mantissa m;
-    i = readDigits(text, i, length, m);
+    i = readDigits(text, i, t.limit, m);
     std::int32_t fractionDigits = 0;
-    if (i < length && text[i] == '.') {
+    if (!t.atEnd(i) && text[i] == '.') {
         const std::int32_t first = ++i;
-        i = readDigits(text, i, length, m);
+        i = readDigits(text, i, t.limit, m);
         fractionDigits = i - first;
     }
 
     std::int32_t exponent = 0;
-    if (i < length && (text[i] == 'E' || text[i] == 'e')) {
+    if (!t.atEnd(i) && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
         bool negativeExponent = false;
-        if (i < length && (text[i] == '+' || text[i] == '-')) {
+        if (!t.atEnd(i) && (text[i] == '+' || text[i] == '-')) {
             negativeExponent = text[i] == '-';
             ++i;
         }
-        if (i >= length) {
-            return {m.value(), length + 1};
+        if (t.atEnd(i) || digitValue(text[i]) > 9) {
+            return fail();
         }
-        if (digitValue(text[i]) > 9) {
-            return {m.value(), i + 1};
-        }
-        for (; i < length; ++i) {
+        for (; i < t.limit; ++i) {
             const std::uint32_t d = digitValue(text[i]);
             if (d > 9) {
                 break;
@@ -171,17 +189,24 @@ DecimalResult parseText(const Char* text, std::int32_t length) {
             exponent = -exponent;
         }
     }
-    if (i < length) {
-        return {m.value(), i + 1};
+    if (!t.atEnd(i)) {
+        return fail();
     }
-
-    long double v = scaleByPowerOfTen(m.value(), exponent - fractionDigits);
-    if (negative) {
-        v = -v;
-    }
-    return {v, 0};
+    end = i;
+    r.mantissa = m.value();
+    r.scale = exponent - fractionDigits;
+    return r;
 }
 
+template <typename Char>
+DecimalResult parseText(const Char* text, std::int32_t length) {
+    std::int32_t end = 0;
+    const DecimalReading r = readNumber(Text<Char, false>{text, length}, end);
+    if (r.position != 0) {
+        return {r.mantissa, r.position};
+    }
+    return {finishDecimal(r), 0};
+}
 }  // namespace
 
 long double scaleByPowerOfTenTables(long double v, std::int32_t exponent) {
@@ -295,6 +320,21 @@ DecimalResult parseDecimal(std::u16string_view text) {
 
 DecimalResult parseDecimal(const std::uint8_t* bytes, std::size_t length) {
     return parseText(bytes, static_cast<std::int32_t>(length));
+}
+
+DecimalToken readDecimalToken(const std::uint8_t* bytes, std::uint32_t limit,
+                              bool limitEndsToken) {
+    DecimalToken token{};
+    std::int32_t end = 0;
+    const auto textLimit = static_cast<std::int32_t>(limit);
+    token.reading = readNumber(Text<std::uint8_t, true>{bytes, textLimit}, end);
+    // A failure stops inside the token: its end is the next blank.
+    while (end < textLimit && bytes[end] > ' ') {
+        ++end;
+    }
+    token.length = static_cast<std::uint32_t>(end);
+    token.complete = end < textLimit || limitEndsToken;
+    return token;
 }
 
 }  // namespace soucet

@@ -34,6 +34,29 @@ DecimalResult parseDecimal(std::u16string_view text);
 // the same code: what the reader hands over for a token of ASCII bytes.
 DecimalResult parseDecimal(const std::uint8_t* bytes, std::size_t length);
 
+// A number read but not yet scaled: parseDecimal is readDecimal followed
+// by finishDecimal.
+struct DecimalReading {
+    long double mantissa;  // the mantissa digits' value, without sign or scaling
+    std::int32_t scale;    // the exponent minus the number of fraction digits
+    bool negative;
+    std::int32_t position;  // as in DecimalResult; when not 0, scale is 0
+};
+
+// The reader's token, read where it stands in the buffer: the bytes from
+// `bytes` up to the first blank (byte 0 to 32) or up to `limit` bytes.
+// `complete` is false when the bytes reach the limit and the limit does not
+// end the token (the buffer ends there and the token may go on after a
+// refill): nothing is known then.  Otherwise `length` is the token's length
+// and `reading` is parseDecimal's reading of those bytes, to be finished by
+// finishDecimal once the token is consumed.
+struct DecimalToken {
+    DecimalReading reading;
+    std::uint32_t length;
+    bool complete;
+};
+DecimalToken readDecimalToken(const std::uint8_t* bytes, std::uint32_t limit, bool limitEndsToken);
+
 // parseDecimal done literally, one 80-bit multiplication and one addition
 // per digit.  parseDecimal must give exactly its bits and positions; the
 // tests and fuzz targets hold it to that.
@@ -99,6 +122,12 @@ inline long double scaleByPowerOfTen(long double v, std::int32_t exponent) {
         return v;
     }
     return scaleByPowerOfTenTables(v, exponent);
+}
+
+// The value of a valid reading: the mantissa scaled, then signed.
+inline long double finishDecimal(const DecimalReading& r) {
+    const long double v = scaleByPowerOfTen(r.mantissa, r.scale);
+    return r.negative ? -v : v;
 }
 
 }  // namespace soucet

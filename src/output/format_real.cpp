@@ -122,18 +122,79 @@ constexpr char digitPairs[201] =
 
 // Writes the last `count` decimal digits of x, leading zeros included, to
 // the characters just before `end`; x loses those digits.  Returns where
-// they begin.
-[[gnu::always_inline]] inline char* putDigits(char* end, std::uint64_t& x, std::int32_t count) {
+// they begin.  (Done in 32 bits whenever the number fits: cheaper.)
+template <typename Unsigned>
+[[gnu::always_inline]] inline char* putDigits(char* end, Unsigned& x, std::int32_t count) {
     for (; count >= 2; count -= 2) {
+        const Unsigned rest = x / 100;
         end -= 2;
-        std::memcpy(end, digitPairs + 2 * (x % 100), 2);
-        x /= 100;
+        std::memcpy(end, digitPairs + 2 * (x - rest * 100), 2);
+        x = rest;
     }
     if (count != 0) {
-        *--end = static_cast<char>('0' + x % 10);
-        x /= 10;
+        const Unsigned rest = x / 10;
+        *--end = static_cast<char>('0' + (x - rest * 10));
+        x = rest;
     }
     return end;
+}
+
+// The eight decimal digits of x (below 10^8), leading zeros included, as
+// ASCII in one 64-bit word, the first digit in the lowest byte (the order in
+// memory).  Each step divides lanes of the word at once by multiplying with
+// a scaled reciprocal, exact for the lanes' ranges: x / 10^4 and x % 10^4
+// into 32-bit lanes, each of those (below 10^4) by 100 with 10486 / 2^20
+// (exact below 43699) into 16-bit lanes, each of those (below 100) by 10
+// with 103 / 2^10 (exact below 179) into bytes.  No lane's product reaches
+// into the next lane.
+[[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t x) {
+    const std::uint64_t quads = (x / 10000) | (std::uint64_t{x % 10000} << 32);
+    const std::uint64_t high = ((quads * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = high | ((quads - 100 * high) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    const std::uint64_t digits = tens | ((pairs - 10 * tens) << 8);
+    return digits + 0x3030303030303030ULL;
+}
+
+// The fixed form's text without its sign, for the rounded digits S[0] to
+// S[n] with n <= 7 (so below 10^8), in one word: `integerDigits` integer digits, then a full stop
+// and `decimals` digits when decimals > 0; at most 8 characters.  In the
+// eight digits of `rounded` S[j] is byte 7 - n + j, and the decimals are
+// the last bytes.
+[[gnu::always_inline]] inline std::uint64_t fixedWord(std::uint32_t rounded,
+                                                      std::int32_t integerDigits,
+                                                      std::int32_t decimals) {
+    const std::uint64_t digits = eightDigits(rounded);
+    const std::int32_t firstShown = 8 - decimals - integerDigits;  // byte of the first digit
+    std::uint64_t word = digits >> (8 * firstShown);
+    if (decimals == 0) {
+        return word;
+    }
+    word &= (std::uint64_t{1} << (8 * integerDigits)) - 1;
+    word |= std::uint64_t{'.'} << (8 * integerDigits);
+    return word | ((digits >> (8 * (8 - decimals))) << (8 * (integerDigits + 1)));
+}
+
+// The fixed form's text from `rounded`, the digits S[0] to S[n] after the
+// rounding, right to left into the text of `length` characters at `out`:
+// the decimals, the full stop, the integer digits S[1] to S[e + 1], the lead
+// digit S[0] when it is not 0, the minus sign.
+template <typename Unsigned>
+[[gnu::always_inline]] inline void putFixed(char* out, std::size_t length, Unsigned rounded,
+                                            std::int32_t e, std::int32_t decimals, bool lead,
+                                            bool negative) {
+    char* p = out + length;
+    if (decimals > 0) {
+        p = putDigits(p, rounded, decimals);
+        *--p = '.';
+    }
+    p = putDigits(p, rounded, e + 1);
+    if (lead) {
+        *--p = static_cast<char>('0' + rounded);
+    }
+    if (negative) {
+        *--p = '-';
+    }
 }
 
 std::size_t copyText(const char* text, char* out) {
@@ -253,11 +314,24 @@ std::size_t formatReal(long double value, std::int32_t width, std::int32_t decim
     }
     const bool negative = (bits.signAndExponent & 0x8000) != 0;
 
-    // The arithmetic of formatRealStepwise, operation for operation.
+    // The arithmetic of formatRealStepwise, operation for operation.  Its
+    // decimal scaling tests m for 0 before every step; here m starts at 10 or
+    // more and each step divides by 10^k with k <= E * log10(2), at most m's
+    // power of two 2^E (or multiplies by 10^-k), so m stays near [1, 16) and
+    // the test always passes.  The first step takes E from the value's bits.
     long double m = std::fabs(value);
     std::int32_t e = 0;
     if (m >= 10.0L) {
-        e = scaleDecimal(m);
+        int binaryExponent = (bits.signAndExponent & 0x7FFF) - exponentBias;
+        for (;;) {
+            const std::int32_t k = (binaryExponent * 19728) >> 16;
+            if (k == 0) {
+                break;
+            }
+            m = scaleByPowerOfTen(m, -k);
+            e += k;
+            binaryExponent = exponentField(m) - exponentBias;
+        }
     }
     const std::int32_t n = e + 1 + decimals;
     if (n >= 18) {
@@ -274,22 +348,27 @@ std::size_t formatReal(long double value, std::int32_t width, std::int32_t decim
     // digits S[0..n] make (q + 5) / 10.  That number is below 10^n * 2, and
     // its lead digit S[0] is printed only when not 0.
     const std::uint64_t q = divideByPowerOfTen(d, 17 - n);
-    std::uint64_t rounded = (q + 5) / 10;
+    const std::uint64_t rounded = (q + 5) / 10;
     const bool lead = rounded >= powersOfTen[n];
     const std::size_t length = std::size_t{negative} + std::size_t{lead} +
                                static_cast<std::size_t>(e + 1) +
                                (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
-    char* p = out + length;
-    if (decimals > 0) {
-        p = putDigits(p, rounded, decimals);
-        *--p = '.';
-    }
-    p = putDigits(p, rounded, e + 1);
-    if (lead) {
-        *--p = static_cast<char>('0' + rounded);
-    }
-    if (negative) {
-        *--p = '-';
+    const std::int32_t shownDigits = n + std::int32_t{lead};  // without S[0] when it is 0
+    if (n <= 7 && shownDigits + (decimals > 0 ? 1 : 0) <= 8) {
+        // Short enough for one 8-byte word: the digits, the full stop placed
+        // between them, after the sign.  The word may reach past the text,
+        // still inside the room the caller gives.
+        char* p = out;
+        if (negative) {
+            *p++ = '-';
+        }
+        const std::uint64_t word =
+            fixedWord(static_cast<std::uint32_t>(rounded), shownDigits - decimals, decimals);
+        std::memcpy(p, &word, sizeof word);
+    } else if (rounded <= UINT32_MAX) {
+        putFixed(out, length, static_cast<std::uint32_t>(rounded), e, decimals, lead, negative);
+    } else {
+        putFixed(out, length, rounded, e, decimals, lead, negative);
     }
     return length;
 }

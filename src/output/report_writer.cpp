@@ -3,6 +3,7 @@
 #include "output/format_real.h"
 #include "run/failures.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace soucet {
@@ -67,7 +68,7 @@ bool readyForOutput(TextFile& file) {
     return true;
 }
 
-void appendBytes(TextFile& file, const char* bytes, std::size_t count) {
+void appendBytesThroughBuffer(TextFile& file, const char* bytes, std::size_t count) {
     if (!readyForOutput(file)) {
         return;
     }
@@ -85,6 +86,19 @@ void appendBytes(TextFile& file, const char* bytes, std::size_t count) {
     }
     std::memcpy(file.buffer + file.position, bytes, count);
     file.position += static_cast<std::uint32_t>(count);
+}
+
+// appendBytes with its everyday case in place: a file open for output with
+// room for the bytes and one more, so that the buffer does not become full.
+// appendBytesThroughBuffer then only copies them, as here.
+[[gnu::always_inline]] inline void appendBytes(TextFile& file, const char* bytes,
+                                               std::size_t count) {
+    if (file.mode == FileMode::output && count < textBufferSize - file.position) [[likely]] {
+        std::memcpy(file.buffer + file.position, bytes, count);
+        file.position += static_cast<std::uint32_t>(count);
+        return;
+    }
+    appendBytesThroughBuffer(file, bytes, count);
 }
 
 // The spaces that right-align a text of `length` characters in `width`.
@@ -162,6 +176,26 @@ void writeInteger(TextFile& file, std::int32_t value, std::int32_t width) {
 void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals) {
     char text[maxRealTextLength];
     std::size_t length = formatReal(value, width, decimals, text);
+    // The spaces and the text together, when the file is open for output and
+    // the field leaves room in the buffer: the two appends would then only
+    // copy.  (More than 64 spaces take the long way, which looks at the
+    // pending code between blocks.)
+    const std::int64_t spaces = std::max<std::int64_t>(std::int64_t{width} - static_cast<std::int64_t>(length), 0);
+    if (file.mode == FileMode::output && spaces <= spaceBlockLength &&
+        static_cast<std::uint64_t>(spaces) + length < textBufferSize - file.position) [[likely]] {
+        std::uint8_t* field = file.buffer + file.position;
+        if (spaces <= 16 && length <= 16 && file.position <= textBufferSize - 32) {
+            // Two fixed 16-byte copies instead of sized ones; what they put
+            // after the field is overwritten before the position passes it.
+            std::memcpy(field, spaceBlock, 16);
+            std::memcpy(field + spaces, text, 16);
+        } else {
+            std::memset(field, ' ', static_cast<std::size_t>(spaces));
+            std::memcpy(field + spaces, text, length);
+        }
+        file.position += static_cast<std::uint32_t>(static_cast<std::size_t>(spaces) + length);
+        return;
+    }
     appendSpaces(file, width, length);
     appendBytes(file, text, length);
 }
