@@ -57,6 +57,44 @@ struct DecimalToken {
 };
 DecimalToken readDecimalToken(const std::uint8_t* bytes, std::uint32_t limit, bool limitEndsToken);
 
+// readDecimalToken with the tokens of everyday files done in place: an
+// optional sign, then digits with at most one full stop among them, 19
+// digits at most, ended by a blank.  For these the reading is known without
+// the general grammar: the text after the sign is not empty and fits the
+// mantissa syntax, nothing follows it, so the number is valid; with at most
+// 19 digits the step-by-step value is exactly the digits' integer (see the
+// note on gathering digits in decimal.cpp), the scale is minus the number of
+// digits after the full stop, and the sign is the one read.  Anything else,
+// or a token that reaches the limit, goes to readDecimalToken.
+[[gnu::always_inline]] inline DecimalToken readDecimalTokenQuickly(const std::uint8_t* bytes,
+                                                                  std::uint32_t limit,
+                                                                  bool limitEndsToken) {
+    std::uint32_t i = 0;
+    const bool negative = bytes[0] == '-';
+    if (negative || bytes[0] == '+') {
+        i = 1;
+    }
+    const std::uint32_t first = i;
+    const std::uint32_t stop = limit - i > 19 ? i + 19 : limit;
+    std::uint64_t whole = 0;
+    std::uint32_t afterPoint = 0;  // index after the full stop, 0 for none
+    for (; i < stop; ++i) {
+        const std::uint32_t d = static_cast<std::uint32_t>(bytes[i]) - '0';
+        if (d <= 9) {
+            whole = whole * 10 + d;
+        } else if (bytes[i] == '.' && afterPoint == 0) {
+            afterPoint = i + 1;
+        } else {
+            break;
+        }
+    }
+    if (i < stop && i > first && bytes[i] <= ' ') [[likely]] {
+        const auto fractionDigits = static_cast<std::int32_t>(afterPoint == 0 ? 0 : i - afterPoint);
+        return {{static_cast<long double>(whole), -fractionDigits, negative, 0}, i, true};
+    }
+    return readDecimalToken(bytes, limit, limitEndsToken);
+}
+
 // parseDecimal done literally, one 80-bit multiplication and one addition
 // per digit.  parseDecimal must give exactly its bits and positions; the
 // tests and fuzz targets hold it to that.

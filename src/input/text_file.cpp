@@ -211,7 +211,7 @@ long double readValue(TextFile& file) {
     const std::uint32_t available = file.end - file.position;
     const bool limitEndsToken = available >= maxTokenLength;
     const DecimalToken token =
-        readDecimalToken(start, limitEndsToken ? maxTokenLength : available, limitEndsToken);
+        readDecimalTokenQuickly(start, limitEndsToken ? maxTokenLength : available, limitEndsToken);
     if (token.complete) [[likely]] {
         file.position += token.length;
         if (token.reading.position != 0) [[unlikely]] {

@@ -19,6 +19,7 @@
 #include "run/failures.h"
 
 #include <cinttypes>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -181,11 +182,68 @@ void report(const char* what, const std::string& text, const Parsed& fast, const
                  reference.value, reference.position, reference.overflow);
 }
 
+// The reader's way: the token read where it stands, up to a blank or the
+// limit, against the step-by-step reading of the token's bytes alone.
+bool compareToken(const std::string& text, Random& r) {
+    static const char blanks[] = {' ', '\r', '\n', '\t', '\0', '\x1a'};
+    std::string buffer = text;
+    std::uint32_t limit = static_cast<std::uint32_t>(text.size());
+    bool limitEndsToken = r.chance(50);
+    if (r.chance(80)) {
+        buffer += blanks[r.below(sizeof blanks)];
+        buffer += token(r);
+        limit = static_cast<std::uint32_t>(std::min<std::size_t>(buffer.size(), 64));
+        limitEndsToken = limit == 64 || r.chance(50);
+    }
+    if (limit == 0) {
+        return true;  // the reader always has a non-blank to start with
+    }
+    std::uint32_t length = 0;
+    while (length < limit && static_cast<unsigned char>(buffer[length]) > ' ') {
+        ++length;
+    }
+    if (length == 0) {
+        return true;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+    soucet::DecimalToken read{};
+    const Parsed quick = parseWith([&] {
+        read = soucet::readDecimalTokenQuickly(bytes, limit, limitEndsToken);
+        if (!read.complete || read.reading.position != 0) {
+            return soucet::DecimalResult{read.reading.mantissa, read.reading.position};
+        }
+        return soucet::DecimalResult{soucet::finishDecimal(read.reading), 0};
+    });
+    const bool complete = length < limit || limitEndsToken;
+    if (read.complete != complete || (complete && read.length != length)) {
+        std::fprintf(stderr, "token \"%s\" (limit %u%s): complete %d length %u, expected %d %u\n",
+                     shown(buffer).c_str(), limit, limitEndsToken ? ", ends the token" : "",
+                     read.complete, read.length, complete, length);
+        return false;
+    }
+    if (!complete) {
+        return true;
+    }
+    std::u16string widened;
+    for (std::uint32_t k = 0; k < length; ++k) {
+        widened += static_cast<char16_t>(static_cast<unsigned char>(buffer[k]));
+    }
+    const Parsed reference = parseWith([&] { return soucet::parseDecimalStepwise(widened); });
+    if (!same(quick, reference)) {
+        report("token in the buffer", buffer.substr(0, length), quick, reference);
+        return false;
+    }
+    return true;
+}
+
 bool compareParser(std::uint64_t count, Random& r) {
     std::uint64_t valid = 0;
     std::uint64_t overflows = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::string text = token(r);
+        if (!compareToken(text, r)) {
+            return false;
+        }
         const std::u16string wide(text.begin(), text.end());
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
         // Bytes of 128 and more widen to the code units of the same value:
@@ -208,8 +266,9 @@ bool compareParser(std::uint64_t count, Random& r) {
         valid += reference.position == 0 && !reference.overflow ? 1 : 0;
         overflows += reference.overflow ? 1 : 0;
     }
-    std::printf("parseDecimal: %" PRIu64 " texts, same bits and positions (%" PRIu64
-                " valid, %" PRIu64 " overflow failures)\n",
+    std::printf("parseDecimal: %" PRIu64 " texts, same bits and positions as 16-bit text, as "
+                "bytes and as a token in the buffer (%" PRIu64 " valid, %" PRIu64
+                " overflow failures)\n",
                 count, valid, overflows);
     return true;
 }
