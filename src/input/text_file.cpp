@@ -6,7 +6,7 @@
 
 namespace soucet {
 
-thread_local std::int32_t pendingIoError = 0;
+constinit thread_local std::int32_t pendingIoError = 0;
 
 TextFile standardInput;
 
@@ -184,10 +184,7 @@ void openForReading(TextFile& file, std::u16string_view name) {
     openInput(file);
 }
 
-bool atEndOfFile(TextFile& file) {
-    if (file.mode == FileMode::input && file.position < file.end) {
-        return file.buffer[file.position] == endOfDataByte;
-    }
+bool atEndOfFileByRead(TextFile& file) {
     if (readByte(file) == endOfData) {
         return true;
     }
@@ -249,7 +246,7 @@ long double readValue(TextFile& file) {
 // the data.  readByte by readByte, a CR is followed by one more readByte
 // that steps back unless it met LF or the end; so the CR changes nothing,
 // and the bytes already in the buffer are looked at in one loop.
-void skipLine(TextFile& file) {
+void skipLineByBytes(TextFile& file) {
     for (;;) {
         if (file.mode == FileMode::input) {
             std::uint32_t position = file.position;

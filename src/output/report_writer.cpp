@@ -200,7 +200,7 @@ void writeFixed(TextFile& file, long double value, std::int32_t width, std::int3
     appendBytes(file, text, length);
 }
 
-void endLine(TextFile& file) {
+void endLineThroughBuffer(TextFile& file) {
     if (file.crlfLineEnds) {
         appendBytes(file, "\r\n", 2);
     } else {
