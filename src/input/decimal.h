@@ -57,43 +57,6 @@ struct DecimalToken {
 };
 DecimalToken readDecimalToken(const std::uint8_t* bytes, std::uint32_t limit, bool limitEndsToken);
 
-// readDecimalToken with the tokens of everyday files done in place: an
-// optional sign, then digits with at most one full stop among them, 19
-// digits at most, ended by a blank.  For these the reading is known without
-// the general grammar: the text after the sign is not empty and fits the
-// mantissa syntax, nothing follows it, so the number is valid; with at most
-// 19 digits the step-by-step value is exactly the digits' integer (see the
-// note on gathering digits in decimal.cpp), the scale is minus the number of
-// digits after the full stop, and the sign is the one read.  Anything else,
-// or a token that reaches the limit, goes to readDecimalToken.
-[[gnu::always_inline]] inline DecimalToken readDecimalTokenQuickly(const std::uint8_t* bytes,
-                                                                  std::uint32_t limit,
-                                                                  bool limitEndsToken) {
-    std::uint32_t i = 0;
-    const bool negative = bytes[0] == '-';
-    if (negative || bytes[0] == '+') {
-        i = 1;
-    }
-    const std::uint32_t first = i;
-    const std::uint32_t stop = limit - i > 19 ? i + 19 : limit;
-    std::uint64_t whole = 0;
-    std::uint32_t afterPoint = 0;  // index after the full stop, 0 for none
-    for (; i < stop; ++i) {
-        const std::uint32_t d = static_cast<std::uint32_t>(bytes[i]) - '0';
-        if (d <= 9) {
-            whole = whole * 10 + d;
-        } else if (bytes[i] == '.' && afterPoint == 0) {
-            afterPoint = i + 1;
-        } else {
-            break;
-        }
-    }
-    if (i < stop && i > first && bytes[i] <= ' ') [[likely]] {
-        const auto fractionDigits = static_cast<std::int32_t>(afterPoint == 0 ? 0 : i - afterPoint);
-        return {{static_cast<long double>(whole), -fractionDigits, negative, 0}, i, true};
-    }
-    return readDecimalToken(bytes, limit, limitEndsToken);
-}
 
 // parseDecimal done literally, one 80-bit multiplication and one addition
 // per digit.  parseDecimal must give exactly its bits and positions; the
@@ -160,6 +123,82 @@ inline long double scaleByPowerOfTen(long double v, std::int32_t exponent) {
         return v;
     }
     return scaleByPowerOfTenTables(v, exponent);
+}
+
+// The tokens of everyday files: an optional sign, then digits with at most
+// one full stop among them, 19 digits at most, ended by a blank before
+// `limit`.  For these the reading is known without the general grammar: the
+// text after the sign is not empty and fits the mantissa syntax, nothing
+// follows it, so the number is valid; with at most 19 digits the
+// step-by-step value is exactly the digits' integer (see the note on
+// gathering digits in decimal.cpp), the scale is minus the number of digits
+// after the full stop, and the sign is the one read.
+struct PlainToken {
+    std::uint64_t digits;
+    std::int32_t fractionDigits;
+    bool negative;
+    std::uint32_t length;
+};
+
+// True, with the token filled in, for such a token; false for any other.
+[[gnu::always_inline]] inline bool readPlainToken(const std::uint8_t* bytes, std::uint32_t limit,
+                                                  PlainToken& token) {
+    const bool negative = bytes[0] == '-';
+    const std::uint8_t* p = negative || bytes[0] == '+' ? bytes + 1 : bytes;
+    const std::uint8_t* const first = p;
+    const std::uint8_t* const stop = bytes + limit - p > 19 ? p + 19 : bytes + limit;
+    std::uint64_t whole = 0;
+    for (; p < stop; ++p) {
+        const std::uint32_t d = static_cast<std::uint32_t>(*p) - '0';
+        if (d > 9) {
+            break;
+        }
+        whole = whole * 10 + d;
+    }
+    std::int32_t fractionDigits = 0;
+    if (p < stop && *p == '.') {
+        const std::uint8_t* const afterPoint = ++p;
+        for (; p < stop; ++p) {
+            const std::uint32_t d = static_cast<std::uint32_t>(*p) - '0';
+            if (d > 9) {
+                break;
+            }
+            whole = whole * 10 + d;
+        }
+        fractionDigits = static_cast<std::int32_t>(p - afterPoint);
+    }
+    if (p < stop && p > first && *p <= ' ') [[likely]] {
+        token.digits = whole;
+        token.fractionDigits = fractionDigits;
+        token.negative = negative;
+        token.length = static_cast<std::uint32_t>(p - bytes);
+        return true;
+    }
+    return false;
+}
+
+// The value of a plain token: finishDecimal of its reading, whose scaling
+// by 10^-fractionDigits (0 to 18 digits) is a single division by the table
+// entry, or nothing for no fraction digits.
+[[gnu::always_inline]] inline long double plainTokenValue(const PlainToken& token) {
+    long double v = static_cast<long double>(token.digits);
+    if (token.fractionDigits != 0) {
+        v = v / decimal_detail::powersP[token.fractionDigits];
+    }
+    return token.negative ? -v : v;
+}
+
+// readDecimalToken with plain tokens done in place.
+[[gnu::always_inline]] inline DecimalToken readDecimalTokenQuickly(const std::uint8_t* bytes,
+                                                                  std::uint32_t limit,
+                                                                  bool limitEndsToken) {
+    PlainToken plain;
+    if (readPlainToken(bytes, limit, plain)) [[likely]] {
+        return {{static_cast<long double>(plain.digits), -plain.fractionDigits, plain.negative, 0},
+                plain.length,
+                true};
+    }
+    return readDecimalToken(bytes, limit, limitEndsToken);
 }
 
 // The value of a valid reading: the mantissa scaled, then signed.

@@ -192,7 +192,11 @@ bool atEndOfFileByRead(TextFile& file) {
     return false;
 }
 
-long double readValue(TextFile& file) {
+namespace {
+
+// readValue the long way: blanks through readByte, which refills the
+// buffer and opens standard input, and any token.
+[[gnu::noinline]] long double readValueThroughBuffer(TextFile& file) {
     if (skipBlanks(file)) {
         return 0.0L;
     }
@@ -240,6 +244,36 @@ long double readValue(TextFile& file) {
         return invalidToken(bytes, length, asBytes);
     }
     return result.value;
+}
+
+}  // namespace
+
+long double readValue(TextFile& file) {
+    // The everyday case, in registers: blanks and a plain token (see
+    // readPlainToken) that ends inside the buffer of an input file.  The
+    // blanks are passed over as skipBlanks does (a Ctrl-Z is the end of the
+    // data: +0 and no code); the token, consumed, then gives the value as
+    // readValueThroughBuffer would.  Anything else starts over the long way
+    // from the same place, nothing having been changed but blanks passed.
+    if (file.mode == FileMode::input) {
+        std::uint32_t position = file.position;
+        const std::uint32_t end = file.end;
+        while (position < end && isBlank(file.buffer[position])) {
+            if (file.buffer[position] == endOfDataByte) {
+                file.position = position;
+                return 0.0L;
+            }
+            ++position;
+        }
+        file.position = position;
+        PlainToken token;
+        if (position < end &&
+            readPlainToken(file.buffer + position, std::min<std::uint32_t>(end - position, maxTokenLength), token)) [[likely]] {
+            file.position = position + token.length;
+            return plainTokenValue(token);
+        }
+    }
+    return readValueThroughBuffer(file);
 }
 
 // Consumes everything up to and including the first LF, or up to the end of
