@@ -90,11 +90,10 @@ constexpr std::uint64_t powersOfTen[19] = {
     1000000000000000000ULL,
 };
 
-// x / 10^p for p from 0 to 17, each case a division by a constant (a
+// x / 10^p for p from 1 to 18, each case a division by a constant (a
 // multiplication, not a divide instruction).
 [[gnu::always_inline]] inline std::uint64_t divideByPowerOfTen(std::uint64_t x, std::int32_t p) {
     switch (p) {
-    case 0: return x;
     case 1: return x / powersOfTen[1];
     case 2: return x / powersOfTen[2];
     case 3: return x / powersOfTen[3];
@@ -111,7 +110,8 @@ constexpr std::uint64_t powersOfTen[19] = {
     case 14: return x / powersOfTen[14];
     case 15: return x / powersOfTen[15];
     case 16: return x / powersOfTen[16];
-    default: return x / powersOfTen[17];
+    case 17: return x / powersOfTen[17];
+    default: return x / powersOfTen[18];
     }
 }
 
@@ -304,12 +304,41 @@ std::size_t formatRealStepwise(long double value, std::int32_t width, std::int32
 
 namespace soucet {
 
+namespace {
+
+// The short fixed form whose text does not fit one word (see fixedWord).
+[[gnu::noinline]] std::size_t putLongerFixed(char* out, std::size_t length, std::uint64_t rounded,
+                                             std::int32_t e, std::int32_t decimals, bool lead,
+                                             bool negative) {
+    if (rounded <= UINT32_MAX) {
+        putFixed(out, length, static_cast<std::uint32_t>(rounded), e, decimals, lead, negative);
+    } else {
+        putFixed(out, length, rounded, e, decimals, lead, negative);
+    }
+    return length;
+}
+
+// The scaling steps after a first one that needs more than the P table.
+[[gnu::noinline]] long double scaleDecimalOn(long double m, std::int32_t k, std::int32_t& e) {
+    for (;;) {
+        m = scaleByPowerOfTen(m, -k);
+        e += k;
+        k = ((exponentField(m) - exponentBias) * 19728) >> 16;
+        if (k == 0) {
+            return m;
+        }
+    }
+}
+
+}  // namespace
+
 std::size_t formatReal(long double value, std::int32_t width, std::int32_t decimals, char* out) {
     // Up to 16 decimals: fewer than 18 digits are kept for any magnitude of
     // the fixed form below 10, which every report field is.
     constexpr std::int32_t maxShortDecimals = 16;
     const Bits80 bits = bitsOf(value);
-    if (decimals < 0 || decimals > maxShortDecimals || (bits.signAndExponent & 0x7FFF) == 0x7FFF) {
+    const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
+    if (static_cast<std::uint32_t>(decimals) > maxShortDecimals || exponentBits == 0x7FFF) {
         return formatRealStepwise(value, width, decimals, out);
     }
     const bool negative = (bits.signAndExponent & 0x8000) != 0;
@@ -318,19 +347,23 @@ std::size_t formatReal(long double value, std::int32_t width, std::int32_t decim
     // decimal scaling tests m for 0 before every step; here m starts at 10 or
     // more and each step divides by 10^k with k <= E * log10(2), at most m's
     // power of two 2^E (or multiplies by 10^-k), so m stays near [1, 16) and
-    // the test always passes.  The first step takes E from the value's bits.
+    // the test always passes.  The first step takes E from the value's bits,
+    // and m >= 10 is read there too: 10 is 1.25 * 2^3.
     long double m = std::fabs(value);
     std::int32_t e = 0;
-    if (m >= 10.0L) {
-        int binaryExponent = (bits.signAndExponent & 0x7FFF) - exponentBias;
-        for (;;) {
-            const std::int32_t k = (binaryExponent * 19728) >> 16;
-            if (k == 0) {
-                break;
-            }
+    constexpr std::int32_t exponentOf8 = exponentBias + 3;
+    if (exponentBits > exponentOf8 ||
+        (exponentBits == exponentOf8 && bits.significand >= 0xA000000000000000ULL)) {
+        std::int32_t k = ((exponentBits - exponentBias) * 19728) >> 16;
+        if (k > 0 && k < 32) {
+            // The usual magnitudes: one division by the P table, after which
+            // m is below 16 unless the next step says otherwise.
             m = scaleByPowerOfTen(m, -k);
-            e += k;
-            binaryExponent = exponentField(m) - exponentBias;
+            e = k;
+            k = ((exponentField(m) - exponentBias) * 19728) >> 16;
+        }
+        if (k != 0) {
+            m = scaleDecimalOn(m, k, e);
         }
     }
     const std::int32_t n = e + 1 + decimals;
@@ -345,31 +378,29 @@ std::size_t formatReal(long double value, std::int32_t width, std::int32_t decim
     // digits S[0] to S[n + 1] make q = D / 10^(17 - n).  Rounding at digit n
     // adds one to S[0..n] exactly when S[n + 1], the last digit of q, is 5
     // or more, the carries running left as in adding one: so the rounded
-    // digits S[0..n] make (q + 5) / 10.  That number is below 10^n * 2, and
-    // its lead digit S[0] is printed only when not 0.
-    const std::uint64_t q = divideByPowerOfTen(d, 17 - n);
-    const std::uint64_t rounded = (q + 5) / 10;
+    // digits S[0..n] make (q + 5) / 10, which is (D + 5 * 10^(17 - n)) /
+    // 10^(18 - n) (the digits of D below 10^(17 - n) add less than one tenth
+    // before the last division).  That number is below 10^n * 2, and its lead
+    // digit S[0] is printed only when not 0.
+    const std::uint64_t rounded = divideByPowerOfTen(d + 5 * powersOfTen[17 - n], 18 - n);
     const bool lead = rounded >= powersOfTen[n];
     const std::size_t length = std::size_t{negative} + std::size_t{lead} +
                                static_cast<std::size_t>(e + 1) +
                                (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
     const std::int32_t shownDigits = n + std::int32_t{lead};  // without S[0] when it is 0
-    if (n <= 7 && shownDigits + (decimals > 0 ? 1 : 0) <= 8) {
-        // Short enough for one 8-byte word: the digits, the full stop placed
-        // between them, after the sign.  The word may reach past the text,
-        // still inside the room the caller gives.
-        char* p = out;
-        if (negative) {
-            *p++ = '-';
-        }
-        const std::uint64_t word =
-            fixedWord(static_cast<std::uint32_t>(rounded), shownDigits - decimals, decimals);
-        std::memcpy(p, &word, sizeof word);
-    } else if (rounded <= UINT32_MAX) {
-        putFixed(out, length, static_cast<std::uint32_t>(rounded), e, decimals, lead, negative);
-    } else {
-        putFixed(out, length, rounded, e, decimals, lead, negative);
+    if (n > 7 || shownDigits + (decimals > 0 ? 1 : 0) > 8) {
+        return putLongerFixed(out, length, rounded, e, decimals, lead, negative);
     }
+    // Short enough for one 8-byte word: the digits, the full stop placed
+    // between them, after the sign.  The word may reach past the text, still
+    // inside the room the caller gives.
+    char* p = out;
+    if (negative) {
+        *p++ = '-';
+    }
+    const std::uint64_t word =
+        fixedWord(static_cast<std::uint32_t>(rounded), shownDigits - decimals, decimals);
+    std::memcpy(p, &word, sizeof word);
     return length;
 }
 
