@@ -223,7 +223,7 @@ namespace {
 
     // The token runs to the end of the buffer: the rest comes through
     // readByte, which refills it.
-    std::uint8_t bytes[maxTokenLength];
+    std::uint8_t bytes[maxTokenLength + 1];
     std::uint32_t length = available;
     std::copy_n(start, length, bytes);
     file.position = file.end;
@@ -237,6 +237,12 @@ namespace {
             break;
         }
         bytes[length++] = static_cast<std::uint8_t>(byte);
+    }
+    // The token's bytes with a blank after them read as the token alone.
+    bytes[length] = ' ';
+    PlainToken plain;
+    if (readPlainToken(bytes, length + 1, plain)) {
+        return plainTokenValue(plain);
     }
     DecimalResult result = parseDecimal(bytes, length);
     if (result.position != 0) {

@@ -1,6 +1,7 @@
 #include "output/report_writer.h"
 
 #include "output/format_real.h"
+#include "output/format_real_short.h"
 #include "run/failures.h"
 
 #include <algorithm>
@@ -101,6 +102,22 @@ void appendBytesThroughBuffer(TextFile& file, const char* bytes, std::size_t cou
     appendBytesThroughBuffer(file, bytes, count);
 }
 
+// Copies 0 to 16 bytes with fixed-size moves: two that overlap for 8 to 16
+// bytes, two for 4 to 7, bytes one by one below that.
+[[gnu::always_inline]] inline void copySmall(std::uint8_t* to, const char* from, std::size_t count) {
+    if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            to[i] = static_cast<std::uint8_t>(from[i]);
+        }
+    }
+}
+
 // The spaces that right-align a text of `length` characters in `width`.
 // Computed in 64 bits: a width near the bottom of the 32-bit range minus a
 // length would leave it.
@@ -174,25 +191,26 @@ void writeInteger(TextFile& file, std::int32_t value, std::int32_t width) {
 }
 
 void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals) {
+    // formatReal, with its short fixed form done here in place.
     char text[maxRealTextLength];
-    std::size_t length = formatReal(value, width, decimals, text);
+    std::size_t length = format_detail::formatShortFixed(value, decimals, text);
+    if (length == 0) {
+        length = formatRealStepwise(value, width, decimals, text);
+    }
     // The spaces and the text together, when the file is open for output and
     // the field leaves room in the buffer: the two appends would then only
     // copy.  (More than 64 spaces take the long way, which looks at the
     // pending code between blocks.)
     const std::int64_t spaces = std::max<std::int64_t>(std::int64_t{width} - static_cast<std::int64_t>(length), 0);
-    if (file.mode == FileMode::output && spaces <= spaceBlockLength &&
+    if (file.mode == FileMode::output && spaces <= 16 && length <= 16 &&
         static_cast<std::uint64_t>(spaces) + length < textBufferSize - file.position) [[likely]] {
+        // The spaces and the text of a field of up to 32 characters, straight
+        // into the buffer when the field leaves room there: the two appends
+        // would then only copy.  (Each part is copied as two pieces of a
+        // fixed size that overlap as needed, exactly its own bytes.)
         std::uint8_t* field = file.buffer + file.position;
-        if (spaces <= 16 && length <= 16 && file.position <= textBufferSize - 32) {
-            // Two fixed 16-byte copies instead of sized ones; what they put
-            // after the field is overwritten before the position passes it.
-            std::memcpy(field, spaceBlock, 16);
-            std::memcpy(field + spaces, text, 16);
-        } else {
-            std::memset(field, ' ', static_cast<std::size_t>(spaces));
-            std::memcpy(field + spaces, text, length);
-        }
+        copySmall(field, spaceBlock, static_cast<std::size_t>(spaces));
+        copySmall(field + spaces, text, length);
         file.position += static_cast<std::uint32_t>(static_cast<std::size_t>(spaces) + length);
         return;
     }
