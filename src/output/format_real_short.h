@@ -62,6 +62,47 @@ inline constexpr std::uint64_t powersOfTen[19] = {
     1000000000000000000ULL,
 };
 
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Uint128;
+
+// Division by 10^p (p >= 1) as a multiplication: for x below 2^62, x / d is
+// x * M / 2^(64 + s) rounded down, with M = ceil(2^(64 + s) / d) and s the
+// smallest shift with 2^(s + 2) >= d.  Proof: x * M / 2^(64 + s) = x / d +
+// x * f / 2^(64 + s) with 0 <= f < 1, and the excess is below 2^62 /
+// 2^(64 + s) = 2^-(s + 2) <= 1 / d, too little to reach the next whole
+// number from x / d, whose fraction is at most (d - 1) / d.  Since 2^s < d,
+// M < 2^(64 + s) / d + 1 fits 64 bits.
+struct Reciprocal {
+    std::uint64_t multiplier;
+    int shift;
+};
+
+constexpr Reciprocal reciprocalOf(std::uint64_t d) {
+    int s = 0;
+    while ((std::uint64_t{1} << (s + 2)) < d) {
+        ++s;
+    }
+    const Uint128 scale = Uint128{1} << (64 + s);
+    return {static_cast<std::uint64_t>((scale + d - 1) / d), s};
+}
+
+// Entry p for 10^p; entry 0 is not used.
+inline constexpr Reciprocal powerOfTenReciprocals[19] = {
+    {0, 0},
+    reciprocalOf(powersOfTen[1]),  reciprocalOf(powersOfTen[2]),  reciprocalOf(powersOfTen[3]),
+    reciprocalOf(powersOfTen[4]),  reciprocalOf(powersOfTen[5]),  reciprocalOf(powersOfTen[6]),
+    reciprocalOf(powersOfTen[7]),  reciprocalOf(powersOfTen[8]),  reciprocalOf(powersOfTen[9]),
+    reciprocalOf(powersOfTen[10]), reciprocalOf(powersOfTen[11]), reciprocalOf(powersOfTen[12]),
+    reciprocalOf(powersOfTen[13]), reciprocalOf(powersOfTen[14]), reciprocalOf(powersOfTen[15]),
+    reciprocalOf(powersOfTen[16]), reciprocalOf(powersOfTen[17]), reciprocalOf(powersOfTen[18]),
+};
+
+// x / 10^p for x below 2^62 and p from 1 to 18.
+[[gnu::always_inline]] inline std::uint64_t divideByPowerOfTen(std::uint64_t x, std::int32_t p) {
+    const Reciprocal r = powerOfTenReciprocals[p];
+    return static_cast<std::uint64_t>((Uint128{x} * r.multiplier) >> 64) >> r.shift;
+}
+#else
 // x / 10^p for p from 1 to 18, each case a division by a constant (a
 // multiplication, not a divide instruction).
 [[gnu::always_inline]] inline std::uint64_t divideByPowerOfTen(std::uint64_t x, std::int32_t p) {
@@ -86,6 +127,8 @@ inline constexpr std::uint64_t powersOfTen[19] = {
     default: return x / powersOfTen[18];
     }
 }
+
+#endif
 
 // The eight decimal digits of x (below 10^8), leading zeros included, as
 // ASCII in one 64-bit word, the first digit in the lowest byte (the order in
