@@ -211,8 +211,15 @@ namespace {
     const std::uint8_t* start = file.buffer + file.position;
     const std::uint32_t available = file.end - file.position;
     const bool limitEndsToken = available >= maxTokenLength;
+    // A token that runs to the end of the buffer is not complete: nothing to
+    // read in place then.
+    const bool complete = limitEndsToken || std::any_of(start, start + available, [](std::uint8_t b) {
+                              return isBlank(b);
+                          });
     const DecimalToken token =
-        readDecimalTokenQuickly(start, limitEndsToken ? maxTokenLength : available, limitEndsToken);
+        complete ? readDecimalTokenQuickly(start, limitEndsToken ? maxTokenLength : available,
+                                           limitEndsToken)
+                 : DecimalToken{{0.0L, 0, false, 0}, 0, false};
     if (token.complete) [[likely]] {
         file.position += token.length;
         if (token.reading.position != 0) [[unlikely]] {
