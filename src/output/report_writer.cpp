@@ -194,25 +194,40 @@ void writeFixed(TextFile& file, long double value, std::int32_t width, std::int3
     // formatReal, with its short fixed form done here in place.
     char text[maxRealTextLength];
     std::size_t length = format_detail::formatShortFixed(value, decimals, text);
-    if (length == 0) {
+    const bool shortText = length != 0;  // then its first 8 bytes are written
+    if (!shortText) {
         length = formatRealStepwise(value, width, decimals, text);
     }
-    // The spaces and the text together, when the file is open for output and
-    // the field leaves room in the buffer: the two appends would then only
-    // copy.  (More than 64 spaces take the long way, which looks at the
+    // Then appendSpaces and appendBytes.  When the file is open for output
+    // and the field leaves room in the buffer (so that it does not become
+    // full), they would only copy the spaces and the text: that is done here
+    // at once.  (More than 64 spaces take the long way, which looks at the
     // pending code between blocks.)
     const std::int64_t spaces = std::max<std::int64_t>(std::int64_t{width} - static_cast<std::int64_t>(length), 0);
-    if (file.mode == FileMode::output && spaces <= 16 && length <= 16 &&
-        static_cast<std::uint64_t>(spaces) + length < textBufferSize - file.position) [[likely]] {
-        // The spaces and the text of a field of up to 32 characters, straight
-        // into the buffer when the field leaves room there: the two appends
-        // would then only copy.  (Each part is copied as two pieces of a
-        // fixed size that overlap as needed, exactly its own bytes.)
-        std::uint8_t* field = file.buffer + file.position;
-        copySmall(field, spaceBlock, static_cast<std::size_t>(spaces));
-        copySmall(field + spaces, text, length);
-        file.position += static_cast<std::uint32_t>(static_cast<std::size_t>(spaces) + length);
-        return;
+    const std::uint64_t fieldLength = static_cast<std::uint64_t>(spaces) + length;
+    const std::uint32_t position = file.position;
+    if (file.mode == FileMode::output && fieldLength < textBufferSize - position) [[likely]] {
+        std::uint8_t* field = file.buffer + position;
+        if (shortText && fieldLength <= 8 && position <= textBufferSize - 8) {
+            // The whole field as one word: the text moved up by the spaces,
+            // the spaces below it.  The word may reach past the field,
+            // inside the buffer, where the next bytes will be put.
+            std::uint64_t word = 0;
+            std::memcpy(&word, text, 8);
+            const auto shift = static_cast<unsigned>(8 * spaces);  // below 64: the text has a byte
+            word = (word << shift) | (0x2020202020202020ULL & ((std::uint64_t{1} << shift) - 1));
+            std::memcpy(field, &word, 8);
+            file.position = position + static_cast<std::uint32_t>(fieldLength);
+            return;
+        }
+        if (spaces <= 16 && length <= 16) {
+            // Each part as two pieces of a fixed size that overlap as needed,
+            // exactly its own bytes.
+            copySmall(field, spaceBlock, static_cast<std::size_t>(spaces));
+            copySmall(field + spaces, text, length);
+            file.position = position + static_cast<std::uint32_t>(fieldLength);
+            return;
+        }
     }
     appendSpaces(file, width, length);
     appendBytes(file, text, length);
