@@ -161,9 +161,10 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     if (decimals == 0) {
         return word;
     }
-    word &= (std::uint64_t{1} << (8 * integerDigits)) - 1;
-    word |= std::uint64_t{'.'} << (8 * integerDigits);
-    return word | ((digits >> (8 * (8 - decimals))) << (8 * (integerDigits + 1)));
+    // The decimals move up by one byte, and the full stop goes between.
+    const std::uint64_t integerMask = (std::uint64_t{1} << (8 * integerDigits)) - 1;
+    return (word & integerMask) | (std::uint64_t{'.'} << (8 * integerDigits)) |
+           ((word & ~integerMask) << 8);
 }
 
 // The short fixed form whose text does not fit one word (see fixedWord).

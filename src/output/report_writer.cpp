@@ -193,7 +193,9 @@ void writeInteger(TextFile& file, std::int32_t value, std::int32_t width) {
 void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals) {
     // formatReal, with its short fixed form done here in place.
     char text[maxRealTextLength];
-    std::size_t length = format_detail::formatShortFixed(value, decimals, text);
+    // The report's 2 decimals get a copy of their own, with the count fixed.
+    std::size_t length = decimals == 2 ? format_detail::formatShortFixed(value, 2, text)
+                                       : format_detail::formatShortFixed(value, decimals, text);
     const bool shortText = length != 0;  // then its first 8 bytes are written
     if (!shortText) {
         length = formatRealStepwise(value, width, decimals, text);
