@@ -10,6 +10,16 @@ namespace {
 
 using decimal_detail::powersP;
 
+constexpr bool doublePowersMatchTable() {
+    for (int k = 0; k <= 22; ++k) {
+        if (static_cast<long double>(decimal_detail::exactPowersOfTen[k]) != powersP[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(doublePowersMatchTable(), "the exact double powers of ten must be the P entries");
+
 // Each entry is the 80-bit value nearest to the exact power of ten, written
 // as significand and binary exponent.
 

@@ -108,6 +108,14 @@ inline constexpr long double powersP[32] = {
     0xFC6F7C4045812296p+39L,  // 10^31
 };
 
+// 10^0 to 10^22, the powers of ten a double holds exactly: the same values
+// as those P entries, so a division by one of them is the same operation.
+// (An operand of 64 bits is cheaper for the processor than one of 80.)
+inline constexpr double exactPowersOfTen[23] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+
 }  // namespace decimal_detail
 
 // scaleByPowerOfTenTables, with the cases that the report's numbers meet all
@@ -183,7 +191,7 @@ struct PlainToken {
 [[gnu::always_inline]] inline long double plainTokenValue(const PlainToken& token) {
     long double v = static_cast<long double>(token.digits);
     if (token.fractionDigits != 0) {
-        v = v / decimal_detail::powersP[token.fractionDigits];
+        v = v / static_cast<long double>(decimal_detail::exactPowersOfTen[token.fractionDigits]);
     }
     return token.negative ? -v : v;
 }

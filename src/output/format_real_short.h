@@ -203,12 +203,13 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     if (exponentBits > exponentOf8 ||
         (exponentBits == exponentOf8 && bits.significand >= 0xA000000000000000ULL)) {
         std::int32_t k = ((exponentBits - exponentBias) * 19728) >> 16;
-        if (k > 0 && k < 32) {
-            // The usual magnitudes: one division by the P table, after which
-            // m is below 16 unless the next step says otherwise.
-            m = scaleByPowerOfTen(m, -k);
+        if (k > 0 && k <= 22) {
+            // The usual magnitudes: one division by P[k], here by the same
+            // power of ten as a double.  The next step's k is 0 exactly when
+            // m's binary exponent is 0 to 3, that is when 1 <= m < 16.
+            m = m / static_cast<long double>(decimal_detail::exactPowersOfTen[k]);
             e = k;
-            k = ((exponentField(m) - exponentBias) * 19728) >> 16;
+            k = m >= 1.0L && m < 16.0L ? 0 : ((exponentField(m) - exponentBias) * 19728) >> 16;
         }
         if (k != 0) {
             m = scaleDecimalOn(m, k, e);
