@@ -145,6 +145,8 @@ TEST(ParseDecimal, ValidTokens) {
         EXPECT_EQ(result.position, 0) << std::u16string(c.text).size();
         EXPECT_TRUE(sameBits(result.value, c.expected))
             << "token of length " << std::u16string(c.text).size();
+        EXPECT_TRUE(sameBits(parseDecimalStepwise(c.text).value, c.expected))
+            << "step by step, token of length " << std::u16string(c.text).size();
     }
 }
 
@@ -169,6 +171,8 @@ TEST(ParseDecimal, InvalidTokensGiveThePositionOfTheFault) {
     for (const auto& c : cases) {
         EXPECT_EQ(parseDecimal(c.text).position, c.position)
             << "token of length " << std::u16string(c.text).size();
+        EXPECT_EQ(parseDecimalStepwise(c.text).position, c.position)
+            << "step by step, token of length " << std::u16string(c.text).size();
     }
 }
 

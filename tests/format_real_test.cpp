@@ -12,9 +12,14 @@
 namespace soucet {
 namespace {
 
+// formatReal's text, which must also be the step-by-step formatting's.
 std::string format(long double value, std::int32_t width, std::int32_t decimals) {
     char text[maxRealTextLength];
     std::size_t length = formatReal(value, width, decimals, text);
+    char stepwise[maxRealTextLength];
+    std::size_t stepwiseLength = formatRealStepwise(value, width, decimals, stepwise);
+    EXPECT_EQ(std::string(text, length), std::string(stepwise, stepwiseLength))
+        << "formatReal against formatRealStepwise, width " << width << ", decimals " << decimals;
     return {text, length};
 }
 
