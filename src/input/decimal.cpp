@@ -21,9 +21,7 @@ constexpr bool doublePowersMatchTable() {
 static_assert(doublePowersMatchTable(), "the exact double powers of ten must be the P entries");
 
 // Each entry is the 80-bit value nearest to the exact power of ten, written
-// as significand and binary exponent.
-
-// Q[k] = 10^(32k); Q[0] is never used.
+// as significand and binary exponent.  Q[k] = 10^(32k); Q[0] is never used.
 constexpr long double powersQ[16] = {
     1.0L,
     0x9DC5ADA82B70B59Ep+43L,  // 10^32

@@ -34,8 +34,8 @@ DecimalResult parseDecimal(std::u16string_view text);
 // the same code: what the reader hands over for a token of ASCII bytes.
 DecimalResult parseDecimal(const std::uint8_t* bytes, std::size_t length);
 
-// A number read but not yet scaled: parseDecimal is readDecimal followed
-// by finishDecimal.
+// A number read but not yet scaled; finishDecimal gives the value of a valid
+// one, the value parseDecimal gives for the same text.
 struct DecimalReading {
     long double mantissa;  // the mantissa digits' value, without sign or scaling
     std::int32_t scale;    // the exponent minus the number of fraction digits
@@ -56,7 +56,6 @@ struct DecimalToken {
     bool complete;
 };
 DecimalToken readDecimalToken(const std::uint8_t* bytes, std::uint32_t limit, bool limitEndsToken);
-
 
 // parseDecimal done literally, one 80-bit multiplication and one addition
 // per digit.  parseDecimal must give exactly its bits and positions; the
@@ -133,8 +132,8 @@ inline long double scaleByPowerOfTen(long double v, std::int32_t exponent) {
     return scaleByPowerOfTenTables(v, exponent);
 }
 
-// The tokens of everyday files: an optional sign, then digits with at most
-// one full stop among them, 19 digits at most, ended by a blank before
+// The tokens of everyday files: an optional sign, then up to 19 characters
+// of digits with at most one full stop among them, ended by a blank before
 // `limit`.  For these the reading is known without the general grammar: the
 // text after the sign is not empty and fits the mantissa syntax, nothing
 // follows it, so the number is valid; with at most 19 digits the
@@ -186,8 +185,8 @@ struct PlainToken {
 }
 
 // The value of a plain token: finishDecimal of its reading, whose scaling
-// by 10^-fractionDigits (0 to 18 digits) is a single division by the table
-// entry, or nothing for no fraction digits.
+// by 10^-fractionDigits (0 to 18 digits) is a single division by P[k],
+// here by the equal double, or nothing for no fraction digits.
 [[gnu::always_inline]] inline long double plainTokenValue(const PlainToken& token) {
     long double v = static_cast<long double>(token.digits);
     if (token.fractionDigits != 0) {

@@ -205,17 +205,16 @@ namespace {
     // where it is; 26 counts among the blanks, so the token stops at it
     // either way), and the 64th byte ends it.  skipBlanks has left a
     // non-blank at the position of an input file.  When the token ends
-    // inside the buffer, it is read where it stands, in the same pass that
-    // finds its end; then it is consumed, and only then scaled, so that an
-    // overflow leaves the file as the byte-by-byte collection would.
+    // inside the buffer, it is read where it stands; then it is consumed,
+    // and only then scaled, so that an overflow leaves the file as the
+    // byte-by-byte collection would.
     const std::uint8_t* start = file.buffer + file.position;
     const std::uint32_t available = file.end - file.position;
     const bool limitEndsToken = available >= maxTokenLength;
     // A token that runs to the end of the buffer is not complete: nothing to
     // read in place then.
-    const bool complete = limitEndsToken || std::any_of(start, start + available, [](std::uint8_t b) {
-                              return isBlank(b);
-                          });
+    const bool complete =
+        limitEndsToken || std::any_of(start, start + available, [](std::uint8_t b) { return isBlank(b); });
     const DecimalToken token =
         complete ? readDecimalTokenQuickly(start, limitEndsToken ? maxTokenLength : available,
                                            limitEndsToken)
@@ -280,8 +279,8 @@ long double readValue(TextFile& file) {
         }
         file.position = position;
         PlainToken token;
-        if (position < end &&
-            readPlainToken(file.buffer + position, std::min<std::uint32_t>(end - position, maxTokenLength), token)) [[likely]] {
+        const std::uint32_t limit = std::min<std::uint32_t>(end - position, maxTokenLength);
+        if (position < end && readPlainToken(file.buffer + position, limit, token)) [[likely]] {
             file.position = position + token.length;
             return plainTokenValue(token);
         }

@@ -205,7 +205,8 @@ void writeFixed(TextFile& file, long double value, std::int32_t width, std::int3
     // full), they would only copy the spaces and the text: that is done here
     // at once.  (More than 64 spaces take the long way, which looks at the
     // pending code between blocks.)
-    const std::int64_t spaces = std::max<std::int64_t>(std::int64_t{width} - static_cast<std::int64_t>(length), 0);
+    const std::int64_t spaces =
+        std::max<std::int64_t>(std::int64_t{width} - static_cast<std::int64_t>(length), 0);
     const std::uint64_t fieldLength = static_cast<std::uint64_t>(spaces) + length;
     const std::uint32_t position = file.position;
     if (file.mode == FileMode::output && fieldLength < textBufferSize - position) [[likely]] {
