@@ -30,6 +30,9 @@ windows-checks: windows64
 	$(MINGW64_CXX) -std=c++20 -O2 -Wall -Wextra -Wpedantic -Isrc \
 	    tests/wine/fpu_mode_check.cpp $(WIN64_DIR)/libsoucet_core.a \
 	    -static -static-libgcc -static-libstdc++ -o $(WIN64_DIR)/fpu_mode_check.exe
+	$(MINGW64_CXX) -std=c++20 -O2 -Wall -Wextra -Wpedantic -municode \
+	    tests/wine/null_stdin_check.cpp \
+	    -static -static-libgcc -static-libstdc++ -o $(WIN64_DIR)/null_stdin_check.exe
 
 # Needs the native build as well: the end-to-end suite is a native test
 # program, and the comparison runs the native program beside the Windows one.

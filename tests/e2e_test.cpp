@@ -23,6 +23,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -398,6 +400,97 @@ TEST(EndToEnd, OnATerminalEveryLineArrivesBeforeThePauseAndOneLineEndsIt) {
     ASSERT_EQ(write(master, "first\nsecond\n", 13), 13);
     EXPECT_EQ(waitExit(child), 0);
     close(master);
+}
+
+// With standard output to a file or a pipe, a short report leaves only when
+// the run ends, after the pause.  If it cannot be written then, the run says
+// so and fails, instead of ending as if the report had arrived.
+TEST(EndToEnd, TheLastWriteOutFailingIsReported) {
+    SKIP_UNDER_LAUNCHER("wine reports a write to a pipe whose reader has gone as 233 (the pipe is "
+                        "not connected), where Windows reports 232 (the pipe is being closed)");
+    WorkDir dir;
+    dir.measurements(typical.data);
+    int inPipe[2];
+    int outPipe[2];
+    ASSERT_EQ(pipe(inPipe), 0);
+    ASSERT_EQ(pipe(outPipe), 0);
+    close(outPipe[0]);  // nobody will read the report
+    Child child = spawn(dir.path(), {inPipe[0], outPipe[1], outputFile(dir, ".err")});
+    // The pause comes first: nothing is said while the program waits there.
+    usleep(200000);
+    EXPECT_TRUE(stillRunning(child));
+    EXPECT_EQ(readFile(dir.path() / ".err"), "");
+    ASSERT_EQ(write(inPipe[1], "\n", 1), 1);
+    close(inPipe[1]);
+    EXPECT_EQ(waitExit(child), 1);
+    EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 232"));
+}
+
+// The same on a full file system: a tiny one of its own, mounted where only
+// this test process sees it.
+TEST(EndToEnd, AFullFileSystemAtTheLastWriteOut) {
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "mounting a file system of its own needs root";
+    }
+    WorkDir dir;
+    dir.measurements(typical.data);
+    fs::path small = dir.path() / "small";
+    fs::create_directory(small);
+    ASSERT_EQ(mount("soucet-full", small.c_str(), "tmpfs", 0, "size=4k"), 0) << strerror(errno);
+    {
+        // Fill it up; one more, empty file still fits.
+        int fill = open((small / "fill").c_str(), O_WRONLY | O_CREAT, 0644);
+        char block[1024] = {};
+        while (write(fill, block, sizeof block) > 0) {
+        }
+        close(fill);
+    }
+    int reportFile = open((small / "report.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_NE(reportFile, -1) << strerror(errno);
+    Child child = spawn(dir.path(), {nullInput(), reportFile, outputFile(dir, ".err")});
+    int exitCode = waitExit(child);
+    std::string err = masked(readFile(dir.path() / ".err"));
+    umount2(small.c_str(), MNT_DETACH);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(err, launcher.empty() ? report("EInOutError", "Disk full")
+                                    : report("EInOutError", "I/O error 112"));
+}
+
+// Memory that runs out, from any allocation of the process on: the run either
+// needs none of what is refused and completes, or reports that memory ran
+// out; a failure of another kind is still reported as itself.
+TEST(EndToEnd, MemoryRunningOutFromAnyAllocationOn) {
+    SKIP_UNDER_LAUNCHER("the emulator has a heap of its own");
+    if (SOUCET_SANITIZED) {
+        GTEST_SKIP() << "the sanitizers keep the heap to themselves";
+    }
+    WorkDir dir;
+    setenv("LD_PRELOAD", SOUCET_FAILING_MALLOC, 1);
+    bool completed = false;
+    for (int from = 0; from < 200 && !completed; ++from) {
+        SCOPED_TRACE("allocations refused from the " + std::to_string(from) + "th on");
+        setenv("SOUCET_FAIL_MALLOC_FROM", std::to_string(from).c_str(), 1);
+        dir.measurements(typical.data);
+        Outcome typicalRun = runIn(dir);
+        if (typicalRun.exitCode == 0) {
+            EXPECT_EQ(typicalRun.out, typical.out);
+            EXPECT_EQ(typicalRun.err, "");
+            completed = true;
+        } else {
+            EXPECT_EQ(typicalRun.exitCode, 1);
+            EXPECT_EQ(typicalRun.err, report("EOutOfMemory", "Out of memory"));
+            EXPECT_EQ(typicalRun.out, typical.out.substr(0, typicalRun.out.size()));
+        }
+        dir.measurements("1\r\n1e400\r\n");
+        Outcome overflow = runIn(dir);
+        EXPECT_EQ(overflow.exitCode, 1);
+        EXPECT_EQ(overflow.err, report("EOverflow", "Floating point overflow"));
+        EXPECT_EQ(overflow.out, "    1.00\r\n");
+    }
+    unsetenv("LD_PRELOAD");
+    unsetenv("SOUCET_FAIL_MALLOC_FROM");
+    EXPECT_TRUE(completed);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -18,13 +20,35 @@ namespace {
 
 TEST(PosixErrors, CodesOfTheSameCause) {
     const std::pair<int, std::int32_t> cases[] = {
-        {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4},
-        {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EISDIR, 5},  {EROFS, 5},
-        {ENOSPC, 101}, {EDQUOT, 101}, {EPIPE, 232},    {EIO, 31},    {EBADF, EBADF},
-        {EINVAL, EINVAL},
+        {ENOENT, 2},      {ENOTDIR, 3},     {ENAMETOOLONG, 206}, {ELOOP, 1921},
+        {EMFILE, 4},      {ENFILE, 4},      {EACCES, 5},         {EPERM, 5},
+        {EISDIR, 5},      {EROFS, 19},      {EBADF, 6},          {EINVAL, 87},
+        {ENOMEM, 8},      {ENOSPC, 101},    {EDQUOT, 101},       {EFBIG, 223},
+        {EPIPE, 232},     {EIO, 31},        {ECONNRESET, 10054}, {ENOTCONN, 10057},
+        {ENETDOWN, 10050}, {ENETUNREACH, 10051}, {EISCONN, 31},  {ETIMEDOUT, 10060},
     };
     for (const auto& [errnoValue, code] : cases) {
         EXPECT_EQ(codeFromErrno(errnoValue), code) << "errno " << errnoValue;
+    }
+}
+
+// A code with a meaning of its own in the program's messages comes only from
+// an errno of that cause; the program's own codes never come from the system.
+TEST(PosixErrors, NoErrnoBecomesACodeOfAnotherCause) {
+    const std::map<std::int32_t, std::set<int>> causes = {
+        {2, {ENOENT}},
+        {3, {ENOTDIR}},
+        {4, {EMFILE, ENFILE}},
+        {5, {EACCES, EPERM, EISDIR}},
+        {101, {ENOSPC, EDQUOT}},
+    };
+    for (int errnoValue = 1; errnoValue < 4096; ++errnoValue) {
+        std::int32_t code = codeFromErrno(errnoValue);
+        EXPECT_FALSE(code >= 100 && code <= 106 && code != 101) << "errno " << errnoValue;
+        if (auto cause = causes.find(code); cause != causes.end()) {
+            EXPECT_TRUE(cause->second.contains(errnoValue))
+                << "errno " << errnoValue << " given as " << code;
+        }
     }
 }
 

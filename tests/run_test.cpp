@@ -119,6 +119,50 @@ TEST_F(RunTest, NoStandardInputAtThePauseAfterTheWholeReport) {
     EXPECT_EQ(result.exitCode, 1);
 }
 
+// With standard output to a file or a pipe, a short report leaves only when
+// the run ends, after the pause.  Losing it there is a failure like any other.
+TEST_F(RunTest, AFailedLastWriteOutIsReported) {
+    measurementFile("1\r\n");
+    fake().standard[0].input = "\r\n";
+    fake().standard[1].failWriteAt = 0;
+    fake().standard[1].writeError = platform::error::diskFull;
+    RunResult lost = run();
+    EXPECT_EQ(lost.exitCode, 1);
+    EXPECT_EQ(lost.err, report("EInOutError", "Disk full"));
+    EXPECT_EQ(fake().standard[0].reads.size(), 1U);  // the pause came first
+    EXPECT_EQ(fake().standard[1].writes,
+              std::vector<std::string>{"    1.00\r\n----------\r\n    1.00\r\n"});
+
+    // Its own address: not that of the pause's check.
+    installed.fake = test::FakePlatform();
+    measurementFile("1\r\n");
+    fake().standardAvailable[0] = false;
+    EXPECT_NE(run().address, lost.address);
+
+    // After the missing-file line the exit code was 1 already; now the
+    // report says why the line did not arrive.
+    installed.fake = test::FakePlatform();
+    fake().standard[0].input = "\r\n";
+    fake().standard[1].failWriteAt = 0;
+    fake().standard[1].writeError = platform::error::pipeClosing;
+    RunResult missing = run();
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, report("EInOutError", "I/O error 232"));
+    EXPECT_EQ(missing.address, lost.address);
+}
+
+// Memory the C++ runtime cannot get, wherever in the run, is the
+// out-of-memory failure, not the end of the process.
+TEST_F(RunTest, TheRuntimeOutOfMemoryIsTheOutOfMemoryFailure) {
+    measurementFile("1\r\n2\r\n");
+    fake().standard[1].type = platform::FileType::character;
+    fake().throwBadAllocAtWrite = 1;
+    RunResult result = run();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "    1.00\r\n    2.00\r\n");  // the line still buffered goes out first
+    EXPECT_EQ(result.err, report("EOutOfMemory", "Out of memory"));
+}
+
 TEST_F(RunTest, NoStandardErrorStillEndsWithExitCode1) {
     measurementFile("1e400\r\n");
     fake().standardAvailable[2] = false;
@@ -205,9 +249,10 @@ TEST(IoErrorMessage, Table) {
         {100, u"Read beyond end of file"}, {101, u"Disk full"},
         {106, u"Invalid numeric input"},   {6, u"I/O error 6"},
         {105, u"I/O error 105"},     {-7, u"I/O error -7"},
+        {0x7FFFFFFF, u"I/O error 2147483647"}, {-0x7FFFFFFF - 1, u"I/O error -2147483648"},
     };
     for (const auto& [code, message] : cases) {
-        EXPECT_EQ(ioErrorMessage(code), message) << code;
+        EXPECT_EQ(ioErrorMessage(code).view(), message) << code;
     }
 }
 

@@ -151,7 +151,7 @@ TEST_F(WriterTest, OtherFilesThatAreNotOpenForOutput) {
 }
 
 TEST_F(WriterTest, MemoryForATextThatCannotBeHadIsAFailure) {
-    prepareOutOfMemory();
+    installAbortPath();
     installed.fake.failAllocations = true;
     EXPECT_THROW(writeText(standardOutput, u"----------"), EOutOfMemory);
     EXPECT_EQ(out().writes.size(), 0U);

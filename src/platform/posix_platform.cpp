@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <string>
+#include <string_view>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -14,26 +14,6 @@
 #include <unistd.h>
 
 namespace soucet::platform {
-
-std::int32_t codeFromErrno(int errnoValue) {
-    switch (errnoValue) {
-    case ENOENT: return error::fileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return error::pathNotFound;
-    case EMFILE:
-    case ENFILE: return error::tooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return error::accessDenied;
-    case ENOSPC:
-    case EDQUOT: return error::diskFull;
-    case EPIPE: return error::pipeClosing;
-    case EIO: return error::readFault;
-    default: return errnoValue;
-    }
-}
 
 namespace {
 
@@ -48,6 +28,9 @@ public:
         for (int fd = 0; fd < standardDescriptorCount; ++fd) {
             closedAtStart_[fd] = fcntl(fd, F_GETFD) == -1;
         }
+        // Found now, while memory is certainly there: a failure report
+        // names the module, and it may be written when memory has run out.
+        findModuleName();
     }
 
     Handle standardHandle(StandardStream stream) override {
@@ -62,9 +45,16 @@ public:
     }
 
     Handle openForRead(std::u16string_view name) override {
-        std::string path(utf16ToUtf8(name, nullptr), '\0');
-        utf16ToUtf8(name, path.data());
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // A name has at most 259 code units, each at most three bytes.
+        char path[maxNameLength * 3 + 1];
+        if (name.size() > maxNameLength) {
+            return fail(ENAMETOOLONG);
+        }
+        path[utf16ToUtf8(name, path)] = '\0';
+        int fd;
+        do {
+            fd = open(path, O_RDONLY | O_CLOEXEC);
+        } while (fd == -1 && errno == EINTR);
         if (fd == -1) {
             return fail(errno);
         }
@@ -110,6 +100,12 @@ public:
                     continue;
                 }
                 lastError_ = codeFromErrno(errno);
+                return false;
+            }
+            if (put == 0) {
+                // Nothing taken and no reason given: asking again could go
+                // on for ever, and the bytes are not written.
+                lastError_ = codeFromErrno(EIO);
                 return false;
             }
             bytes += put;
@@ -164,17 +160,10 @@ public:
     }
 
     std::u16string_view moduleName() override {
-        if (moduleName_.empty()) {
-            char path[4096];
-            ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-            std::string name = length > 0 ? std::string(path, static_cast<std::size_t>(length))
-                                          : std::string("soucet");
-            name = name.substr(name.find_last_of('/') + 1);
-            moduleName_.resize(name.size());
-            moduleName_.resize(utf8ToUtf16(reinterpret_cast<const std::uint8_t*>(name.data()),
-                                           name.size(), moduleName_.data()));
+        if (moduleNameLength_ == 0) {
+            findModuleName();
         }
-        return moduleName_;
+        return {moduleName_, moduleNameLength_};
     }
 
     std::uintptr_t moduleOffset(const void* codeAddress) override {
@@ -192,6 +181,21 @@ public:
     [[noreturn]] void exitProcess(std::int32_t exitCode) override { std::exit(exitCode); }
 
 private:
+    static constexpr std::size_t maxNameLength = 259;
+
+    // The executable's file name without its directory, kept in place.
+    void findModuleName() {
+        char path[4096];
+        ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+        std::string_view name = length > 0 ? std::string_view(path, static_cast<std::size_t>(length))
+                                           : std::string_view("soucet");
+        name.remove_prefix(name.find_last_of('/') + 1);
+        // A file name has at most 255 bytes, so it fits; cut it all the same.
+        name = name.substr(0, sizeof moduleName_ / sizeof moduleName_[0]);
+        moduleNameLength_ =
+            utf8ToUtf16(reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), moduleName_);
+    }
+
     Handle fail(int errnoValue) {
         lastError_ = codeFromErrno(errnoValue);
         return invalidHandle;
@@ -199,7 +203,8 @@ private:
 
     bool closedAtStart_[standardDescriptorCount] = {};
     std::int32_t lastError_ = 0;
-    std::u16string moduleName_;
+    char16_t moduleName_[256] = {};
+    std::size_t moduleNameLength_ = 0;
 };
 
 }  // namespace

@@ -6,8 +6,10 @@
 // pipe, 112 for a full disk and so on).
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <climits>
-#include <string>
+#include <iterator>
+#include <string_view>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -57,6 +59,9 @@ public:
         ansiCodePage_ = GetACP();
         oemCodePage_ = GetOEMCP();
         previousTopLevelFilter = SetUnhandledExceptionFilter(topLevelFilter);
+        // Found now, while memory is certainly there: a failure report
+        // names the module, and it may be written when memory has run out.
+        findModuleName();
     }
 
     Handle standardHandle(StandardStream stream) override {
@@ -68,18 +73,23 @@ public:
             lastError_ = static_cast<std::int32_t>(GetLastError());
             return invalidHandle;
         }
-        if (handle == nullptr) {
-            // A process started without this stream has no handle for it and
-            // the call does not set an error of its own.
-            lastError_ = ERROR_INVALID_HANDLE;
-            return invalidHandle;
-        }
+        // A process started without this stream has a null handle.  It is
+        // handed on like any other, and the system answers for it: reading
+        // it fails with ERROR_INVALID_HANDLE, and standard output finds no
+        // type for it and so is not opened.
         return fromWin32(handle);
     }
 
     Handle openForRead(std::u16string_view name) override {
-        std::wstring path(name.begin(), name.end());
-        HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+        // A name has at most 259 code units; no heap memory is needed here.
+        wchar_t path[MAX_PATH + 1];
+        if (name.size() > MAX_PATH - 1) {
+            lastError_ = ERROR_FILENAME_EXCED_RANGE;
+            return invalidHandle;
+        }
+        std::copy(name.begin(), name.end(), path);
+        path[name.size()] = L'\0';
+        HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             lastError_ = static_cast<std::int32_t>(GetLastError());
@@ -181,27 +191,10 @@ public:
     }
 
     std::u16string_view moduleName() override {
-        if (moduleName_.empty()) {
-            std::wstring path(MAX_PATH, L'\0');
-            for (;;) {
-                DWORD length = GetModuleFileNameW(nullptr, path.data(),
-                                                  static_cast<DWORD>(path.size()));
-                if (length == 0) {
-                    path = L"soucet.exe";
-                    break;
-                }
-                if (length < path.size()) {
-                    path.resize(length);
-                    break;
-                }
-                // Cut short: ask again with room for a longer path.
-                path.resize(path.size() * 2);
-            }
-            std::size_t start = path.find_last_of(L"\\/");
-            start = start == std::wstring::npos ? 0 : start + 1;
-            moduleName_.assign(path.begin() + static_cast<std::ptrdiff_t>(start), path.end());
+        if (moduleNameLength_ == 0) {
+            findModuleName();
         }
-        return moduleName_;
+        return {moduleName_, moduleNameLength_};
     }
 
     std::uintptr_t moduleOffset(const void* codeAddress) override {
@@ -239,6 +232,23 @@ public:
     }
 
 private:
+    // The executable's file name without its directory, kept in place.
+    void findModuleName() {
+        static wchar_t path[32768];  // the longest path Windows knows
+        DWORD length = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+        std::wstring_view name = length > 0 && length < std::size(path)
+                                     ? std::wstring_view(path, length)
+                                     : std::wstring_view(L"soucet.exe");
+        std::size_t slash = name.find_last_of(L"\\/");
+        if (slash != std::wstring_view::npos) {
+            name.remove_prefix(slash + 1);
+        }
+        // A file name has at most 255 code units, so it fits; cut it all the same.
+        name = name.substr(0, std::size(moduleName_));
+        std::copy(name.begin(), name.end(), moduleName_);
+        moduleNameLength_ = name.size();
+    }
+
     UINT codePage(CodePage page) {
         if (ansiCodePage_ == 0) {
             ansiCodePage_ = GetACP();
@@ -250,7 +260,8 @@ private:
     std::int32_t lastError_ = 0;
     UINT ansiCodePage_ = 0;
     UINT oemCodePage_ = 0;
-    std::u16string moduleName_;
+    char16_t moduleName_[256] = {};
+    std::size_t moduleNameLength_ = 0;
 };
 
 }  // namespace

@@ -5,36 +5,100 @@
 #include "platform/platform.h"
 #include "run/totaling_run.h"
 
+#include <cstdlib>
 #include <exception>
-#include <string>
 
 namespace soucet {
 
 namespace {
 
-std::u16string widenAscii(std::string_view text) { return {text.begin(), text.end()}; }
+// The single out-of-memory failure.  It lives in static storage: making it
+// needs no memory, at start or later.
+EOutOfMemory outOfMemoryFailure(nullptr);
 
-// The single out-of-memory failure, made while memory is still there.
-std::exception_ptr outOfMemoryFailure;
-EOutOfMemory* outOfMemoryObject = nullptr;
+bool reported = false;
+
+// The failure being raised, noted before it is thrown.  Throwing takes a
+// little memory of the C++ runtime (its reserve when the heap is exhausted);
+// should even that fail, the runtime gives up through its terminate handler,
+// and the run's handler reports the failure from this note instead.
+enum class Raising : std::uint8_t { none, ioError, overflow, invalidOp, outOfMemory };
+struct RaisingNote {
+    Raising kind = Raising::none;
+    std::int32_t code = 0;
+    const void* address = nullptr;
+};
+RaisingNote raising;
+
+std::terminate_handler runtimeTerminate = nullptr;
+
+[[noreturn]] void reportUnthrowableFailure() {
+    RaisingNote note = raising;
+    raising = {};
+    if (!reported) {
+        switch (note.kind) {
+        case Raising::ioError: reportFailure(EInOutError(note.code, note.address));
+        case Raising::overflow: reportFailure(EOverflow(note.address));
+        case Raising::invalidOp: reportFailure(EInvalidOp(note.address));
+        case Raising::outOfMemory: reportFailure(outOfMemoryFailure);
+        case Raising::none: break;
+        }
+    }
+    if (runtimeTerminate != nullptr) {
+        runtimeTerminate();
+    }
+    std::abort();
+}
+
+// Appends to a text held in place, dropping whatever would not fit.
+template <typename Text>
+void append(Text& text, std::u16string_view part) {
+    for (char16_t character : part) {
+        if (text.length == Text::capacity) {
+            return;
+        }
+        text.characters[text.length++] = character;
+    }
+}
 
 }  // namespace
 
 EInOutError::EInOutError(std::int32_t code, const void* address)
-    : Exception(ioErrorMessage(code), address), ioErrorCode_(code) {}
+    : Exception(u"", address), ioErrorCode_(code), message_(ioErrorMessage(code)) {}
 
-std::u16string ioErrorMessage(std::int32_t code) {
+MessageText ioErrorMessage(std::int32_t code) {
+    MessageText text;
     switch (code) {
-    case 2: return u"File not found";
+    case 2: append(text, u"File not found"); break;
     // The system's code for a path that does not exist.
-    case 3: return u"Path not found";
-    case 4: return u"Too many open files";
-    case 5: return u"File access denied";
-    case 100: return u"Read beyond end of file";
-    case 101: return u"Disk full";
-    case 106: return u"Invalid numeric input";
-    default: return u"I/O error " + widenAscii(std::to_string(code));
+    case 3: append(text, u"Path not found"); break;
+    case 4: append(text, u"Too many open files"); break;
+    case 5: append(text, u"File access denied"); break;
+    case 100: append(text, u"Read beyond end of file"); break;
+    case 101: append(text, u"Disk full"); break;
+    case 106: append(text, u"Invalid numeric input"); break;
+    default: {
+        append(text, u"I/O error ");
+        if (code < 0) {
+            append(text, u"-");
+        }
+        // The magnitude as an unsigned number: the smallest code has no
+        // positive counterpart.
+        std::uint32_t magnitude =
+            code < 0 ? 0U - static_cast<std::uint32_t>(code) : static_cast<std::uint32_t>(code);
+        char16_t digits[10];
+        std::size_t count = 0;
+        do {
+            digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        while (count > 0) {
+            append(text, std::u16string_view(&digits[--count], 1));
+        }
+        break;
     }
+    }
+    return text;
 }
 
 // Kept out of line so that the return address is the point just after the
@@ -42,7 +106,8 @@ std::u16string ioErrorMessage(std::int32_t code) {
 __attribute__((noinline)) void checkIo() {
     if (pendingIoError != 0) {
         std::int32_t code = takeIoError();
-        throw EInOutError(code, __builtin_return_address(0));
+        raising = {Raising::ioError, code, __builtin_return_address(0)};
+        throw EInOutError(code, raising.address);
     }
 }
 
@@ -51,81 +116,111 @@ __attribute__((noinline)) void checkIo() {
 // the call itself, inside the statement that detected the failure.
 #define SOUCET_CALL_SITE (static_cast<const char*>(__builtin_return_address(0)) - 1)
 
-__attribute__((noinline)) void raiseOverflow() { throw EOverflow(SOUCET_CALL_SITE); }
+__attribute__((noinline)) void raiseOverflow() {
+    raising = {Raising::overflow, 0, SOUCET_CALL_SITE};
+    throw EOverflow(raising.address);
+}
 
-__attribute__((noinline)) void raiseInvalidOp() { throw EInvalidOp(SOUCET_CALL_SITE); }
+__attribute__((noinline)) void raiseInvalidOp() {
+    raising = {Raising::invalidOp, 0, SOUCET_CALL_SITE};
+    throw EInvalidOp(raising.address);
+}
 
-void prepareOutOfMemory() {
-    if (outOfMemoryObject != nullptr) {
-        return;
-    }
-    outOfMemoryFailure = std::make_exception_ptr(EOutOfMemory(nullptr));
-    try {
-        std::rethrow_exception(outOfMemoryFailure);
-    } catch (EOutOfMemory& failure) {
-        outOfMemoryObject = &failure;
+void installAbortPath() {
+    reported = false;
+    raising = {};
+    std::terminate_handler previous = std::set_terminate(reportUnthrowableFailure);
+    if (previous != reportUnthrowableFailure) {
+        runtimeTerminate = previous;
     }
 }
 
 __attribute__((noinline)) void raiseOutOfMemory() {
-    outOfMemoryObject->setAddress(SOUCET_CALL_SITE);
-    std::rethrow_exception(outOfMemoryFailure);
+    outOfMemoryFailure.setAddress(SOUCET_CALL_SITE);
+    raising = {Raising::outOfMemory, 0, outOfMemoryFailure.address()};
+    throw outOfMemoryFailure;
 }
 
-std::u16string failureReport(const Exception& failure) {
+__attribute__((noinline)) const Exception& outOfMemoryHere() {
+    outOfMemoryFailure.setAddress(SOUCET_CALL_SITE);
+    return outOfMemoryFailure;
+}
+
+void failureReport(const Exception& failure, ReportText& storage) {
     auto& host = platform::platform();
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    static constexpr char16_t hexDigits[] = u"0123456789ABCDEF";
     auto offset = static_cast<std::uint32_t>(host.moduleOffset(failure.address()));
     char16_t address[8];
     for (int i = 7; i >= 0; --i) {
-        address[i] = static_cast<char16_t>(hexDigits[offset & 0xF]);
+        address[i] = hexDigits[offset & 0xF];
         offset >>= 4;
     }
     std::u16string_view message = failure.message();
-    std::u16string report = u"Exception ";
-    report += failure.className();
-    report += u" in module ";
-    report += host.moduleName();
-    report += u" at ";
-    report.append(address, 8);
-    report += u".\r\n";
-    report += message;
+    storage.length = 0;
+    append(storage, u"Exception ");
+    append(storage, failure.className());
+    append(storage, u" in module ");
+    append(storage, host.moduleName());
+    append(storage, u" at ");
+    append(storage, std::u16string_view(address, 8));
+    append(storage, u".\r\n");
+    append(storage, message);
     if (!message.empty() && message.back() != u'.') {
-        report += u'.';
+        append(storage, u".");
     }
-    report += u"\r\n";
-    return report;
+    append(storage, u"\r\n");
 }
 
 namespace {
 
+// Static, not on the stack: the report is written when the stack may be all
+// but used up as well.
+ReportText reportText;
+// Every narrow code page takes at most three bytes for a UTF-16 code unit.
+char reportBytes[ReportText::capacity * 3];
+
 void writeReport(const Exception& failure) {
     auto& host = platform::platform();
-    std::u16string report = failureReport(failure);
+    failureReport(failure, reportText);
     platform::Handle handle = host.standardHandle(platform::StandardStream::error);
     if (handle == platform::invalidHandle) {
         return;
     }
-    std::string bytes(host.narrow(platform::CodePage::oem, report, nullptr, 0), '\0');
-    host.narrow(platform::CodePage::oem, report, bytes.data(), bytes.size());
-    host.write(handle, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-               static_cast<std::uint32_t>(bytes.size()));
+    std::size_t size =
+        host.narrow(platform::CodePage::oem, reportText.view(), reportBytes, sizeof reportBytes);
+    host.write(handle, reinterpret_cast<const std::uint8_t*>(reportBytes),
+               static_cast<std::uint32_t>(size));
     static constexpr std::uint8_t lineEnd[2] = {'\r', '\n'};
     host.write(handle, lineEnd, 2);
 }
 
 }  // namespace
 
+bool failureReported() { return reported; }
+
+namespace {
+
+// The failure of the write-out before a report, placed just after the call
+// of this function in `reportFailure`.  It is made in place rather than
+// raised: nothing on the way to a report may need memory.
+__attribute__((noinline)) EInOutError writeOutFailure() {
+    return EInOutError(takeIoError(), __builtin_return_address(0));
+}
+
+}  // namespace
+
 void reportFailure(const Exception& failure) {
+    reported = true;
+    raising = {};
     // The system's last-chance handling has the first word: a debugger may
     // take the failure over, and then the process is left to it unreported.
     platform::platform().offerFailureToSystem(failure.address());
-    try {
-        // What standard output still holds goes out before the report.
-        flushOutput(standardOutput);
-        checkIo();
-    } catch (const Exception& writeOutFailure) {
-        writeReport(writeOutFailure);
+    // What standard output still holds goes out before the report.  A code
+    // left by that write-out (or still pending) is a failure of its own, and
+    // it is reported instead.
+    flushOutput(standardOutput);
+    if (pendingIoError != 0) {
+        writeReport(writeOutFailure());
         endRun(1);
     }
     writeReport(failure);

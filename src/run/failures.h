@@ -7,27 +7,42 @@
 // guarded operation turns a non-zero code into an `EInOutError`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace soucet {
 
+// Nothing on the way from a failure to its report takes memory from the heap:
+// a failure may be that memory has run out, and its report must still come
+// out.  Messages are fixed texts or are kept inside the failure object.
+
+// A short text held in place.
+struct MessageText {
+    static constexpr std::size_t capacity = 32;
+    char16_t characters[capacity] = {};
+    std::size_t length = 0;
+    [[nodiscard]] std::u16string_view view() const { return {characters, length}; }
+};
+
 class Exception {
 public:
-    Exception(std::u16string message, const void* address)
-        : message_(std::move(message)), address_(address) {}
+    // `message` must be a text that lives as long as the program (a literal).
+    Exception(std::u16string_view message, const void* address)
+        : message_(message), address_(address) {}
+    Exception(const Exception&) = default;
+    Exception& operator=(const Exception&) = default;
     virtual ~Exception() = default;
 
     // The name of the failure's own class, as the failure report prints it.
     [[nodiscard]] virtual std::u16string_view className() const { return u"Exception"; }
-    [[nodiscard]] std::u16string_view message() const { return message_; }
+    [[nodiscard]] virtual std::u16string_view message() const { return message_; }
     // The code address the failure is reported at.
     [[nodiscard]] const void* address() const { return address_; }
     void setAddress(const void* address) { address_ = address; }
 
 private:
-    std::u16string message_;
+    std::u16string_view message_;
     const void* address_;
 };
 
@@ -35,10 +50,12 @@ class EInOutError : public Exception {
 public:
     EInOutError(std::int32_t code, const void* address);
     [[nodiscard]] std::u16string_view className() const override { return u"EInOutError"; }
+    [[nodiscard]] std::u16string_view message() const override { return message_.view(); }
     [[nodiscard]] std::int32_t ioErrorCode() const { return ioErrorCode_; }
 
 private:
     std::int32_t ioErrorCode_;
+    MessageText message_;
 };
 
 class EExternal : public Exception {
@@ -79,7 +96,7 @@ public:
 };
 
 // The message of an EInOutError with the given code.
-std::u16string ioErrorMessage(std::int32_t code);
+MessageText ioErrorMessage(std::int32_t code);
 
 // Follows every guarded operation: returns when no I/O error is pending,
 // otherwise takes the code and raises an EInOutError at the point just after
@@ -100,17 +117,33 @@ void checkIo();
 SOUCET_NOMERGE [[noreturn]] void raiseOverflow();
 SOUCET_NOMERGE [[noreturn]] void raiseInvalidOp();
 
-// Makes the single EOutOfMemory object; `startRun` calls it once.
-void prepareOutOfMemory();
-// Raises that object at the point of the caller; it must have been made.
+// Puts the abort path in place for a run: no failure reported yet, and a
+// failure that the C++ runtime has no memory left to raise is reported all
+// the same.  `startRun` calls it.
+void installAbortPath();
+// Raises the single EOutOfMemory failure at the point of the caller.
 SOUCET_NOMERGE [[noreturn]] void raiseOutOfMemory();
 
+// The single out-of-memory failure, placed at the caller: for a request for
+// memory that failed somewhere the program cannot point to more closely.
+SOUCET_NOMERGE const Exception& outOfMemoryHere();
+
 // The failure report for a failure: "Exception <class> in module <name> at
-// <offset>." and the message with its full stop, as one CR LF-ended text.
-std::u16string failureReport(const Exception& failure);
+// <offset>." and the message with its full stop, as one CR LF-ended text,
+// built in `storage`.
+struct ReportText {
+    static constexpr std::size_t capacity = 512;
+    char16_t characters[capacity] = {};
+    std::size_t length = 0;
+    [[nodiscard]] std::u16string_view view() const { return {characters, length}; }
+};
+void failureReport(const Exception& failure, ReportText& storage);
 
 // The outermost handler: writes out standard output, writes the failure
 // report to standard error and ends the process with exit code 1.
 [[noreturn]] void reportFailure(const Exception& failure);
+
+// True once a failure has been reported in this run.
+bool failureReported();
 
 }  // namespace soucet

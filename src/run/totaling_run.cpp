@@ -6,6 +6,7 @@
 #include "run/failures.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace soucet {
 
@@ -91,13 +92,21 @@ void startRun() {
     resetStandardStream(standardInput);
     resetStandardStream(standardOutput);
     pendingIoError = 0;
-    prepareOutOfMemory();
+    installAbortPath();
 }
 
 void endRun(std::int32_t exitCode) {
     closeFile(standardInput);
     closeFile(standardOutput);
-    // A failure of this last write-out changes nothing: the exit code stands.
+    // With standard output going to a file or a pipe, this is where the tail
+    // of the report leaves (with a short report, all of it).  If that fails,
+    // the report is lost, and the run must not end as if it had succeeded:
+    // the failure is reported like any other.  On the abort path the report
+    // has already been written out and a failure is being reported; nothing
+    // more is said then.
+    if (!failureReported()) {
+        checkIo();
+    }
     pendingIoError = 0;
     platform::platform().exitProcess(exitCode);
     std::abort();  // exitProcess does not return; the virtual call hides that
@@ -109,6 +118,10 @@ void runProgram() {
         mainFlow();
     } catch (const Exception& failure) {
         reportFailure(failure);
+    } catch (const std::bad_alloc&) {
+        // Memory the C++ runtime could not get for the program: the same
+        // failure as a request of the program's own that cannot be met.
+        reportFailure(outOfMemoryHere());
     }
 }
 

@@ -16,6 +16,12 @@ status=0
 echo "== x87 mode set by the Windows platform layer"
 wine "$windows_dir/fpu_mode_check.exe" </dev/null || status=1
 
+echo "== a process started with a null standard input handle"
+null_stdin_dir=$(mktemp -d)
+wine "$windows_dir/null_stdin_check.exe" "$windows_dir/soucet.exe" "$(winepath -w "$null_stdin_dir")" \
+    </dev/null || status=1
+rm -rf "$null_stdin_dir"
+
 echo "== native and Windows programs on the same files"
 "$here/compare-with-native.sh" "$native_dir/soucet" "$windows_dir/soucet.exe" </dev/null || status=1
 

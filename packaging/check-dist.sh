@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Checks the release files that make-dist.sh left in DIST_DIR: the Debian
+# package's contents and control fields, lintian, the packaged program run on
+# the packaged example, the Windows zips' contents and executable kinds, and
+# SHA256SUMS.  Every failed check is listed; the status is 1 if any failed.
+#
+# Usage: packaging/check-dist.sh BUILD_DIR DIST_DIR
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source packaging/lib.sh
+
+(($# == 2)) || die "usage: $0 BUILD_DIR DIST_DIR"
+build_dir=$1 dist_dir=$2
+for tool in dpkg-deb lintian unzip file mandoc sha256sum; do
+    command -v "$tool" >/dev/null || die "$tool is not installed"
+done
+version=$(project_version "$build_dir")
+deb=$(deb_name "$version")
+zip64=$(zip_name "$version" win64)
+zip32=$(zip_name "$version" win32)
+for f in "$deb" "$zip64" "$zip32" SHA256SUMS; do
+    [[ -f $dist_dir/$f ]] || die "$dist_dir/$f missing: run make dist first"
+done
+dist_dir=$(cd "$dist_dir" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+pass() { echo "ok    $*"; }
+fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
+check() {  # description command...
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+same_lines() {  # description expected actual: both as text
+    if [[ $2 == "$3" ]]; then
+        pass "$1"
+    else
+        fail "$1"
+        diff <(echo "$2") <(echo "$3") | sed 's/^/      /' || true
+    fi
+}
+
+# The report of the shipped example, worked out by hand: six entries (the
+# empty line belongs to the entry of 3), the fourth not a number.
+expected_report=$(printf '%s\r\n' '   12.50' '    7.25' '    3.00' \
+    '    0.00 --- Chybny udaj na radce 4' '   -1.75' '  100.00' '----------' '  121.00' | od -An -c)
+
+# --- The Debian package -------------------------------------------------
+package=$dist_dir/$deb
+field() { dpkg-deb -f "$package" "$1"; }
+check "$deb: Package soucet" test "$(field Package)" = soucet
+check "$deb: Version $version" test "$(field Version)" = "$version"
+check "$deb: Architecture amd64" test "$(field Architecture)" = amd64
+check "$deb: Depends names libc6 ($(field Depends))" grep -q '^libc6 (>= [0-9.]*)' <<<"$(field Depends)"
+check "$deb: Installed-Size is a number" grep -qx '[1-9][0-9]*' <<<"$(field Installed-Size)"
+check "$deb: Section, Priority, Maintainer" test -n "$(field Section)" -a -n "$(field Priority)" -a -n "$(field Maintainer)"
+check "$deb: control archive holds md5sums" grep -qw md5sums <<<"$(dpkg-deb -I "$package")"
+
+contents=$(dpkg-deb -c "$package")
+same_lines "$deb: exactly the expected files" "$(
+    printf '%s\n' ./ ./usr/ ./usr/bin/ ./usr/bin/soucet ./usr/share/ ./usr/share/doc/ \
+        ./usr/share/doc/soucet/ ./usr/share/doc/soucet/README.md.gz \
+        ./usr/share/doc/soucet/changelog.gz ./usr/share/doc/soucet/copyright \
+        ./usr/share/doc/soucet/mereni.txt ./usr/share/man/ ./usr/share/man/man1/ \
+        ./usr/share/man/man1/soucet.1.gz)" "$(awk '{print $6}' <<<"$contents" | sort)"
+check "$deb: every entry owned by root/root" test -z "$(awk '$2 != "root/root"' <<<"$contents")"
+check "$deb: /usr/bin/soucet has mode rwxr-xr-x" grep -q '^-rwxr-xr-x .* \./usr/bin/soucet$' <<<"$contents"
+
+lintian_out=$(lintian --pedantic "$package" 2>&1 | grep -v '^running with root privileges' || true)
+[[ -z $lintian_out ]] || sed 's/^/      /' <<<"$lintian_out"
+check "$deb: lintian reports no error" test -z "$(grep '^E:' <<<"$lintian_out")"
+
+root=$work/deb
+dpkg-deb -x "$package" "$root"
+doc=$root/usr/share/doc/soucet
+check "$deb: copyright in the machine-readable format" \
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright"
+check "$deb: changelog.gz begins with version $version" \
+    grep -q "^soucet ($version) " <(zcat "$doc/changelog.gz" | head -n 1)
+check "$deb: the man page lints clean" \
+    test -z "$(zcat "$root/usr/share/man/man1/soucet.1.gz" | mandoc -T lint -W warning 2>&1)"
+check "$deb: the man page is of version $version" \
+    grep -q "^\.TH SOUCET 1 .*\"soucet $version\"" <(zcat "$root/usr/share/man/man1/soucet.1.gz")
+check "$deb: the example is examples/mereni.txt" cmp -s "$doc/mereni.txt" examples/mereni.txt
+
+# The packaged program on the packaged example, its pause answered by
+# /dev/null.
+mkdir "$work/run"
+cp "$doc/mereni.txt" "$work/run/"
+status=0
+(cd "$work/run" && "$root/usr/bin/soucet" </dev/null >report 2>errors) || status=$?
+check "$deb: the program exits 0 on the example" test "$status" -eq 0
+same_lines "$deb: the program's report on the example" "$expected_report" "$(od -An -c "$work/run/report")"
+check "$deb: nothing on standard error" test ! -s "$work/run/errors"
+# A failure report from the stripped program still names it and gives an
+# offset of 8 hexadecimal digits.
+printf '1e400\r\n' >"$work/run/mereni.txt"
+status=0
+(cd "$work/run" && "$root/usr/bin/soucet" </dev/null >report 2>errors) || status=$?
+check "$deb: an overflow exits 1" test "$status" -eq 1
+errors=$(cat "$work/run/errors"; echo .)
+failure_report=$'^Exception EOverflow in module soucet at [0-9A-F]{8}\\.\r\nFloating point overflow\\.\r\n\r\n\\.$'
+check "$deb: the overflow's failure report" eval '[[ $errors =~ $failure_report ]]'
+
+# --- The Windows zips ---------------------------------------------------
+check_zip() {  # zip-name file(1) kind
+    local zip=$dist_dir/$1 dir=$work/$1
+    same_lines "$1: README.txt, mereni.txt and soucet.exe" \
+        "$(printf '%s\n' README.txt mereni.txt soucet.exe)" "$(unzip -Z1 "$zip" | sort)"
+    mkdir "$dir"
+    unzip -q "$zip" -d "$dir"
+    check "$1: soucet.exe is $2" grep -q "^$2" <<<"$(file -b "$dir/soucet.exe")"
+    check "$1: the example is examples/mereni.txt" cmp -s "$dir/mereni.txt" examples/mereni.txt
+    local lines crlf_lines
+    lines=$(tr -cd '\n' <"$dir/README.txt" | wc -c)
+    crlf_lines=$(grep -c $'\r$' "$dir/README.txt" || true)
+    check "$1: README.txt has CR LF line ends ($crlf_lines of $lines lines)" \
+        test "$lines" -gt 0 -a "$lines" -eq "$crlf_lines" -a "$(tail -c 2 "$dir/README.txt" | od -An -c | tr -d ' ')" = '\r\n'
+    check "$1: README.txt names version $version" grep -q "soucet $version" "$dir/README.txt"
+}
+check_zip "$zip64" 'PE32+ executable (console) x86-64'
+check_zip "$zip32" 'PE32 executable (console) Intel 80386'
+
+# --- SHA256SUMS ---------------------------------------------------------
+same_lines "SHA256SUMS lists the three files" "$(printf '%s\n' "$deb" "$zip64" "$zip32" | sort)" \
+    "$(awk '{print $2}' "$dist_dir/SHA256SUMS" | sort)"
+check "SHA256SUMS verifies" eval '(cd "$dist_dir" && sha256sum --quiet --strict -c SHA256SUMS)'
+
+if ((failures > 0)); then
+    echo "dist-check: $failures check(s) failed"
+    exit 1
+fi
+echo "dist-check: all checks passed"

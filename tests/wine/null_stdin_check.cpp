@@ -1,0 +1,93 @@
+// Starts the program as a process whose standard input handle is null (as a
+// parent that hands over only some standard handles leaves it) and checks
+// that the pause reads that handle like any other: the system refuses it
+// with ERROR_INVALID_HANDLE, and the failure report says "I/O error 6."
+//
+//   null_stdin_check.exe PROGRAM.exe DIRECTORY
+//
+// DIRECTORY is made the program's working directory; the check writes its
+// mereni.txt and the files that take the program's output.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+HANDLE createFile(const std::wstring& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string contents(HANDLE file) {
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    std::string data;
+    char buffer[512];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        data.append(buffer, got);
+    }
+    return data;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: null_stdin_check PROGRAM.exe DIRECTORY\n");
+        return 2;
+    }
+    std::wstring program = argv[1];
+    std::wstring directory = argv[2];
+
+    HANDLE measurements = createFile(directory + L"\\mereni.txt");
+    DWORD written = 0;
+    WriteFile(measurements, "1\r\n", 3, &written, nullptr);
+    CloseHandle(measurements);
+    HANDLE out = createFile(directory + L"\\out.txt");
+    HANDLE err = createFile(directory + L"\\err.txt");
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "FAILED: cannot create the output files\n");
+        return 1;
+    }
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + program + L"\"";
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        directory.c_str(), &startup, &process)) {
+        std::fprintf(stderr, "FAILED: cannot start the program (%lu)\n", GetLastError());
+        return 1;
+    }
+    WaitForSingleObject(process.hProcess, 30000);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+
+    int failures = 0;
+    std::string report = contents(out);
+    std::string failure = contents(err);
+    if (exitCode != 1) {
+        std::fprintf(stderr, "FAILED: exit code %lu, not 1\n", exitCode);
+        ++failures;
+    }
+    if (report != "    1.00\r\n----------\r\n    1.00\r\n") {
+        std::fprintf(stderr, "FAILED: the report is \"%s\"\n", report.c_str());
+        ++failures;
+    }
+    if (failure.find("Exception EInOutError in module soucet.exe at ") != 0 ||
+        failure.find(".\r\nI/O error 6.\r\n\r\n") == std::string::npos) {
+        std::fprintf(stderr, "FAILED: the failure report is \"%s\"\n", failure.c_str());
+        ++failures;
+    }
+    std::printf("null standard input: %s\n", failures == 0 ? "I/O error 6 at the pause" : "wrong");
+    return failures == 0 ? 0 : 1;
+}
