@@ -11,15 +11,16 @@
 // (17 and 18 digits), and any 80-bit value, width and decimal count.
 //
 // The parser is compared on value bits, position and overflow failure for
-// both of its text types; the formatter on the whole text.  The first
+// both of its text types and for a token read where it stands in a buffer,
+// as the reader reads it; the formatter on the whole text.  The first
 // difference stops the run with the case; the exit status is then 1.
 #include "input/decimal.h"
 #include "output/format_real.h"
 #include "platform/platform.h"
 #include "run/failures.h"
 
-#include <cinttypes>
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -51,8 +52,8 @@ void appendDigits(std::string& s, Random& r, std::uint32_t count) {
     }
 }
 
-// Mantissa digit runs that sit at the 64-bit hand-over: 2^64 - 1 is
-// 18446744073709551615, and the gathering stops before 1844674407370955161x.
+// Mantissa digit runs around the 64-bit hand-over: 19 digits are gathered in
+// an integer, and 2^64 - 1 is 18446744073709551615.
 const char* const edgeMantissas[] = {
     "18446744073709551615", "18446744073709551616", "1844674407370955161",
     "1844674407370955160",  "1844674407370955162",  "9999999999999999999",
