@@ -97,6 +97,9 @@ TEST(ScaleByPowerOfTen, Limits) {
     EXPECT_TRUE(sameBits(scaleByPowerOfTen(0.0L, 9999), 0.0L));  // zero stays zero
     EXPECT_THROW(scaleByPowerOfTen(1.0L, 4933), EOverflow);
     EXPECT_THROW(scaleByPowerOfTen(1.0L, 5119), EOverflow);
+    // A single factor that leaves the range fails as the three-step one does.
+    EXPECT_THROW(scaleByPowerOfTen(std::numeric_limits<long double>::max(), 1), EOverflow);
+    EXPECT_THROW(scaleByPowerOfTenTables(std::numeric_limits<long double>::max(), 1), EOverflow);
 }
 
 struct ValueCase {

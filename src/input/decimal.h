@@ -5,6 +5,7 @@
 // by a conversion that rounds correctly in one step.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -117,16 +118,23 @@ inline constexpr double exactPowersOfTen[23] = {
 
 }  // namespace decimal_detail
 
-// scaleByPowerOfTenTables, with the cases that the report's numbers meet all
-// the time done in place.  For -32 < exponent < 0 the table steps are
-// v / P[-exponent] and nothing more, because both further table indices are
-// 0; so the division here is the same single rounded operation.  (A division
-// by at least 1 never overflows, so no failure can arise here either.)
+// scaleByPowerOfTenTables, with the cases that numbers meet all the time
+// done in place.  For 0 < |exponent| < 32 the table steps are one
+// multiplication or division by P[|exponent|] and nothing more, because both
+// further table indices are 0; so the operation here is the same single
+// rounded one.  A division by at least 1 never overflows; a product that
+// leaves the range is left to the general scaling, which makes the same
+// multiplication and fails at its own place.
 inline long double scaleByPowerOfTen(long double v, std::int32_t exponent) {
     if (exponent < 0 && exponent > -32) {
         return v / decimal_detail::powersP[-exponent];
     }
-    if (exponent == 0) {
+    if (exponent > 0 && exponent < 32) {
+        const long double product = v * decimal_detail::powersP[exponent];
+        if (!std::isinf(product)) [[likely]] {
+            return product;
+        }
+    } else if (exponent == 0) {
         return v;
     }
     return scaleByPowerOfTenTables(v, exponent);
