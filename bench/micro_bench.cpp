@@ -128,6 +128,9 @@ void reader(benchmark::State& state) {
         state.PauseTiming();
         soucet::closeFile(file);
         installed.fake.opened.clear();
+        // The in-memory platform notes every call and stops a run that makes
+        // more than any test needs; each pass here is a run of its own.
+        installed.fake.calls.clear();
         state.ResumeTiming();
     }
     if (entries != state.iterations() * readerLines) {

@@ -6,8 +6,13 @@
 #   make fuzz            each fuzz target for FUZZ_SECONDS (default 600)
 #   make fuzz-short      each fuzz target for FUZZ_SHORT_SECONDS (default 55)
 #   make bench           the Google Benchmark suite (BENCH_ARGS are passed on)
-#   make bench-whole     the whole program against mawk on 1,000,000 entries,
-#                        and its peak memory on a ~200 MB file
+#   make bench-whole     the whole program beside the I/O floor and mawk on
+#                        1,000,000 entries, its instructions per entry
+#                        (callgrind, 100,000 entries) and its peak memory on a
+#                        ~200 MB file
+#   make differential    the fast parser and formatter against their
+#                        step-by-step references on DIFFERENTIAL_COUNT random
+#                        values each (default 10^8)
 
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
@@ -15,6 +20,7 @@ BENCH_DIR ?= build-bench
 FUZZ_SECONDS ?= 600
 FUZZ_SHORT_SECONDS ?= 55
 BENCH_ARGS ?=
+DIFFERENTIAL_COUNT ?= 100000000
 
 # clang where it is installed, else g++ (the fuzz targets need clang).  The
 # sanitizer build is unoptimised: every check stays in place, and GCC 12's
@@ -28,7 +34,7 @@ FUZZ_CXX ?= $(firstword $(shell command -v clang++ clang++-14 2>/dev/null) clang
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: check-sanitize fuzz fuzz-short fuzz-build bench bench-build bench-whole
+.PHONY: check-sanitize fuzz fuzz-short fuzz-build bench bench-build bench-whole differential
 
 check-sanitize:
 	CXX=$(SANITIZE_CXX) cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(SANITIZE_BUILD_TYPE) -DSOUCET_SANITIZE=ON -DSOUCET_TESTS=ON
@@ -57,3 +63,6 @@ bench: bench-build
 
 bench-whole: bench-build
 	bench/whole_program.sh $(BENCH_DIR) </dev/null
+
+differential: build
+	$(BUILD_DIR)/tests/soucet_differential $(DIFFERENTIAL_COUNT) </dev/null

@@ -110,6 +110,9 @@ TEST(ScaleByPowerOfTen, Limits) {
     EXPECT_TRUE(sameBits(scaleByPowerOfTen(0.0L, 9999), 0.0L));  // zero stays zero
     EXPECT_THROW(scaleByPowerOfTen(1.0L, 4933), EOverflow);
     EXPECT_THROW(scaleByPowerOfTen(1.0L, 5119), EOverflow);
+    // A single factor that leaves the range fails as the three-step one does.
+    EXPECT_THROW(scaleByPowerOfTen(std::numeric_limits<long double>::max(), 1), EOverflow);
+    EXPECT_THROW(scaleByPowerOfTenTables(std::numeric_limits<long double>::max(), 1), EOverflow);
 }
 
 struct ValueCase {
@@ -158,6 +161,8 @@ TEST(ParseDecimal, ValidTokens) {
         EXPECT_EQ(result.position, 0) << std::u16string(c.text).size();
         EXPECT_TRUE(sameBits(result.value, c.expected))
             << "token of length " << std::u16string(c.text).size();
+        EXPECT_TRUE(sameBits(parseDecimalStepwise(c.text).value, c.expected))
+            << "step by step, token of length " << std::u16string(c.text).size();
     }
 }
 
@@ -182,6 +187,8 @@ TEST(ParseDecimal, InvalidTokensGiveThePositionOfTheFault) {
     for (const auto& c : cases) {
         EXPECT_EQ(parseDecimal(c.text).position, c.position)
             << "token of length " << std::u16string(c.text).size();
+        EXPECT_EQ(parseDecimalStepwise(c.text).position, c.position)
+            << "step by step, token of length " << std::u16string(c.text).size();
     }
 }
 

@@ -100,7 +100,9 @@ TEST_F(ReaderTest, EntriesByTheByteRules) {
         {"\xc3\xa9\r\n1\xe9\r\n", {{0.0L, io::invalidNumber}, {1.0L, io::invalidNumber}}},
         {"\xef\xbb\xbf" "12\r\n3\r\n", {{0.0L, io::invalidNumber}, {3.0L, 0}}},  // a byte-order mark
     };
-    for (std::uint32_t chunk : {0U, 1U, 3U}) {
+    // Whole reads, and short ones that cut tokens at every place (61 cuts
+    // the 64-byte token with fewer than 64 bytes in the buffer).
+    for (std::uint32_t chunk : {0U, 1U, 3U, 61U}) {
         for (const auto& c : cases) {
             installed.fake.opened.clear();
             open(c.data, chunk);

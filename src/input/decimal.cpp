@@ -8,45 +8,20 @@ namespace soucet {
 
 namespace {
 
-// Each entry is the 80-bit value nearest to the exact power of ten, written
-// as significand and binary exponent; the entries up to 10^27 are exact.
-// P[k] = 10^k.
-constexpr long double powersP[32] = {
-    0x8000000000000000p-63L,  // 10^0
-    0xA000000000000000p-60L,  // 10^1
-    0xC800000000000000p-57L,  // 10^2
-    0xFA00000000000000p-54L,  // 10^3
-    0x9C40000000000000p-50L,  // 10^4
-    0xC350000000000000p-47L,  // 10^5
-    0xF424000000000000p-44L,  // 10^6
-    0x9896800000000000p-40L,  // 10^7
-    0xBEBC200000000000p-37L,  // 10^8
-    0xEE6B280000000000p-34L,  // 10^9
-    0x9502F90000000000p-30L,  // 10^10
-    0xBA43B74000000000p-27L,  // 10^11
-    0xE8D4A51000000000p-24L,  // 10^12
-    0x9184E72A00000000p-20L,  // 10^13
-    0xB5E620F480000000p-17L,  // 10^14
-    0xE35FA931A0000000p-14L,  // 10^15
-    0x8E1BC9BF04000000p-10L,  // 10^16
-    0xB1A2BC2EC5000000p-7L,  // 10^17
-    0xDE0B6B3A76400000p-4L,  // 10^18
-    0x8AC7230489E80000p+0L,  // 10^19
-    0xAD78EBC5AC620000p+3L,  // 10^20
-    0xD8D726B7177A8000p+6L,  // 10^21
-    0x878678326EAC9000p+10L,  // 10^22
-    0xA968163F0A57B400p+13L,  // 10^23
-    0xD3C21BCECCEDA100p+16L,  // 10^24
-    0x84595161401484A0p+20L,  // 10^25
-    0xA56FA5B99019A5C8p+23L,  // 10^26
-    0xCECB8F27F4200F3Ap+26L,  // 10^27
-    0x813F3978F8940984p+30L,  // 10^28
-    0xA18F07D736B90BE5p+33L,  // 10^29
-    0xC9F2C9CD04674EDFp+36L,  // 10^30
-    0xFC6F7C4045812296p+39L,  // 10^31
-};
+using decimal_detail::powersP;
 
-// Q[k] = 10^(32k); Q[0] is never used.
+constexpr bool doublePowersMatchTable() {
+    for (int k = 0; k <= 22; ++k) {
+        if (static_cast<long double>(decimal_detail::exactPowersOfTen[k]) != powersP[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(doublePowersMatchTable(), "the exact double powers of ten must be the P entries");
+
+// Each entry is the 80-bit value nearest to the exact power of ten, written
+// as significand and binary exponent.  Q[k] = 10^(32k); Q[0] is never used.
 constexpr long double powersQ[16] = {
     1.0L,
     0x9DC5ADA82B70B59Ep+43L,  // 10^32
@@ -87,9 +62,211 @@ constexpr std::int32_t exponentSaturation = 100000;
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// The value of a digit character, or something above 9 for any other.
+template <typename Char>
+[[gnu::always_inline]] inline std::uint32_t digitValue(Char c) {
+    return static_cast<std::uint32_t>(c) - static_cast<std::uint32_t>('0');
+}
+
+// The mantissa digits read so far, as the 80-bit steps v = v * 10, v = v + d
+// would have them.  With at most 19 digits v and every intermediate result
+// are whole numbers below 10^19 < 2^64, which the 64-bit significand holds
+// exactly: each step is exact, and the value is the digits' integer.  So the
+// first 19 digits (leading zeros included) are gathered in a 64-bit integer,
+// converted once, exactly, when the 80-bit steps must take over for a 20th
+// digit or when the value is asked for.  Either way the value is bit for bit
+// the one of the step-by-step reading.
+struct Mantissa {
+    std::uint64_t whole = 0;
+    std::int32_t room = 19;  // digits the integer can still take
+    bool isWide = false;
+    long double wide = 0.0L;
+
+    [[nodiscard]] long double value() const {
+        return isWide ? wide : static_cast<long double>(whole);
+    }
+};
+
+// Reads a run of digits from index i (before `limit`) into the mantissa;
+// returns the index of the first character after the run.
+template <typename Char>
+[[gnu::always_inline]] inline std::int32_t readDigits(const Char* text, std::int32_t i,
+                                                      std::int32_t limit, Mantissa& m) {
+    if (!m.isWide) {
+        std::uint64_t whole = m.whole;
+        const std::int32_t first = i;
+        const std::int32_t stop = limit - i > m.room ? i + m.room : limit;
+        for (; i < stop; ++i) {
+            const std::uint32_t d = digitValue(text[i]);
+            if (d > 9) {
+                break;
+            }
+            whole = whole * 10 + d;
+        }
+        m.whole = whole;
+        m.room -= i - first;
+        if (i < stop || i == limit) {
+            return i;
+        }
+        // 19 digits: any further one is an 80-bit step of its own.
+        m.wide = static_cast<long double>(whole);
+        m.isWide = true;
+    }
+    for (; i < limit; ++i) {
+        const std::uint32_t d = digitValue(text[i]);
+        if (d > 9) {
+            break;
+        }
+        m.wide = m.wide * 10;
+        m.wide = m.wide + static_cast<long double>(d);
+    }
+    return i;
+}
+
+// Where a text ends: at its length, or for a token in the reader's buffer
+// also at the first blank (byte 0 to 32).  A blank is no character of the
+// number syntax, so the digit runs stop at it without asking.
+template <typename Char, bool blankEnds>
+struct Text {
+    const Char* chars;
+    std::int32_t limit;
+
+    [[nodiscard]] bool atEnd(std::int32_t i) const {
+        return i >= limit || (blankEnds && chars[i] <= ' ');
+    }
+};
+
+// The syntax and the unscaled value, as parseDecimalStepwise reads them; the
+// only difference is where the mantissa digits are gathered (see
+// Mantissa).  `end` receives the index where the reading stopped: the end
+// of the text for a valid number, else the character that does not fit.
+template <typename Char, bool blankEnds>
+DecimalReading readNumber(Text<Char, blankEnds> t, std::int32_t& end) {
+    const Char* text = t.chars;
+    std::int32_t i = 0;
+    while (!t.atEnd(i) && text[i] == ' ') {
+        ++i;
+    }
+    DecimalReading r{0.0L, 0, false, 0};
+    if (!t.atEnd(i) && (text[i] == '+' || text[i] == '-')) {
+        r.negative = text[i] == '-';
+        ++i;
+    }
+    Mantissa m;
+    // A text that ends here (after spaces or a sign) fails at its length
+    // plus one, which is i + 1; so does every failure, at the character i.
+    const auto fail = [&] {
+        end = i;
+        r.mantissa = m.value();
+        r.position = i + 1;
+        return r;
+    };
+    if (t.atEnd(i)) {
+        return fail();
+    }
+
+    i = readDigits(text, i, t.limit, m);
+    std::int32_t fractionDigits = 0;
+    if (!t.atEnd(i) && text[i] == '.') {
+        const std::int32_t first = ++i;
+        i = readDigits(text, i, t.limit, m);
+        fractionDigits = i - first;
+    }
+
+    std::int32_t exponent = 0;
+    if (!t.atEnd(i) && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        bool negativeExponent = false;
+        if (!t.atEnd(i) && (text[i] == '+' || text[i] == '-')) {
+            negativeExponent = text[i] == '-';
+            ++i;
+        }
+        if (t.atEnd(i) || digitValue(text[i]) > 9) {
+            return fail();
+        }
+        for (; i < t.limit; ++i) {
+            const std::uint32_t d = digitValue(text[i]);
+            if (d > 9) {
+                break;
+            }
+            if (exponent < exponentSaturation) {
+                exponent = exponent * 10 + static_cast<std::int32_t>(d);
+            }
+        }
+        if (negativeExponent) {
+            exponent = -exponent;
+        }
+    }
+    if (!t.atEnd(i)) {
+        return fail();
+    }
+    end = i;
+    r.mantissa = m.value();
+    r.scale = exponent - fractionDigits;
+    return r;
+}
+
+// readPlainToken for a whole text: an optional sign, then up to 19
+// characters of digits with at most one full stop among them, and the text
+// ends there.  The same reasoning gives the same reading.
+template <typename Char>
+[[gnu::always_inline]] inline bool readPlainText(const Char* text, std::int32_t length,
+                                                 PlainToken& token) {
+    if (length == 0) {
+        return false;
+    }
+    const bool negative = text[0] == '-';
+    const Char* p = negative || text[0] == '+' ? text + 1 : text;
+    const Char* const first = p;
+    const Char* const end = text + length;
+    if (end - p > 19) {
+        return false;
+    }
+    std::uint64_t whole = 0;
+    for (; p < end; ++p) {
+        const std::uint32_t d = digitValue(*p);
+        if (d > 9) {
+            break;
+        }
+        whole = whole * 10 + d;
+    }
+    std::int32_t fractionDigits = 0;
+    if (p < end && *p == '.') {
+        const Char* const afterPoint = ++p;
+        for (; p < end; ++p) {
+            const std::uint32_t d = digitValue(*p);
+            if (d > 9) {
+                break;
+            }
+            whole = whole * 10 + d;
+        }
+        fractionDigits = static_cast<std::int32_t>(p - afterPoint);
+    }
+    if (p != end || p == first) {
+        return false;
+    }
+    token.digits = whole;
+    token.fractionDigits = fractionDigits;
+    token.negative = negative;
+    token.length = static_cast<std::uint32_t>(length);
+    return true;
+}
+
+template <typename Char>
+DecimalResult parseText(const Char* text, std::int32_t length) {
+    if (PlainToken plain; readPlainText(text, length, plain)) {
+        return {plainTokenValue(plain), 0};
+    }
+    std::int32_t end = 0;
+    const DecimalReading r = readNumber(Text<Char, false>{text, length}, end);
+    if (r.position != 0) {
+        return {r.mantissa, r.position};
+    }
+    return {finishDecimal(r), 0};
+}
 }  // namespace
 
-long double scaleByPowerOfTen(long double v, std::int32_t exponent) {
+long double scaleByPowerOfTenTables(long double v, std::int32_t exponent) {
     if (exponent == 0) {
         return v;
     }
@@ -124,7 +301,7 @@ long double scaleByPowerOfTen(long double v, std::int32_t exponent) {
     return v;
 }
 
-DecimalResult parseDecimal(std::u16string_view text) {
+DecimalResult parseDecimalStepwise(std::u16string_view text) {
     const auto length = static_cast<std::int32_t>(text.size());
     const auto atEnd = [&](std::int32_t i) { return i >= length; };
     const auto failAt = [](long double v, std::int32_t i) { return DecimalResult{v, i + 1}; };
@@ -187,11 +364,34 @@ DecimalResult parseDecimal(std::u16string_view text) {
         return failAt(v, i);
     }
 
-    v = scaleByPowerOfTen(v, exponent - fractionDigits);
+    v = scaleByPowerOfTenTables(v, exponent - fractionDigits);
     if (negative) {
         v = -v;
     }
     return {v, 0};
+}
+
+DecimalResult parseDecimal(std::u16string_view text) {
+    return parseText(text.data(), static_cast<std::int32_t>(text.size()));
+}
+
+DecimalResult parseDecimal(const std::uint8_t* bytes, std::size_t length) {
+    return parseText(bytes, static_cast<std::int32_t>(length));
+}
+
+DecimalToken readDecimalToken(const std::uint8_t* bytes, std::uint32_t limit,
+                              bool limitEndsToken) {
+    DecimalToken token{};
+    std::int32_t end = 0;
+    const auto textLimit = static_cast<std::int32_t>(limit);
+    token.reading = readNumber(Text<std::uint8_t, true>{bytes, textLimit}, end);
+    // A failure stops inside the token: its end is the next blank.
+    while (end < textLimit && bytes[end] > ' ') {
+        ++end;
+    }
+    token.length = static_cast<std::uint32_t>(end);
+    token.complete = end < textLimit || limitEndsToken;
+    return token;
 }
 
 }  // namespace soucet

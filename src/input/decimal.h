@@ -5,6 +5,8 @@
 // by a conversion that rounds correctly in one step.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -29,10 +31,195 @@ struct DecimalResult {
 // or e, an optional sign and at least one digit, and nothing after it.
 DecimalResult parseDecimal(std::u16string_view text);
 
+// The same for a text of single bytes, each standing for the character of
+// the same code: what the reader hands over for a token of ASCII bytes.
+DecimalResult parseDecimal(const std::uint8_t* bytes, std::size_t length);
+
+// A number read but not yet scaled; finishDecimal gives the value of a valid
+// one, the value parseDecimal gives for the same text.
+struct DecimalReading {
+    long double mantissa;  // the mantissa digits' value, without sign or scaling
+    std::int32_t scale;    // the exponent minus the number of fraction digits
+    bool negative;
+    std::int32_t position;  // as in DecimalResult; when not 0, scale is 0
+};
+
+// The reader's token, read where it stands in the buffer: the bytes from
+// `bytes` up to the first blank (byte 0 to 32) or up to `limit` bytes.
+// `complete` is false when the bytes reach the limit and the limit does not
+// end the token (the buffer ends there and the token may go on after a
+// refill): nothing is known then.  Otherwise `length` is the token's length
+// and `reading` is parseDecimal's reading of those bytes, to be finished by
+// finishDecimal once the token is consumed.
+struct DecimalToken {
+    DecimalReading reading;
+    std::uint32_t length;
+    bool complete;
+};
+DecimalToken readDecimalToken(const std::uint8_t* bytes, std::uint32_t limit, bool limitEndsToken);
+
+// parseDecimal done literally, one 80-bit multiplication and one addition
+// per digit.  parseDecimal must give exactly its bits and positions; the
+// tests and fuzz targets hold it to that.
+DecimalResult parseDecimalStepwise(std::u16string_view text);
+
 // v times 10^exponent, with at most three rounded table factors (a division
 // for a negative exponent).  Leaving the 80-bit range upwards is an overflow
 // failure; an exponent of 5120 or more gives +infinity for a non-zero v, one
 // of -5120 or less gives +0.
-long double scaleByPowerOfTen(long double v, std::int32_t exponent);
+long double scaleByPowerOfTenTables(long double v, std::int32_t exponent);
+
+namespace decimal_detail {
+
+// P[k] = 10^k: the 80-bit value nearest to it, written as significand and
+// binary exponent; the entries up to 10^27 are exact.
+inline constexpr long double powersP[32] = {
+    0x8000000000000000p-63L,  // 10^0
+    0xA000000000000000p-60L,  // 10^1
+    0xC800000000000000p-57L,  // 10^2
+    0xFA00000000000000p-54L,  // 10^3
+    0x9C40000000000000p-50L,  // 10^4
+    0xC350000000000000p-47L,  // 10^5
+    0xF424000000000000p-44L,  // 10^6
+    0x9896800000000000p-40L,  // 10^7
+    0xBEBC200000000000p-37L,  // 10^8
+    0xEE6B280000000000p-34L,  // 10^9
+    0x9502F90000000000p-30L,  // 10^10
+    0xBA43B74000000000p-27L,  // 10^11
+    0xE8D4A51000000000p-24L,  // 10^12
+    0x9184E72A00000000p-20L,  // 10^13
+    0xB5E620F480000000p-17L,  // 10^14
+    0xE35FA931A0000000p-14L,  // 10^15
+    0x8E1BC9BF04000000p-10L,  // 10^16
+    0xB1A2BC2EC5000000p-7L,  // 10^17
+    0xDE0B6B3A76400000p-4L,  // 10^18
+    0x8AC7230489E80000p+0L,  // 10^19
+    0xAD78EBC5AC620000p+3L,  // 10^20
+    0xD8D726B7177A8000p+6L,  // 10^21
+    0x878678326EAC9000p+10L,  // 10^22
+    0xA968163F0A57B400p+13L,  // 10^23
+    0xD3C21BCECCEDA100p+16L,  // 10^24
+    0x84595161401484A0p+20L,  // 10^25
+    0xA56FA5B99019A5C8p+23L,  // 10^26
+    0xCECB8F27F4200F3Ap+26L,  // 10^27
+    0x813F3978F8940984p+30L,  // 10^28
+    0xA18F07D736B90BE5p+33L,  // 10^29
+    0xC9F2C9CD04674EDFp+36L,  // 10^30
+    0xFC6F7C4045812296p+39L,  // 10^31
+};
+
+// 10^0 to 10^22, the powers of ten a double holds exactly: the same values
+// as those P entries, so a division by one of them is the same operation.
+// (An operand of 64 bits is cheaper for the processor than one of 80.)
+inline constexpr double exactPowersOfTen[23] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+
+}  // namespace decimal_detail
+
+// scaleByPowerOfTenTables, with the cases that numbers meet all the time
+// done in place.  For 0 < |exponent| < 32 the table steps are one
+// multiplication or division by P[|exponent|] and nothing more, because both
+// further table indices are 0; so the operation here is the same single
+// rounded one.  A division by at least 1 never overflows; a product that
+// leaves the range is left to the general scaling, which makes the same
+// multiplication and fails at its own place.
+inline long double scaleByPowerOfTen(long double v, std::int32_t exponent) {
+    if (exponent < 0 && exponent > -32) {
+        return v / decimal_detail::powersP[-exponent];
+    }
+    if (exponent > 0 && exponent < 32) {
+        const long double product = v * decimal_detail::powersP[exponent];
+        if (!std::isinf(product)) [[likely]] {
+            return product;
+        }
+    } else if (exponent == 0) {
+        return v;
+    }
+    return scaleByPowerOfTenTables(v, exponent);
+}
+
+// The tokens of everyday files: an optional sign, then up to 19 characters
+// of digits with at most one full stop among them, ended by a blank before
+// `limit`.  For these the reading is known without the general grammar: the
+// text after the sign is not empty and fits the mantissa syntax, nothing
+// follows it, so the number is valid; with at most 19 digits the
+// step-by-step value is exactly the digits' integer (see the note on
+// gathering digits in decimal.cpp), the scale is minus the number of digits
+// after the full stop, and the sign is the one read.
+struct PlainToken {
+    std::uint64_t digits;
+    std::int32_t fractionDigits;
+    bool negative;
+    std::uint32_t length;
+};
+
+// True, with the token filled in, for such a token; false for any other.
+[[gnu::always_inline]] inline bool readPlainToken(const std::uint8_t* bytes, std::uint32_t limit,
+                                                  PlainToken& token) {
+    const bool negative = bytes[0] == '-';
+    const std::uint8_t* p = negative || bytes[0] == '+' ? bytes + 1 : bytes;
+    const std::uint8_t* const first = p;
+    const std::uint8_t* const stop = bytes + limit - p > 19 ? p + 19 : bytes + limit;
+    std::uint64_t whole = 0;
+    for (; p < stop; ++p) {
+        const std::uint32_t d = static_cast<std::uint32_t>(*p) - '0';
+        if (d > 9) {
+            break;
+        }
+        whole = whole * 10 + d;
+    }
+    std::int32_t fractionDigits = 0;
+    if (p < stop && *p == '.') {
+        const std::uint8_t* const afterPoint = ++p;
+        for (; p < stop; ++p) {
+            const std::uint32_t d = static_cast<std::uint32_t>(*p) - '0';
+            if (d > 9) {
+                break;
+            }
+            whole = whole * 10 + d;
+        }
+        fractionDigits = static_cast<std::int32_t>(p - afterPoint);
+    }
+    if (p < stop && p > first && *p <= ' ') [[likely]] {
+        token.digits = whole;
+        token.fractionDigits = fractionDigits;
+        token.negative = negative;
+        token.length = static_cast<std::uint32_t>(p - bytes);
+        return true;
+    }
+    return false;
+}
+
+// The value of a plain token: finishDecimal of its reading, whose scaling
+// by 10^-fractionDigits (0 to 18 digits) is a single division by P[k],
+// here by the equal double, or nothing for no fraction digits.
+[[gnu::always_inline]] inline long double plainTokenValue(const PlainToken& token) {
+    long double v = static_cast<long double>(token.digits);
+    if (token.fractionDigits != 0) {
+        v = v / static_cast<long double>(decimal_detail::exactPowersOfTen[token.fractionDigits]);
+    }
+    return token.negative ? -v : v;
+}
+
+// readDecimalToken with plain tokens done in place.
+[[gnu::always_inline]] inline DecimalToken readDecimalTokenQuickly(const std::uint8_t* bytes,
+                                                                  std::uint32_t limit,
+                                                                  bool limitEndsToken) {
+    PlainToken plain;
+    if (readPlainToken(bytes, limit, plain)) [[likely]] {
+        return {{static_cast<long double>(plain.digits), -plain.fractionDigits, plain.negative, 0},
+                plain.length,
+                true};
+    }
+    return readDecimalToken(bytes, limit, limitEndsToken);
+}
+
+// The value of a valid reading: the mantissa scaled, then signed.
+inline long double finishDecimal(const DecimalReading& r) {
+    const long double v = scaleByPowerOfTen(r.mantissa, r.scale);
+    return r.negative ? -v : v;
+}
 
 }  // namespace soucet

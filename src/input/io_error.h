@@ -18,7 +18,9 @@ inline constexpr std::int32_t notOpenForOutput = 105;
 inline constexpr std::int32_t invalidNumber = 106;
 }  // namespace io
 
-extern thread_local std::int32_t pendingIoError;
+// Initialised by a constant, so no access needs to check for a thread's
+// first use.
+extern constinit thread_local std::int32_t pendingIoError;
 
 inline void storeIoError(std::int32_t code) { pendingIoError = code; }
 

@@ -6,7 +6,7 @@
 
 namespace soucet {
 
-thread_local std::int32_t pendingIoError = 0;
+constinit thread_local std::int32_t pendingIoError = 0;
 
 TextFile standardInput;
 
@@ -58,8 +58,10 @@ void openInput(TextFile& file) {
 
 // One byte, or endOfData.  The end of the data is sticky: an empty refill
 // leaves a Ctrl-Z mark in the buffer that every later read meets again.
-int readByte(TextFile& file) {
-    if (file.mode != FileMode::input) [[unlikely]] {
+// This is the whole of readByte; the callers below take the bytes already
+// in the buffer of an input file without it, which comes to the same.
+[[gnu::noinline]] int readByteSlow(TextFile& file) {
+    if (file.mode != FileMode::input) {
         if (&file == &standardInput) {
             openInput(file);
         }
@@ -89,13 +91,44 @@ int readByte(TextFile& file) {
     return byte;
 }
 
+// readByte with its everyday case in place: a byte of an input file's buffer.
+[[gnu::always_inline]] inline int readByte(TextFile& file) {
+    if (file.mode == FileMode::input && file.position < file.end) [[likely]] {
+        const std::uint8_t byte = file.buffer[file.position];
+        if (byte == endOfDataByte) {
+            return endOfData;
+        }
+        ++file.position;
+        return byte;
+    }
+    return readByteSlow(file);
+}
+
 // Makes the byte that readByte has just handed out the next one again.
 void stepBack(TextFile& file) { --file.position; }
 
-// Returns true at the end of the data, false before a non-blank.
+// Returns true at the end of the data, false before a non-blank.  Blanks
+// are readByte after readByte, passed over; those already in the buffer are
+// passed over in one loop, which stops where readByte would: before a
+// Ctrl-Z (the end of the data), or at the end of the buffer, where the next
+// readByte refills it.
 bool skipBlanks(TextFile& file) {
     for (;;) {
-        int byte = readByte(file);
+        if (file.mode == FileMode::input) {
+            std::uint32_t position = file.position;
+            const std::uint32_t end = file.end;
+            for (; position < end && isBlank(file.buffer[position]); ++position) {
+                if (file.buffer[position] == endOfDataByte) {
+                    file.position = position;
+                    return true;
+                }
+            }
+            file.position = position;
+            if (position < end) {
+                return false;  // a non-blank, still to be read
+            }
+        }
+        int byte = readByteSlow(file);
         if (byte == endOfData) {
             return true;
         }
@@ -104,6 +137,30 @@ bool skipBlanks(TextFile& file) {
             return false;
         }
     }
+}
+
+// The value of a token that is no number as its bytes are: 106 pending,
+// and the digits read before the fault (see parseDecimal).  A token with a
+// byte of 128 or more is first decoded from the ANSI code page and read as
+// that text.  Bytes below 128 stand for the characters of the same codes, so
+// an ASCII token was read as it is; and since no byte of 128 or more fits
+// the number syntax, such a token always fails the reading of its bytes,
+// which has then done nothing but look.
+[[gnu::noinline]] long double invalidToken(const std::uint8_t* token, std::size_t length,
+                                           const DecimalReading& asBytes) {
+    long double value = asBytes.mantissa;
+    if (std::any_of(token, token + length, [](std::uint8_t b) { return b >= 0x80; })) {
+        char16_t text[maxTokenLength];
+        std::size_t textLength =
+            platform::platform().widen(platform::CodePage::ansi, token, length, text);
+        DecimalResult result = parseDecimal(std::u16string_view(text, textLength));
+        if (result.position == 0) {
+            return result.value;
+        }
+        value = result.value;
+    }
+    storeIoError(io::invalidNumber);
+    return value;
 }
 
 }  // namespace
@@ -127,10 +184,7 @@ void openForReading(TextFile& file, std::u16string_view name) {
     openInput(file);
 }
 
-bool atEndOfFile(TextFile& file) {
-    if (file.mode == FileMode::input && file.position < file.end) {
-        return file.buffer[file.position] == endOfDataByte;
-    }
+bool atEndOfFileByRead(TextFile& file) {
     if (readByte(file) == endOfData) {
         return true;
     }
@@ -138,13 +192,47 @@ bool atEndOfFile(TextFile& file) {
     return false;
 }
 
-long double readValue(TextFile& file) {
+namespace {
+
+// readValue the long way: blanks through readByte, which refills the
+// buffer and opens standard input, and any token.
+[[gnu::noinline]] long double readValueThroughBuffer(TextFile& file) {
     if (skipBlanks(file)) {
         return 0.0L;
     }
-    std::uint8_t token[maxTokenLength];
-    std::size_t length = 0;
-    bool ascii = true;
+    // The token is collected by up to 64 readByte calls: a blank ends it (and
+    // is stepped back over), the end of the data ends it (a Ctrl-Z stays
+    // where it is; 26 counts among the blanks, so the token stops at it
+    // either way), and the 64th byte ends it.  skipBlanks has left a
+    // non-blank at the position of an input file.  When the token ends
+    // inside the buffer, it is read where it stands; then it is consumed,
+    // and only then scaled, so that an overflow leaves the file as the
+    // byte-by-byte collection would.
+    const std::uint8_t* start = file.buffer + file.position;
+    const std::uint32_t available = file.end - file.position;
+    const bool limitEndsToken = available >= maxTokenLength;
+    // A token that runs to the end of the buffer is not complete: nothing to
+    // read in place then.
+    const bool complete =
+        limitEndsToken || std::any_of(start, start + available, [](std::uint8_t b) { return isBlank(b); });
+    const DecimalToken token =
+        complete ? readDecimalTokenQuickly(start, limitEndsToken ? maxTokenLength : available,
+                                           limitEndsToken)
+                 : DecimalToken{{0.0L, 0, false, 0}, 0, false};
+    if (token.complete) [[likely]] {
+        file.position += token.length;
+        if (token.reading.position != 0) [[unlikely]] {
+            return invalidToken(start, token.length, token.reading);
+        }
+        return finishDecimal(token.reading);
+    }
+
+    // The token runs to the end of the buffer: the rest comes through
+    // readByte, which refills it.
+    std::uint8_t bytes[maxTokenLength + 1];
+    std::uint32_t length = available;
+    std::copy_n(start, length, bytes);
+    file.position = file.end;
     while (length < maxTokenLength) {
         int byte = readByte(file);
         if (byte == endOfData) {
@@ -154,35 +242,77 @@ long double readValue(TextFile& file) {
             stepBack(file);
             break;
         }
-        token[length++] = static_cast<std::uint8_t>(byte);
-        ascii = ascii && byte < 0x80;
+        bytes[length++] = static_cast<std::uint8_t>(byte);
     }
-    char16_t text[maxTokenLength];
-    std::size_t textLength = length;
-    if (ascii) {
-        std::copy_n(token, length, text);
-    } else {
-        textLength = platform::platform().widen(platform::CodePage::ansi, token, length, text);
+    // The token's bytes with a blank after them read as the token alone.
+    bytes[length] = ' ';
+    PlainToken plain;
+    if (readPlainToken(bytes, length + 1, plain)) {
+        return plainTokenValue(plain);
     }
-    DecimalResult result = parseDecimal(std::u16string_view(text, textLength));
+    DecimalResult result = parseDecimal(bytes, length);
     if (result.position != 0) {
-        storeIoError(io::invalidNumber);
+        DecimalReading asBytes{result.value, 0, false, result.position};
+        return invalidToken(bytes, length, asBytes);
     }
     return result.value;
 }
 
-void skipLine(TextFile& file) {
+}  // namespace
+
+long double readValue(TextFile& file) {
+    // The everyday case, in registers: blanks and a plain token (see
+    // readPlainToken) that ends inside the buffer of an input file.  The
+    // blanks are passed over as skipBlanks does (a Ctrl-Z is the end of the
+    // data: +0 and no code); the token, consumed, then gives the value as
+    // readValueThroughBuffer would.  Anything else starts over the long way
+    // from the same place, nothing having been changed but blanks passed.
+    if (file.mode == FileMode::input) {
+        std::uint32_t position = file.position;
+        const std::uint32_t end = file.end;
+        while (position < end && isBlank(file.buffer[position])) {
+            if (file.buffer[position] == endOfDataByte) {
+                file.position = position;
+                return 0.0L;
+            }
+            ++position;
+        }
+        file.position = position;
+        PlainToken token;
+        const std::uint32_t limit = std::min<std::uint32_t>(end - position, maxTokenLength);
+        if (position < end && readPlainToken(file.buffer + position, limit, token)) [[likely]] {
+            file.position = position + token.length;
+            return plainTokenValue(token);
+        }
+    }
+    return readValueThroughBuffer(file);
+}
+
+// Consumes everything up to and including the first LF, or up to the end of
+// the data.  readByte by readByte, a CR is followed by one more readByte
+// that steps back unless it met LF or the end; so the CR changes nothing,
+// and the bytes already in the buffer are looked at in one loop.
+void skipLineByBytes(TextFile& file) {
     for (;;) {
-        int byte = readByte(file);
+        if (file.mode == FileMode::input) {
+            std::uint32_t position = file.position;
+            const std::uint32_t end = file.end;
+            for (; position < end; ++position) {
+                const std::uint8_t byte = file.buffer[position];
+                if (byte == '\n') {
+                    file.position = position + 1;
+                    return;
+                }
+                if (byte == endOfDataByte) {
+                    file.position = position;
+                    return;
+                }
+            }
+            file.position = end;
+        }
+        int byte = readByteSlow(file);
         if (byte == endOfData || byte == '\n') {
             return;
-        }
-        if (byte == '\r') {
-            byte = readByte(file);
-            if (byte == endOfData || byte == '\n') {
-                return;
-            }
-            stepBack(file);
         }
     }
 }

@@ -56,7 +56,14 @@ void openForReading(TextFile& file, std::u16string_view name);
 
 // True at the end of the data: the end of the file, a Ctrl-Z byte, a read
 // failure (its code pending) or a file not open for input (104 pending).
-bool atEndOfFile(TextFile& file);
+bool atEndOfFileByRead(TextFile& file);
+inline bool atEndOfFile(TextFile& file) {
+    // A byte waiting in the buffer answers without a read.
+    if (file.mode == FileMode::input && file.position < file.end) [[likely]] {
+        return file.buffer[file.position] == endOfDataByte;
+    }
+    return atEndOfFileByRead(file);
+}
 
 // Passes over blanks (bytes 0 to 32), then reads one number token of at most
 // 64 bytes.  A token that is no number leaves 106 pending.  At the end of the
@@ -65,7 +72,18 @@ long double readValue(TextFile& file);
 
 // Consumes the rest of the current line up to and including its LF, or up to
 // the end of the data.
-void skipLine(TextFile& file);
+void skipLineByBytes(TextFile& file);
+inline void skipLine(TextFile& file) {
+    // The everyday rest of a line, CR LF waiting in the buffer: consumed up
+    // to and including its LF, as the byte-by-byte skip would.
+    const std::uint32_t position = file.position;
+    if (file.mode == FileMode::input && position + 2 <= file.end &&
+        file.buffer[position] == '\r' && file.buffer[position + 1] == '\n') [[likely]] {
+        file.position = position + 2;
+        return;
+    }
+    skipLineByBytes(file);
+}
 
 // Closes the file.  Standard streams keep their handles; an output file has
 // its buffer written out first.

@@ -1,5 +1,7 @@
 #include "output/format_real.h"
 
+#include "output/format_real_short.h"
+
 #include "input/decimal.h"
 
 #include <cmath>
@@ -9,30 +11,16 @@ namespace soucet {
 
 namespace {
 
+using namespace format_detail;
+
 constexpr std::int32_t maxWidth = 255;
 constexpr std::int32_t maxDecimals = 216;
 constexpr std::int32_t maxFixedExponent = 35;
 constexpr std::uint64_t tenTo18 = 1000000000000000000ULL;
-constexpr int exponentBias = 16383;
-
-struct Bits80 {
-    std::uint64_t significand;
-    std::uint16_t signAndExponent;
-};
-
-Bits80 bitsOf(long double value) {
-    Bits80 bits{};
-    std::memcpy(&bits.significand, &value, sizeof bits.significand);
-    std::memcpy(&bits.signAndExponent, reinterpret_cast<const char*>(&value) + 8,
-                sizeof bits.signAndExponent);
-    return bits;
-}
-
-int exponentField(long double value) { return bitsOf(value).signAndExponent & 0x7FFF; }
 
 // Turns m into m' * 10^e with m' in [1, 16), or 0: each step divides by the
 // power of ten that the binary exponent promises to fit.
-std::int32_t scaleDecimal(long double& m) {
+[[gnu::always_inline]] inline std::int32_t scaleDecimal(long double& m) {
     std::int32_t e = 0;
     while (m != 0.0L) {
         int binaryExponent = exponentField(m) - exponentBias;
@@ -57,6 +45,52 @@ void roundUpAt(char* digits, std::int32_t index) {
     }
 }
 
+constexpr char digitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the last `count` decimal digits of x, leading zeros included, to
+// the characters just before `end`; x loses those digits.  Returns where
+// they begin.  (Done in 32 bits whenever the number fits: cheaper.)
+template <typename Unsigned>
+[[gnu::always_inline]] inline char* putDigits(char* end, Unsigned& x, std::int32_t count) {
+    for (; count >= 2; count -= 2) {
+        const Unsigned rest = x / 100;
+        end -= 2;
+        std::memcpy(end, digitPairs + 2 * (x - rest * 100), 2);
+        x = rest;
+    }
+    if (count != 0) {
+        const Unsigned rest = x / 10;
+        *--end = static_cast<char>('0' + (x - rest * 10));
+        x = rest;
+    }
+    return end;
+}
+
+// The fixed form's text from `rounded`, the digits S[0] to S[n] after the
+// rounding, right to left into the text of `length` characters at `out`:
+// the decimals, the full stop, the integer digits S[1] to S[e + 1], the lead
+// digit S[0] when it is not 0, the minus sign.
+template <typename Unsigned>
+[[gnu::always_inline]] inline void putFixed(char* out, std::size_t length, Unsigned rounded,
+                                            std::int32_t e, std::int32_t decimals, bool lead,
+                                            bool negative) {
+    char* p = out + length;
+    if (decimals > 0) {
+        p = putDigits(p, rounded, decimals);
+        *--p = '.';
+    }
+    p = putDigits(p, rounded, e + 1);
+    if (lead) {
+        *--p = static_cast<char>('0' + rounded);
+    }
+    if (negative) {
+        *--p = '-';
+    }
+}
+
 std::size_t copyText(const char* text, char* out) {
     std::size_t length = std::strlen(text);
     std::memcpy(out, text, length);
@@ -65,7 +99,8 @@ std::size_t copyText(const char* text, char* out) {
 
 }  // namespace
 
-std::size_t formatReal(long double value, std::int32_t width, std::int32_t decimals, char* out) {
+std::size_t formatRealStepwise(long double value, std::int32_t width, std::int32_t decimals,
+                               char* out) {
     if (width > maxWidth) {
         width = maxWidth;
     }
@@ -157,6 +192,48 @@ std::size_t formatReal(long double value, std::int32_t width, std::int32_t decim
         out[length++] = static_cast<char>('0' + (magnitude / divisor) % 10);
     }
     return length;
+}
+
+}  // namespace soucet
+
+namespace soucet {
+
+namespace format_detail {
+
+// The short fixed form whose text does not fit one word (see fixedWord).
+std::size_t putLongerFixed(char* out, std::size_t length, std::uint64_t rounded,
+                                             std::int32_t e, std::int32_t decimals, bool lead,
+                                             bool negative) {
+    if (rounded <= UINT32_MAX) {
+        putFixed(out, length, static_cast<std::uint32_t>(rounded), e, decimals, lead, negative);
+    } else {
+        putFixed(out, length, rounded, e, decimals, lead, negative);
+    }
+    return length;
+}
+
+// The scaling steps after a first one that needs more than the P table.
+long double scaleDecimalOn(long double m, std::int32_t k, std::int32_t& e) {
+    for (;;) {
+        m = scaleByPowerOfTen(m, -k);
+        e += k;
+        k = ((exponentField(m) - exponentBias) * 19728) >> 16;
+        if (k == 0) {
+            return m;
+        }
+    }
+}
+
+}  // namespace format_detail
+
+std::size_t formatReal(long double value, std::int32_t width, std::int32_t decimals, char* out) {
+    // The report's 2 decimals get a copy of their own, with the count fixed.
+    const std::size_t length = decimals == 2 ? format_detail::formatShortFixed(value, 2, out)
+                                             : format_detail::formatShortFixed(value, decimals, out);
+    if (length != 0) {
+        return length;
+    }
+    return formatRealStepwise(value, width, decimals, out);
 }
 
 }  // namespace soucet

@@ -17,4 +17,11 @@ inline constexpr std::size_t maxRealTextLength = 255;
 // `value` must be a canonical 80-bit value (as every arithmetic result is).
 std::size_t formatReal(long double value, std::int32_t width, std::int32_t decimals, char* out);
 
+// formatReal done literally: the whole 19-digit string, rounded digit by
+// digit.  formatReal leaves every case but the short fixed form to it, and
+// must give exactly its text in that case too; the tests and fuzz targets
+// hold it to that.
+std::size_t formatRealStepwise(long double value, std::int32_t width, std::int32_t decimals,
+                               char* out);
+
 }  // namespace soucet

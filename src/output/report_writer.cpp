@@ -1,8 +1,10 @@
 #include "output/report_writer.h"
 
 #include "output/format_real.h"
+#include "output/format_real_short.h"
 #include "run/failures.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace soucet {
@@ -67,7 +69,7 @@ bool readyForOutput(TextFile& file) {
     return true;
 }
 
-void appendBytes(TextFile& file, const char* bytes, std::size_t count) {
+void appendBytesThroughBuffer(TextFile& file, const char* bytes, std::size_t count) {
     if (!readyForOutput(file)) {
         return;
     }
@@ -85,6 +87,35 @@ void appendBytes(TextFile& file, const char* bytes, std::size_t count) {
     }
     std::memcpy(file.buffer + file.position, bytes, count);
     file.position += static_cast<std::uint32_t>(count);
+}
+
+// appendBytes with its everyday case in place: a file open for output with
+// room for the bytes and one more, so that the buffer does not become full.
+// appendBytesThroughBuffer then only copies them, as here.
+[[gnu::always_inline]] inline void appendBytes(TextFile& file, const char* bytes,
+                                               std::size_t count) {
+    if (file.mode == FileMode::output && count < textBufferSize - file.position) [[likely]] {
+        std::memcpy(file.buffer + file.position, bytes, count);
+        file.position += static_cast<std::uint32_t>(count);
+        return;
+    }
+    appendBytesThroughBuffer(file, bytes, count);
+}
+
+// Copies 0 to 16 bytes with fixed-size moves: two that overlap for 8 to 16
+// bytes, two for 4 to 7, bytes one by one below that.
+[[gnu::always_inline]] inline void copySmall(std::uint8_t* to, const char* from, std::size_t count) {
+    if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            to[i] = static_cast<std::uint8_t>(from[i]);
+        }
+    }
 }
 
 // The spaces that right-align a text of `length` characters in `width`.
@@ -160,13 +191,52 @@ void writeInteger(TextFile& file, std::int32_t value, std::int32_t width) {
 }
 
 void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals) {
+    // formatReal, with its short fixed form done here in place.
     char text[maxRealTextLength];
-    std::size_t length = formatReal(value, width, decimals, text);
+    // The report's 2 decimals get a copy of their own, with the count fixed.
+    std::size_t length = decimals == 2 ? format_detail::formatShortFixed(value, 2, text)
+                                       : format_detail::formatShortFixed(value, decimals, text);
+    const bool shortText = length != 0;  // then its first 8 bytes are written
+    if (!shortText) {
+        length = formatRealStepwise(value, width, decimals, text);
+    }
+    // Then appendSpaces and appendBytes.  When the file is open for output
+    // and the field leaves room in the buffer (so that it does not become
+    // full), they would only copy the spaces and the text: that is done here
+    // at once.  (More than 64 spaces take the long way, which looks at the
+    // pending code between blocks.)
+    const std::int64_t spaces =
+        std::max<std::int64_t>(std::int64_t{width} - static_cast<std::int64_t>(length), 0);
+    const std::uint64_t fieldLength = static_cast<std::uint64_t>(spaces) + length;
+    const std::uint32_t position = file.position;
+    if (file.mode == FileMode::output && fieldLength < textBufferSize - position) [[likely]] {
+        std::uint8_t* field = file.buffer + position;
+        if (shortText && fieldLength <= 8 && position <= textBufferSize - 8) {
+            // The whole field as one word: the text moved up by the spaces,
+            // the spaces below it.  The word may reach past the field,
+            // inside the buffer, where the next bytes will be put.
+            std::uint64_t word = 0;
+            std::memcpy(&word, text, 8);
+            const auto shift = static_cast<unsigned>(8 * spaces);  // below 64: the text has a byte
+            word = (word << shift) | (0x2020202020202020ULL & ((std::uint64_t{1} << shift) - 1));
+            std::memcpy(field, &word, 8);
+            file.position = position + static_cast<std::uint32_t>(fieldLength);
+            return;
+        }
+        if (spaces <= 16 && length <= 16) {
+            // Each part as two pieces of a fixed size that overlap as needed,
+            // exactly its own bytes.
+            copySmall(field, spaceBlock, static_cast<std::size_t>(spaces));
+            copySmall(field + spaces, text, length);
+            file.position = position + static_cast<std::uint32_t>(fieldLength);
+            return;
+        }
+    }
     appendSpaces(file, width, length);
     appendBytes(file, text, length);
 }
 
-void endLine(TextFile& file) {
+void endLineThroughBuffer(TextFile& file) {
     if (file.crlfLineEnds) {
         appendBytes(file, "\r\n", 2);
     } else {

@@ -30,7 +30,21 @@ void writeFixed(TextFile& file, long double value, std::int32_t width, std::int3
 
 // Ends the line (CR LF for standard output); on a console the line is
 // written out at once.
-void endLine(TextFile& file);
+void endLineThroughBuffer(TextFile& file);
+inline void endLine(TextFile& file) {
+    // The everyday line end: CR LF fits the buffer without filling it, and
+    // the file writes out only when full.  Appending CR LF then only copies
+    // it, and nothing follows.
+    const std::uint32_t position = file.position;
+    if (file.mode == FileMode::output && file.crlfLineEnds && !file.lineEndWriteOut &&
+        position + 2 < textBufferSize) [[likely]] {
+        file.buffer[position] = '\r';
+        file.buffer[position + 1] = '\n';
+        file.position = position + 2;
+        return;
+    }
+    endLineThroughBuffer(file);
+}
 
 // Writes out whatever the buffer holds; returns the code stored, 0 for none.
 std::int32_t flushOutput(TextFile& file);

@@ -20,6 +20,15 @@ TextFile measurementFile;
 
 void writeField(long double value) { writeFixed(standardOutput, value, fieldWidth, fieldDecimals); }
 
+// checkIo for the statements of the entry loop, which run once per entry:
+// checkIo does nothing while no code is pending, so it is called only when
+// one is.  Inlined, so that the call stays in the statement it guards.
+[[gnu::always_inline]] inline void checkIoWhenPending() {
+    if (pendingIoError != 0) [[unlikely]] {
+        checkIo();
+    }
+}
+
 [[noreturn]] void mainFlow() {
     openForReading(measurementFile, measurementFileName);
     if (takeIoError() != 0) {
@@ -38,7 +47,7 @@ void writeField(long double value) { writeFixed(standardOutput, value, fieldWidt
     std::int32_t entryNumber = 0;
     for (;;) {
         bool atEnd = atEndOfFile(measurementFile);
-        checkIo();
+        checkIoWhenPending();
         if (atEnd) {
             break;
         }
@@ -55,7 +64,7 @@ void writeField(long double value) { writeFixed(standardOutput, value, fieldWidt
         } else {
             writeField(entryValue);
             endLine(standardOutput);
-            checkIo();
+            checkIoWhenPending();
             runningTotal = addToTotal(runningTotal, entryValue);
         }
     }

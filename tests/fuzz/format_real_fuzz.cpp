@@ -7,6 +7,9 @@
 // 2 decimals).
 //
 // Checked:
+// - the text is byte for byte the one of formatRealStepwise, the formatting
+//   of the whole 19-digit string digit by digit, for any value, width and
+//   decimal count;
 // - the length is 1 to 255, whatever the arguments;
 // - infinities and NaN read back as what they are;
 // - decimals >= 0 and a finite magnitude below 2^120 give the fixed form:
@@ -118,6 +121,12 @@ std::string format(long double value, std::int32_t width, std::int32_t decimals)
     const std::size_t length = soucet::formatReal(value, width, decimals, out);
     FUZZ_CHECK(length >= 1 && length <= soucet::maxRealTextLength,
                "%La, width %d, decimals %d: length %zu", value, width, decimals, length);
+    char stepwise[soucet::maxRealTextLength];
+    const std::size_t stepwiseLength = soucet::formatRealStepwise(value, width, decimals, stepwise);
+    FUZZ_CHECK(length == stepwiseLength && std::memcmp(out, stepwise, length) == 0,
+               "%La, width %d, decimals %d: \"%.*s\", step by step \"%.*s\"", value, width,
+               decimals, static_cast<int>(length), out, static_cast<int>(stepwiseLength),
+               stepwise);
     return std::string(out, length);
 }
 

@@ -2,6 +2,13 @@
 // to one UTF-16 code unit.
 //
 // Checked on every input:
+// - parseDecimal on the 16-bit text and on the bytes gives bit for bit the
+//   value, the position and the overflow failure of parseDecimalStepwise,
+//   the reading one 80-bit step at a time;
+// - so does the reader's reading of a token where it stands (the input taken
+//   as the buffer, the token ending at the first blank), for the token's
+//   bytes, or it reports the token incomplete exactly when it runs to a
+//   limit that does not end it;
 // - the position is 0 or lies in 1..length+1, and it is the one the number
 //   grammar gives (an independent recogniser below): valid exactly when 0,
 //   otherwise the first character that does not fit, or length+1;
@@ -116,6 +123,58 @@ Grammar recognise(const std::string& s) {
     return g;
 }
 
+struct Outcome {
+    soucet::DecimalResult result{};
+    bool overflow = false;
+};
+
+template <typename Parse>
+Outcome parse(Parse run) {
+    Outcome outcome;
+    try {
+        outcome.result = run();
+    } catch (const soucet::EOverflow&) {
+        outcome.overflow = true;
+    }
+    return outcome;
+}
+
+// The input as the reader's buffer: the token from its first byte to the
+// first blank, read in place, against the step-by-step reading of the token.
+void checkToken(const std::uint8_t* data, std::size_t size, bool limitEndsToken) {
+    if (size == 0 || data[0] <= ' ') {
+        return;  // the reader starts a token only at a non-blank
+    }
+    const auto limit = static_cast<std::uint32_t>(size);
+    std::uint32_t length = 0;
+    while (length < limit && data[length] > ' ') {
+        ++length;
+    }
+    soucet::DecimalToken read{};
+    const Outcome quick = parse([&] {
+        read = soucet::readDecimalTokenQuickly(data, limit, limitEndsToken);
+        if (!read.complete || read.reading.position != 0) {
+            return soucet::DecimalResult{read.reading.mantissa, read.reading.position};
+        }
+        return soucet::DecimalResult{soucet::finishDecimal(read.reading), 0};
+    });
+    const bool complete = length < limit || limitEndsToken;
+    FUZZ_CHECK(read.complete == complete && (!complete || read.length == length),
+               "token of %u bytes (limit %u, ends it %d): complete %d, length %u", length, limit,
+               limitEndsToken, read.complete, read.length);
+    if (!complete) {
+        return;
+    }
+    const std::u16string token(data, data + length);
+    const Outcome stepwise = parse([&] { return soucet::parseDecimalStepwise(token); });
+    FUZZ_CHECK(quick.overflow == stepwise.overflow &&
+                   (quick.overflow || (quick.result.position == stepwise.result.position &&
+                                       sameBits(quick.result.value, stepwise.result.value))),
+               "token of %u bytes: %La at %d (overflow %d), step by step %La at %d (overflow %d)",
+               length, quick.result.value, quick.result.position, quick.overflow,
+               stepwise.result.value, stepwise.result.position, stepwise.overflow);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -144,6 +203,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    narrow.c_str());
         overflow = true;
     }
+
+    // The fast reading against the step-by-step one, for both text types.
+    const auto stepwise = parse([&] { return soucet::parseDecimalStepwise(text); });
+    const auto fromBytes = parse([&] { return soucet::parseDecimal(data, size); });
+    FUZZ_CHECK(overflow == stepwise.overflow &&
+                   (overflow || (result.position == stepwise.result.position &&
+                                 sameBits(result.value, stepwise.result.value))),
+               "\"%s\": %La at %d (overflow %d), step by step %La at %d (overflow %d)",
+               narrow.c_str(), result.value, result.position, overflow, stepwise.result.value,
+               stepwise.result.position, stepwise.overflow);
+    FUZZ_CHECK(fromBytes.overflow == stepwise.overflow &&
+                   (overflow || (fromBytes.result.position == stepwise.result.position &&
+                                 sameBits(fromBytes.result.value, stepwise.result.value))),
+               "\"%s\" as bytes: %La at %d (overflow %d), step by step %La at %d (overflow %d)",
+               narrow.c_str(), fromBytes.result.value, fromBytes.result.position,
+               fromBytes.overflow, stepwise.result.value, stepwise.result.position,
+               stepwise.overflow);
+
+    checkToken(data, size, false);
+    checkToken(data, size, true);
 
     const Grammar g = recognise(narrow);
     const bool valid = g.position == 0;

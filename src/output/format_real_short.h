@@ -1,0 +1,256 @@
+// The short fixed form of formatReal, the one every report field takes,
+// done in place where it is needed: the same arithmetic as the step-by-step
+// formatting, then only the digits the text shows, in integer arithmetic.
+#pragma once
+
+#include "input/decimal.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace soucet::format_detail {
+
+inline constexpr int exponentBias = 16383;
+
+struct Bits80 {
+    std::uint64_t significand;
+    std::uint16_t signAndExponent;
+};
+
+inline Bits80 bitsOf(long double value) {
+    Bits80 bits{};
+    std::memcpy(&bits.significand, &value, sizeof bits.significand);
+    std::memcpy(&bits.signAndExponent, reinterpret_cast<const char*>(&value) + 8,
+                sizeof bits.signAndExponent);
+    return bits;
+}
+
+inline int exponentField(long double value) { return bitsOf(value).signAndExponent & 0x7FFF; }
+
+// D = m * 10^17 rounded to a whole number, for m below 16.  The x87 store
+// to an integer rounds by the control word's mode, as rint does, and the
+// product, below 1.6 * 10^18, fits a signed 64-bit integer: so this is
+// rint and the conversion in one instruction.
+[[gnu::always_inline]] inline std::uint64_t wholeUnits(long double m) {
+    const long double product = m * 1e17L;
+    std::int64_t whole;
+    asm("fistpll %0" : "=m"(whole) : "t"(product) : "st");
+    return static_cast<std::uint64_t>(whole);
+}
+
+inline constexpr std::uint64_t powersOfTen[19] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+};
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Uint128;
+
+// Division by 10^p (p >= 1) as a multiplication: for x below 2^62, x / d is
+// x * M / 2^(64 + s) rounded down, with M = ceil(2^(64 + s) / d) and s the
+// smallest shift with 2^(s + 2) >= d.  Proof: x * M / 2^(64 + s) = x / d +
+// x * f / 2^(64 + s) with 0 <= f < 1, and the excess is below 2^62 /
+// 2^(64 + s) = 2^-(s + 2) <= 1 / d, too little to reach the next whole
+// number from x / d, whose fraction is at most (d - 1) / d.  Since 2^s < d,
+// M < 2^(64 + s) / d + 1 fits 64 bits.
+struct Reciprocal {
+    std::uint64_t multiplier;
+    int shift;
+};
+
+constexpr Reciprocal reciprocalOf(std::uint64_t d) {
+    int s = 0;
+    while ((std::uint64_t{1} << (s + 2)) < d) {
+        ++s;
+    }
+    const Uint128 scale = Uint128{1} << (64 + s);
+    return {static_cast<std::uint64_t>((scale + d - 1) / d), s};
+}
+
+// Entry p for 10^p; entry 0 is not used.
+inline constexpr Reciprocal powerOfTenReciprocals[19] = {
+    {0, 0},
+    reciprocalOf(powersOfTen[1]),  reciprocalOf(powersOfTen[2]),  reciprocalOf(powersOfTen[3]),
+    reciprocalOf(powersOfTen[4]),  reciprocalOf(powersOfTen[5]),  reciprocalOf(powersOfTen[6]),
+    reciprocalOf(powersOfTen[7]),  reciprocalOf(powersOfTen[8]),  reciprocalOf(powersOfTen[9]),
+    reciprocalOf(powersOfTen[10]), reciprocalOf(powersOfTen[11]), reciprocalOf(powersOfTen[12]),
+    reciprocalOf(powersOfTen[13]), reciprocalOf(powersOfTen[14]), reciprocalOf(powersOfTen[15]),
+    reciprocalOf(powersOfTen[16]), reciprocalOf(powersOfTen[17]), reciprocalOf(powersOfTen[18]),
+};
+
+// x / 10^p for x below 2^62 and p from 1 to 18.
+[[gnu::always_inline]] inline std::uint64_t divideByPowerOfTen(std::uint64_t x, std::int32_t p) {
+    const Reciprocal r = powerOfTenReciprocals[p];
+    return static_cast<std::uint64_t>((Uint128{x} * r.multiplier) >> 64) >> r.shift;
+}
+#else
+// x / 10^p for p from 1 to 18, each case a division by a constant (a
+// multiplication, not a divide instruction).
+[[gnu::always_inline]] inline std::uint64_t divideByPowerOfTen(std::uint64_t x, std::int32_t p) {
+    switch (p) {
+    case 1: return x / powersOfTen[1];
+    case 2: return x / powersOfTen[2];
+    case 3: return x / powersOfTen[3];
+    case 4: return x / powersOfTen[4];
+    case 5: return x / powersOfTen[5];
+    case 6: return x / powersOfTen[6];
+    case 7: return x / powersOfTen[7];
+    case 8: return x / powersOfTen[8];
+    case 9: return x / powersOfTen[9];
+    case 10: return x / powersOfTen[10];
+    case 11: return x / powersOfTen[11];
+    case 12: return x / powersOfTen[12];
+    case 13: return x / powersOfTen[13];
+    case 14: return x / powersOfTen[14];
+    case 15: return x / powersOfTen[15];
+    case 16: return x / powersOfTen[16];
+    case 17: return x / powersOfTen[17];
+    default: return x / powersOfTen[18];
+    }
+}
+
+#endif
+
+// The eight decimal digits of x (below 10^8), leading zeros included, as
+// ASCII in one 64-bit word, the first digit in the lowest byte (the order in
+// memory).  Each step divides lanes of the word at once by multiplying with
+// a scaled reciprocal, exact for the lanes' ranges: x / 10^4 and x % 10^4
+// into 32-bit lanes, each of those (below 10^4) by 100 with 10486 / 2^20
+// (exact below 43699) into 16-bit lanes, each of those (below 100) by 10
+// with 103 / 2^10 (exact below 179) into bytes.  No lane's product reaches
+// into the next lane.
+[[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t x) {
+    const std::uint64_t quads = (x / 10000) | (std::uint64_t{x % 10000} << 32);
+    const std::uint64_t high = ((quads * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = high | ((quads - 100 * high) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    const std::uint64_t digits = tens | ((pairs - 10 * tens) << 8);
+    return digits + 0x3030303030303030ULL;
+}
+
+// The fixed form's text without its sign, for the rounded digits S[0] to
+// S[n] with n <= 7 (so below 10^8), in one word: `integerDigits` integer digits, then a full stop
+// and `decimals` digits when decimals > 0; at most 8 characters.  In the
+// eight digits of `rounded` S[j] is byte 7 - n + j, and the decimals are
+// the last bytes.
+[[gnu::always_inline]] inline std::uint64_t fixedWord(std::uint32_t rounded,
+                                                      std::int32_t integerDigits,
+                                                      std::int32_t decimals) {
+    const std::uint64_t digits = eightDigits(rounded);
+    const std::int32_t firstShown = 8 - decimals - integerDigits;  // byte of the first digit
+    std::uint64_t word = digits >> (8 * firstShown);
+    if (decimals == 0) {
+        return word;
+    }
+    // The decimals move up by one byte, and the full stop goes between.
+    const std::uint64_t integerMask = (std::uint64_t{1} << (8 * integerDigits)) - 1;
+    return (word & integerMask) | (std::uint64_t{'.'} << (8 * integerDigits)) |
+           ((word & ~integerMask) << 8);
+}
+
+// The short fixed form whose text does not fit one word (see fixedWord).
+[[gnu::noinline]] std::size_t putLongerFixed(char* out, std::size_t length, std::uint64_t rounded,
+                                             std::int32_t e, std::int32_t decimals, bool lead,
+                                             bool negative);
+
+// The scaling steps after a first one that needs more than the P table.
+[[gnu::noinline]] long double scaleDecimalOn(long double m, std::int32_t k, std::int32_t& e);
+
+// formatReal's text for 0 to 16 decimals and a finite value whose text
+// keeps fewer than 18 digits; 0 (no text) for any other case, which the
+// step-by-step formatting takes.  Writes up to 8 bytes past the text, within
+// formatReal's room.
+[[gnu::always_inline]] inline std::size_t formatShortFixed(long double value, std::int32_t decimals,
+                                                           char* out) {
+    // Up to 16 decimals: fewer than 18 digits are kept for any magnitude of
+    // the fixed form below 10, which every report field is.
+    constexpr std::int32_t maxShortDecimals = 16;
+    const Bits80 bits = bitsOf(value);
+    const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
+    if (static_cast<std::uint32_t>(decimals) > maxShortDecimals || exponentBits == 0x7FFF) {
+        return 0;
+    }
+    const bool negative = (bits.signAndExponent & 0x8000) != 0;
+
+    // The arithmetic of formatRealStepwise, operation for operation.  Its
+    // decimal scaling tests m for 0 before every step; here m starts at 10 or
+    // more and each step divides by 10^k with k <= E * log10(2), at most m's
+    // power of two 2^E (or multiplies by 10^-k), so m stays near [1, 16) and
+    // the test always passes.  The first step takes E from the value's bits,
+    // and m >= 10 is read there too: 10 is 1.25 * 2^3.
+    long double m = std::fabs(value);
+    std::int32_t e = 0;
+    constexpr std::int32_t exponentOf8 = exponentBias + 3;
+    if (exponentBits > exponentOf8 ||
+        (exponentBits == exponentOf8 && bits.significand >= 0xA000000000000000ULL)) {
+        std::int32_t k = ((exponentBits - exponentBias) * 19728) >> 16;
+        if (k > 0 && k <= 22) {
+            // The usual magnitudes: one division by P[k], here by the same
+            // power of ten as a double.  The next step's k is 0 exactly when
+            // m's binary exponent is 0 to 3, that is when 1 <= m < 16.
+            m = m / static_cast<long double>(decimal_detail::exactPowersOfTen[k]);
+            e = k;
+            k = m >= 1.0L && m < 16.0L ? 0 : ((exponentField(m) - exponentBias) * 19728) >> 16;
+        }
+        if (k != 0) {
+            m = scaleDecimalOn(m, k, e);
+        }
+    }
+    const std::int32_t n = e + 1 + decimals;
+    if (n >= 18) {
+        // Long fixed texts and the scientific form (e > 35 gives n > 18).
+        return 0;
+    }
+    const std::uint64_t d = wholeUnits(m);
+
+    // The short fixed form, from D in integer arithmetic.  S[0] to S[18] are
+    // the 19 decimal digits of D (below 2 * 10^18, so S[0] is 0 or 1).  The
+    // digits S[0] to S[n + 1] make q = D / 10^(17 - n).  Rounding at digit n
+    // adds one to S[0..n] exactly when S[n + 1], the last digit of q, is 5
+    // or more, the carries running left as in adding one: so the rounded
+    // digits S[0..n] make (q + 5) / 10, which is (D + 5 * 10^(17 - n)) /
+    // 10^(18 - n) (the digits of D below 10^(17 - n) add less than one tenth
+    // before the last division).  That number is below 10^n * 2, and its lead
+    // digit S[0] is printed only when not 0.
+    const std::uint64_t rounded = divideByPowerOfTen(d + 5 * powersOfTen[17 - n], 18 - n);
+    const bool lead = rounded >= powersOfTen[n];
+    const std::size_t length = std::size_t{negative} + std::size_t{lead} +
+                               static_cast<std::size_t>(e + 1) +
+                               (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0);
+    const std::int32_t shownDigits = n + std::int32_t{lead};  // without S[0] when it is 0
+    if (n > 7 || shownDigits + (decimals > 0 ? 1 : 0) > 8) {
+        return putLongerFixed(out, length, rounded, e, decimals, lead, negative);
+    }
+    // Short enough for one 8-byte word: the digits, the full stop placed
+    // between them, after the sign.  The word may reach past the text, still
+    // inside the room the caller gives.
+    char* p = out;
+    if (negative) {
+        *p++ = '-';
+    }
+    const std::uint64_t word =
+        fixedWord(static_cast<std::uint32_t>(rounded), shownDigits - decimals, decimals);
+    std::memcpy(p, &word, sizeof word);
+    return length;
+}
+
+}  // namespace soucet::format_detail

@@ -1,0 +1,409 @@
+// Random differential run: the fast parser and formatter against their
+// step-by-step references, bit for bit and byte for byte.
+//
+//   soucet_differential [COUNT [SEED]]
+//
+// COUNT values go through each function (default 100000000), drawn from
+// generators that favour the hard cases: mantissas around 2^64 (where the
+// 64-bit gathering hands over to 80-bit steps), exponents at the table
+// boundaries and the range limits, broken tokens, decimal halves just above
+// and below the rounding point, magnitudes where the short fixed form ends
+// (17 and 18 digits), and any 80-bit value, width and decimal count.
+//
+// The parser is compared on value bits, position and overflow failure for
+// both of its text types and for a token read where it stands in a buffer,
+// as the reader reads it; the formatter on the whole text.  The first
+// difference stops the run with the case; the exit status is then 1.
+#include "input/decimal.h"
+#include "output/format_real.h"
+#include "platform/platform.h"
+#include "run/failures.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// splitmix64: small, fast and good enough to spread cases.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t next() {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    // 0 to n - 1.
+    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
+    bool chance(std::uint32_t percent) { return below(100) < percent; }
+};
+
+// --- parser -----------------------------------------------------------------
+
+void appendDigits(std::string& s, Random& r, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        s += static_cast<char>('0' + r.below(10));
+    }
+}
+
+// Mantissa digit runs around the 64-bit hand-over: 19 digits are gathered in
+// an integer, and 2^64 - 1 is 18446744073709551615.
+const char* const edgeMantissas[] = {
+    "18446744073709551615", "18446744073709551616", "1844674407370955161",
+    "1844674407370955160",  "1844674407370955162",  "9999999999999999999",
+    "99999999999999999999", "10000000000000000000", "9223372036854775807",
+    "9223372036854775808",  "12345678901234567890123", "00000000000000000000000001",
+};
+
+std::string exponentText(Random& r) {
+    std::string s(1, r.chance(50) ? 'e' : 'E');
+    if (r.chance(60)) {
+        s += r.chance(50) ? '-' : '+';
+    }
+    std::int64_t value = 0;
+    switch (r.below(6)) {
+    case 0: value = r.below(40); break;                 // the P table
+    case 1: value = 4900 + r.below(60); break;          // the top of the range
+    case 2: value = 5100 + r.below(40); break;          // the scaling limit
+    case 3: value = r.below(6000); break;
+    case 4: value = 480 + r.below(70); break;           // Q and R boundaries
+    default: value = static_cast<std::int64_t>(r.next() % 100000000000ULL); break;
+    }
+    std::string digits = std::to_string(value);
+    if (r.chance(10)) {
+        digits.insert(0, r.below(4), '0');
+    }
+    return s + digits;
+}
+
+std::string validToken(Random& r) {
+    std::string s(r.chance(10) ? r.below(3) : 0, ' ');
+    if (r.chance(40)) {
+        s += r.chance(50) ? '-' : '+';
+    }
+    if (r.chance(15)) {
+        std::string edge = edgeMantissas[r.below(sizeof edgeMantissas / sizeof *edgeMantissas)];
+        if (r.chance(50)) {
+            edge.insert(r.below(static_cast<std::uint32_t>(edge.size()) + 1), 1, '.');
+        }
+        s += edge;
+    } else {
+        if (r.chance(10)) {
+            s.append(r.below(5), '0');
+        }
+        appendDigits(s, r, r.chance(70) ? r.below(8) : r.below(30));
+        if (r.chance(70)) {
+            s += '.';
+            appendDigits(s, r, r.chance(70) ? r.below(4) : r.below(30));
+        }
+    }
+    if (r.chance(25)) {
+        s += exponentText(r);
+    }
+    return s.size() > 64 ? s.substr(0, 64) : s;
+}
+
+const char alphabet[] = "0123456789.eE+- x,\x1a\x80\xe9";
+
+std::string token(Random& r) {
+    std::string s;
+    switch (r.below(10)) {
+    case 0:  // any text over the characters that matter
+        for (std::uint32_t n = r.below(20); n > 0; --n) {
+            s += alphabet[r.below(sizeof alphabet - 1)];
+        }
+        return s;
+    case 1:
+    case 2: {  // a valid token with one character changed, inserted or cut
+        s = validToken(r);
+        const std::uint32_t at = r.below(static_cast<std::uint32_t>(s.size()) + 1);
+        const char c = alphabet[r.below(sizeof alphabet - 1)];
+        switch (r.below(3)) {
+        case 0: s.insert(at, 1, c); break;
+        case 1:
+            if (at < s.size()) {
+                s[at] = c;
+            }
+            break;
+        default: s.resize(at); break;
+        }
+        return s.size() > 64 ? s.substr(0, 64) : s;
+    }
+    default: return validToken(r);
+    }
+}
+
+struct Parsed {
+    long double value = 0.0L;
+    std::int32_t position = 0;
+    bool overflow = false;
+};
+
+template <typename Parse>
+Parsed parseWith(Parse parse) {
+    Parsed p;
+    try {
+        soucet::DecimalResult result = parse();
+        p.value = result.value;
+        p.position = result.position;
+    } catch (const soucet::EOverflow&) {
+        p.overflow = true;
+    }
+    return p;
+}
+
+bool same(const Parsed& a, const Parsed& b) {
+    return a.overflow == b.overflow &&
+           (a.overflow || (a.position == b.position && std::memcmp(&a.value, &b.value, 10) == 0));
+}
+
+std::string shown(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+void report(const char* what, const std::string& text, const Parsed& fast, const Parsed& reference) {
+    std::fprintf(stderr, "parser differs (%s) on \"%s\": %La pos %d overflow %d; stepwise %La pos %d overflow %d\n",
+                 what, shown(text).c_str(), fast.value, fast.position, fast.overflow,
+                 reference.value, reference.position, reference.overflow);
+}
+
+// The reader's way: the token read where it stands, up to a blank or the
+// limit, against the step-by-step reading of the token's bytes alone.
+bool compareToken(const std::string& text, Random& r) {
+    static const char blanks[] = {' ', '\r', '\n', '\t', '\0', '\x1a'};
+    std::string buffer = text;
+    std::uint32_t limit = static_cast<std::uint32_t>(text.size());
+    bool limitEndsToken = r.chance(50);
+    if (r.chance(80)) {
+        buffer += blanks[r.below(sizeof blanks)];
+        buffer += token(r);
+        limit = static_cast<std::uint32_t>(std::min<std::size_t>(buffer.size(), 64));
+        limitEndsToken = limit == 64 || r.chance(50);
+    }
+    if (limit == 0) {
+        return true;  // the reader always has a non-blank to start with
+    }
+    std::uint32_t length = 0;
+    while (length < limit && static_cast<unsigned char>(buffer[length]) > ' ') {
+        ++length;
+    }
+    if (length == 0) {
+        return true;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+    soucet::DecimalToken read{};
+    const Parsed quick = parseWith([&] {
+        read = soucet::readDecimalTokenQuickly(bytes, limit, limitEndsToken);
+        if (!read.complete || read.reading.position != 0) {
+            return soucet::DecimalResult{read.reading.mantissa, read.reading.position};
+        }
+        return soucet::DecimalResult{soucet::finishDecimal(read.reading), 0};
+    });
+    const bool complete = length < limit || limitEndsToken;
+    if (read.complete != complete || (complete && read.length != length)) {
+        std::fprintf(stderr, "token \"%s\" (limit %u%s): complete %d length %u, expected %d %u\n",
+                     shown(buffer).c_str(), limit, limitEndsToken ? ", ends the token" : "",
+                     read.complete, read.length, complete, length);
+        return false;
+    }
+    if (!complete) {
+        return true;
+    }
+    std::u16string widened;
+    for (std::uint32_t k = 0; k < length; ++k) {
+        widened += static_cast<char16_t>(static_cast<unsigned char>(buffer[k]));
+    }
+    const Parsed reference = parseWith([&] { return soucet::parseDecimalStepwise(widened); });
+    if (!same(quick, reference)) {
+        report("token in the buffer", buffer.substr(0, length), quick, reference);
+        return false;
+    }
+    return true;
+}
+
+bool compareParser(std::uint64_t count, Random& r) {
+    std::uint64_t valid = 0;
+    std::uint64_t overflows = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::string text = token(r);
+        if (!compareToken(text, r)) {
+            return false;
+        }
+        const std::u16string wide(text.begin(), text.end());
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        // Bytes of 128 and more widen to the code units of the same value:
+        // neither fits the syntax, so the result is the same either way.
+        std::u16string widened;
+        for (unsigned char c : text) {
+            widened += static_cast<char16_t>(c);
+        }
+        const Parsed reference = parseWith([&] { return soucet::parseDecimalStepwise(widened); });
+        const Parsed fromWide = parseWith([&] { return soucet::parseDecimal(widened); });
+        const Parsed fromBytes = parseWith([&] { return soucet::parseDecimal(bytes, text.size()); });
+        if (!same(fromWide, reference)) {
+            report("16-bit text", text, fromWide, reference);
+            return false;
+        }
+        if (!same(fromBytes, reference)) {
+            report("bytes", text, fromBytes, reference);
+            return false;
+        }
+        valid += reference.position == 0 && !reference.overflow ? 1 : 0;
+        overflows += reference.overflow ? 1 : 0;
+    }
+    std::printf("parseDecimal: %" PRIu64 " texts, same bits and positions as 16-bit text, as "
+                "bytes and as a token in the buffer (%" PRIu64 " valid, %" PRIu64
+                " overflow failures)\n",
+                count, valid, overflows);
+    return true;
+}
+
+// --- formatter --------------------------------------------------------------
+
+long double from80(std::uint64_t significand, std::uint16_t signAndExponent) {
+    // Canonical: the integer bit set exactly when the exponent is not 0.
+    if ((signAndExponent & 0x7FFF) != 0) {
+        significand |= std::uint64_t{1} << 63;
+    } else {
+        significand &= ~(std::uint64_t{1} << 63);
+    }
+    long double v;
+    std::memset(&v, 0, sizeof v);
+    std::memcpy(&v, &significand, 8);
+    std::memcpy(reinterpret_cast<char*>(&v) + 8, &signAndExponent, 2);
+    return v;
+}
+
+// A value near a decimal rounding point: k / 10^d plus or minus a few units
+// in the last place, as a double (the report's values) or in 80 bits.
+long double nearDecimal(Random& r) {
+    // A half at the digit after the last one printed.
+    std::string digits = std::to_string(r.next() % 100000000ULL) + '5';
+    const std::size_t decimals = 1 + r.below(18);
+    if (digits.size() <= decimals) {
+        digits = std::string(decimals + 1 - digits.size(), '0') + digits;
+    }
+    const std::size_t point = digits.size() - decimals;
+    std::string text = digits.substr(0, point) + '.' + digits.substr(point);
+    if (r.chance(20)) {
+        text += 'e';
+        text += std::to_string(static_cast<int>(r.below(40)) - 10);
+    }
+    long double v = soucet::parseDecimalStepwise(std::u16string(text.begin(), text.end())).value;
+    const int steps = static_cast<int>(r.below(7)) - 3;
+    if (r.chance(60)) {
+        double d = static_cast<double>(v);
+        for (int s = 0; s < std::abs(steps); ++s) {
+            d = std::nextafter(d, steps < 0 ? 0.0 : HUGE_VAL);
+        }
+        v = d;
+    } else {
+        for (int s = 0; s < std::abs(steps); ++s) {
+            v = std::nextafter(v, steps < 0 ? 0.0L : HUGE_VALL);
+        }
+    }
+    return r.chance(30) ? -v : v;
+}
+
+long double value(Random& r) {
+    switch (r.below(8)) {
+    case 0: {  // any double
+        std::uint64_t bits = r.next();
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    }
+    case 1:  // any 80-bit value
+        return from80(r.next(), static_cast<std::uint16_t>(r.next()));
+    case 2: {  // 80-bit values from 10^-25 to 10^25, where short texts end
+        const auto exponent = static_cast<std::uint16_t>(16383 - 84 + r.below(168));
+        return from80(r.next(), static_cast<std::uint16_t>(exponent | (r.chance(30) ? 0x8000 : 0)));
+    }
+    case 3: {  // report-like doubles: up to 6 digits and 2 decimals
+        const auto cents = static_cast<std::int64_t>(r.next() % 200000000ULL) - 100000000;
+        return static_cast<double>(cents) / 100.0;
+    }
+    default: return nearDecimal(r);
+    }
+}
+
+bool compareFormatter(std::uint64_t count, Random& r) {
+    std::uint64_t shortForm = 0;
+    char fast[soucet::maxRealTextLength];
+    char reference[soucet::maxRealTextLength];
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const long double v = value(r);
+        std::int32_t width = 8;
+        std::int32_t decimals = 2;
+        if (r.chance(50)) {
+            switch (r.below(4)) {
+            case 0:
+                width = static_cast<std::int32_t>(r.next());
+                decimals = static_cast<std::int32_t>(r.next());
+                break;
+            case 1:
+                width = static_cast<std::int32_t>(r.below(40)) - 5;
+                decimals = static_cast<std::int32_t>(r.below(24)) - 3;
+                break;
+            default:
+                width = static_cast<std::int32_t>(r.below(30));
+                decimals = static_cast<std::int32_t>(r.below(18));
+                break;
+            }
+        }
+        const std::size_t a = soucet::formatReal(v, width, decimals, fast);
+        const std::size_t b = soucet::formatRealStepwise(v, width, decimals, reference);
+        if (a != b || std::memcmp(fast, reference, a) != 0) {
+            std::fprintf(stderr,
+                         "formatter differs on %La, width %d, decimals %d: \"%.*s\", "
+                         "stepwise \"%.*s\"\n",
+                         v, width, decimals, static_cast<int>(a), fast, static_cast<int>(b),
+                         reference);
+            return false;
+        }
+        shortForm += decimals >= 0 && decimals <= 16 && std::isfinite(v) &&
+                             std::fabs(v) < 1e16L
+                         ? 1
+                         : 0;
+    }
+    std::printf("formatReal: %" PRIu64 " values, the same texts (%" PRIu64
+                " with 0 to 16 decimals and a magnitude below 10^16)\n",
+                count, shortForm);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000000ULL;
+    const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261215ULL;
+    // The program's own floating-point settings.
+    soucet::platform::hostPlatform().setFloatingPointMode();
+    Random r{seed};
+    std::printf("seed %" PRIu64 "\n", seed);
+    std::fflush(stdout);
+    if (!compareParser(count, r)) {
+        return 1;
+    }
+    std::fflush(stdout);
+    if (!compareFormatter(count, r)) {
+        return 1;
+    }
+    return 0;
+}
