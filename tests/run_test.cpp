@@ -126,10 +126,14 @@ TEST_F(RunTest, NoStandardInputAtThePauseAfterTheWholeReport) {
 // With standard output to a file or a pipe, a short report leaves only when
 // the run ends, after the pause.  Losing it there is a failure like any other.
 TEST_F(RunTest, AFailedLastWriteOutIsReported) {
+    // A pause line, and the one write-out of standard output failing.
+    auto lastWriteOutFails = [&](std::int32_t code) {
+        fake().standard[0].input = "\r\n";
+        fake().standard[1].failWriteAt = 0;
+        fake().standard[1].writeError = code;
+    };
     measurementFile("1\r\n");
-    fake().standard[0].input = "\r\n";
-    fake().standard[1].failWriteAt = 0;
-    fake().standard[1].writeError = platform::error::diskFull;
+    lastWriteOutFails(platform::error::diskFull);
     RunResult lost = run();
     EXPECT_EQ(lost.exitCode, 1);
     EXPECT_EQ(lost.err, report("EInOutError", "Disk full"));
@@ -146,9 +150,7 @@ TEST_F(RunTest, AFailedLastWriteOutIsReported) {
     // After the missing-file line the exit code was 1 already; now the
     // report says why the line did not arrive.
     installed.fake = test::FakePlatform();
-    fake().standard[0].input = "\r\n";
-    fake().standard[1].failWriteAt = 0;
-    fake().standard[1].writeError = platform::error::pipeClosing;
+    lastWriteOutFails(platform::error::pipeClosing);
     RunResult missing = run();
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, report("EInOutError", "I/O error 232"));

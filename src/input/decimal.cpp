@@ -216,32 +216,14 @@ template <typename Char>
         return false;
     }
     const bool negative = text[0] == '-';
-    const Char* p = negative || text[0] == '+' ? text + 1 : text;
-    const Char* const first = p;
+    const Char* const first = negative || text[0] == '+' ? text + 1 : text;
     const Char* const end = text + length;
-    if (end - p > 19) {
+    if (end - first > 19) {
         return false;
     }
     std::uint64_t whole = 0;
-    for (; p < end; ++p) {
-        const std::uint32_t d = digitValue(*p);
-        if (d > 9) {
-            break;
-        }
-        whole = whole * 10 + d;
-    }
     std::int32_t fractionDigits = 0;
-    if (p < end && *p == '.') {
-        const Char* const afterPoint = ++p;
-        for (; p < end; ++p) {
-            const std::uint32_t d = digitValue(*p);
-            if (d > 9) {
-                break;
-            }
-            whole = whole * 10 + d;
-        }
-        fractionDigits = static_cast<std::int32_t>(p - afterPoint);
-    }
+    const Char* const p = readPlainMantissa(first, end, whole, fractionDigits);
     if (p != end || p == first) {
         return false;
     }

@@ -155,33 +155,48 @@ struct PlainToken {
     std::uint32_t length;
 };
 
-// True, with the token filled in, for such a token; false for any other.
-[[gnu::always_inline]] inline bool readPlainToken(const std::uint8_t* bytes, std::uint32_t limit,
-                                                  PlainToken& token) {
-    const bool negative = bytes[0] == '-';
-    const std::uint8_t* p = negative || bytes[0] == '+' ? bytes + 1 : bytes;
-    const std::uint8_t* const first = p;
-    const std::uint8_t* const stop = bytes + limit - p > 19 ? p + 19 : bytes + limit;
-    std::uint64_t whole = 0;
+// The mantissa of a plain token from `p`, ending before `stop` at the
+// latest (which leaves at most 19 digits): digits, then at most one full
+// stop and more digits.  `whole` receives the digits' integer and
+// `fractionDigits` the number of digits after the full stop; the result is
+// where the mantissa ends.
+template <typename Char>
+[[gnu::always_inline]] inline const Char* readPlainMantissa(const Char* p, const Char* stop,
+                                                            std::uint64_t& whole,
+                                                            std::int32_t& fractionDigits) {
+    std::uint64_t digits = 0;
     for (; p < stop; ++p) {
         const std::uint32_t d = static_cast<std::uint32_t>(*p) - '0';
         if (d > 9) {
             break;
         }
-        whole = whole * 10 + d;
+        digits = digits * 10 + d;
     }
-    std::int32_t fractionDigits = 0;
+    fractionDigits = 0;
     if (p < stop && *p == '.') {
-        const std::uint8_t* const afterPoint = ++p;
+        const Char* const afterPoint = ++p;
         for (; p < stop; ++p) {
             const std::uint32_t d = static_cast<std::uint32_t>(*p) - '0';
             if (d > 9) {
                 break;
             }
-            whole = whole * 10 + d;
+            digits = digits * 10 + d;
         }
         fractionDigits = static_cast<std::int32_t>(p - afterPoint);
     }
+    whole = digits;
+    return p;
+}
+
+// True, with the token filled in, for such a token; false for any other.
+[[gnu::always_inline]] inline bool readPlainToken(const std::uint8_t* bytes, std::uint32_t limit,
+                                                  PlainToken& token) {
+    const bool negative = bytes[0] == '-';
+    const std::uint8_t* const first = negative || bytes[0] == '+' ? bytes + 1 : bytes;
+    const std::uint8_t* const stop = bytes + limit - first > 19 ? first + 19 : bytes + limit;
+    std::uint64_t whole = 0;
+    std::int32_t fractionDigits = 0;
+    const std::uint8_t* const p = readPlainMantissa(first, stop, whole, fractionDigits);
     if (p < stop && p > first && *p <= ' ') [[likely]] {
         token.digits = whole;
         token.fractionDigits = fractionDigits;

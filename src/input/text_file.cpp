@@ -107,24 +107,31 @@ void openInput(TextFile& file) {
 // Makes the byte that readByte has just handed out the next one again.
 void stepBack(TextFile& file) { --file.position; }
 
-// Returns true at the end of the data, false before a non-blank.  Blanks
-// are readByte after readByte, passed over; those already in the buffer are
-// passed over in one loop, which stops where readByte would: before a
-// Ctrl-Z (the end of the data), or at the end of the buffer, where the next
-// readByte refills it.
+// Passes over the blanks already in the buffer of an input file, as
+// readByte after readByte would, in one loop.  It stops where readByte would:
+// before a Ctrl-Z (the end of the data: the result is true), before a
+// non-blank, or at the end of the buffer, where the next readByte refills it.
+[[gnu::always_inline]] inline bool passBufferedBlanks(TextFile& file) {
+    std::uint32_t position = file.position;
+    const std::uint32_t end = file.end;
+    for (; position < end && isBlank(file.buffer[position]); ++position) {
+        if (file.buffer[position] == endOfDataByte) {
+            file.position = position;
+            return true;
+        }
+    }
+    file.position = position;
+    return false;
+}
+
+// Returns true at the end of the data, false before a non-blank.
 bool skipBlanks(TextFile& file) {
     for (;;) {
         if (file.mode == FileMode::input) {
-            std::uint32_t position = file.position;
-            const std::uint32_t end = file.end;
-            for (; position < end && isBlank(file.buffer[position]); ++position) {
-                if (file.buffer[position] == endOfDataByte) {
-                    file.position = position;
-                    return true;
-                }
+            if (passBufferedBlanks(file)) {
+                return true;
             }
-            file.position = position;
-            if (position < end) {
+            if (file.position < file.end) {
                 return false;  // a non-blank, still to be read
             }
         }
@@ -268,16 +275,11 @@ long double readValue(TextFile& file) {
     // readValueThroughBuffer would.  Anything else starts over the long way
     // from the same place, nothing having been changed but blanks passed.
     if (file.mode == FileMode::input) {
-        std::uint32_t position = file.position;
-        const std::uint32_t end = file.end;
-        while (position < end && isBlank(file.buffer[position])) {
-            if (file.buffer[position] == endOfDataByte) {
-                file.position = position;
-                return 0.0L;
-            }
-            ++position;
+        if (passBufferedBlanks(file)) {
+            return 0.0L;
         }
-        file.position = position;
+        const std::uint32_t position = file.position;
+        const std::uint32_t end = file.end;
         PlainToken token;
         const std::uint32_t limit = std::min<std::uint32_t>(end - position, maxTokenLength);
         if (position < end && readPlainToken(file.buffer + position, limit, token)) [[likely]] {

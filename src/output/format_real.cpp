@@ -227,9 +227,7 @@ long double scaleDecimalOn(long double m, std::int32_t k, std::int32_t& e) {
 }  // namespace format_detail
 
 std::size_t formatReal(long double value, std::int32_t width, std::int32_t decimals, char* out) {
-    // The report's 2 decimals get a copy of their own, with the count fixed.
-    const std::size_t length = decimals == 2 ? format_detail::formatShortFixed(value, 2, out)
-                                             : format_detail::formatShortFixed(value, decimals, out);
+    const std::size_t length = format_detail::formatShortFixedField(value, decimals, out);
     if (length != 0) {
         return length;
     }

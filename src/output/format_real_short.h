@@ -253,4 +253,11 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     return length;
 }
 
+// formatShortFixed as formatReal and writeFixed call it: the report's 2
+// decimals get a copy of their own, with the count fixed.
+[[gnu::always_inline]] inline std::size_t formatShortFixedField(long double value,
+                                                                std::int32_t decimals, char* out) {
+    return decimals == 2 ? formatShortFixed(value, 2, out) : formatShortFixed(value, decimals, out);
+}
+
 }  // namespace soucet::format_detail

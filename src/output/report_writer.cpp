@@ -174,28 +174,33 @@ void writeText(TextFile& file, std::u16string_view text) {
     host.release(bytes);
 }
 
-void writeInteger(TextFile& file, std::int32_t value, std::int32_t width) {
-    char text[11];
-    std::size_t start = sizeof text;
+std::string_view integerText(std::int32_t value, char (&room)[maxIntegerTextLength]) {
+    std::size_t start = sizeof room;
+    // The magnitude as an unsigned number: the smallest value has no
+    // positive counterpart.
     std::uint32_t magnitude =
         value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     do {
-        text[--start] = static_cast<char>('0' + magnitude % 10);
+        room[--start] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
     if (value < 0) {
-        text[--start] = '-';
+        room[--start] = '-';
     }
-    appendSpaces(file, width, sizeof text - start);
-    appendBytes(file, text + start, sizeof text - start);
+    return {room + start, sizeof room - start};
+}
+
+void writeInteger(TextFile& file, std::int32_t value, std::int32_t width) {
+    char room[maxIntegerTextLength];
+    const std::string_view text = integerText(value, room);
+    appendSpaces(file, width, text.size());
+    appendBytes(file, text.data(), text.size());
 }
 
 void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals) {
     // formatReal, with its short fixed form done here in place.
     char text[maxRealTextLength];
-    // The report's 2 decimals get a copy of their own, with the count fixed.
-    std::size_t length = decimals == 2 ? format_detail::formatShortFixed(value, 2, text)
-                                       : format_detail::formatShortFixed(value, decimals, text);
+    std::size_t length = format_detail::formatShortFixedField(value, decimals, text);
     const bool shortText = length != 0;  // then its first 8 bytes are written
     if (!shortText) {
         length = formatRealStepwise(value, width, decimals, text);

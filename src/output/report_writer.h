@@ -9,6 +9,7 @@
 
 #include "input/text_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -21,7 +22,14 @@ extern TextFile standardOutput;
 // Appends the text converted to the ANSI code page.
 void writeText(TextFile& file, std::u16string_view text);
 
-// Appends the value in decimal, right-aligned in `width` characters.
+// The decimal text of a value: a minus sign when it is negative, then the
+// digits of its magnitude, without leading zeros.  It is placed at the end
+// of `room`.
+inline constexpr std::size_t maxIntegerTextLength = 11;  // -2147483648
+std::string_view integerText(std::int32_t value, char (&room)[maxIntegerTextLength]);
+
+// Appends the value in decimal (integerText), right-aligned in `width`
+// characters.
 void writeInteger(TextFile& file, std::int32_t value, std::int32_t width);
 
 // Appends the value as `formatReal` renders it, right-aligned in `width`

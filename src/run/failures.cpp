@@ -50,17 +50,6 @@ std::terminate_handler runtimeTerminate = nullptr;
     std::abort();
 }
 
-// Appends to a text held in place, dropping whatever would not fit.
-template <typename Text>
-void append(Text& text, std::u16string_view part) {
-    for (char16_t character : part) {
-        if (text.length == Text::capacity) {
-            return;
-        }
-        text.characters[text.length++] = character;
-    }
-}
-
 }  // namespace
 
 EInOutError::EInOutError(std::int32_t code, const void* address)
@@ -69,31 +58,20 @@ EInOutError::EInOutError(std::int32_t code, const void* address)
 MessageText ioErrorMessage(std::int32_t code) {
     MessageText text;
     switch (code) {
-    case 2: append(text, u"File not found"); break;
+    case 2: text.append(u"File not found"); break;
     // The system's code for a path that does not exist.
-    case 3: append(text, u"Path not found"); break;
-    case 4: append(text, u"Too many open files"); break;
-    case 5: append(text, u"File access denied"); break;
-    case 100: append(text, u"Read beyond end of file"); break;
-    case 101: append(text, u"Disk full"); break;
-    case 106: append(text, u"Invalid numeric input"); break;
+    case 3: text.append(u"Path not found"); break;
+    case 4: text.append(u"Too many open files"); break;
+    case 5: text.append(u"File access denied"); break;
+    case 100: text.append(u"Read beyond end of file"); break;
+    case 101: text.append(u"Disk full"); break;
+    case 106: text.append(u"Invalid numeric input"); break;
     default: {
-        append(text, u"I/O error ");
-        if (code < 0) {
-            append(text, u"-");
-        }
-        // The magnitude as an unsigned number: the smallest code has no
-        // positive counterpart.
-        std::uint32_t magnitude =
-            code < 0 ? 0U - static_cast<std::uint32_t>(code) : static_cast<std::uint32_t>(code);
-        char16_t digits[10];
-        std::size_t count = 0;
-        do {
-            digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        while (count > 0) {
-            append(text, std::u16string_view(&digits[--count], 1));
+        text.append(u"I/O error ");
+        char room[maxIntegerTextLength];
+        for (char character : integerText(code, room)) {
+            const char16_t wide = static_cast<unsigned char>(character);  // ASCII
+            text.append(std::u16string_view(&wide, 1));
         }
         break;
     }
@@ -157,18 +135,18 @@ void failureReport(const Exception& failure, ReportText& storage) {
     }
     std::u16string_view message = failure.message();
     storage.length = 0;
-    append(storage, u"Exception ");
-    append(storage, failure.className());
-    append(storage, u" in module ");
-    append(storage, host.moduleName());
-    append(storage, u" at ");
-    append(storage, std::u16string_view(address, 8));
-    append(storage, u".\r\n");
-    append(storage, message);
+    storage.append(u"Exception ");
+    storage.append(failure.className());
+    storage.append(u" in module ");
+    storage.append(host.moduleName());
+    storage.append(u" at ");
+    storage.append(std::u16string_view(address, 8));
+    storage.append(u".\r\n");
+    storage.append(message);
     if (!message.empty() && message.back() != u'.') {
-        append(storage, u".");
+        storage.append(u".");
     }
-    append(storage, u"\r\n");
+    storage.append(u"\r\n");
 }
 
 namespace {

@@ -17,13 +17,26 @@ namespace soucet {
 // a failure may be that memory has run out, and its report must still come
 // out.  Messages are fixed texts or are kept inside the failure object.
 
-// A short text held in place.
-struct MessageText {
-    static constexpr std::size_t capacity = 32;
+// A text of at most `Capacity` code units, held in place.
+template <std::size_t Capacity>
+struct FixedText {
+    static constexpr std::size_t capacity = Capacity;
     char16_t characters[capacity] = {};
     std::size_t length = 0;
     [[nodiscard]] std::u16string_view view() const { return {characters, length}; }
+
+    // Appends the part, dropping whatever would not fit.
+    void append(std::u16string_view part) {
+        for (char16_t character : part) {
+            if (length == capacity) {
+                return;
+            }
+            characters[length++] = character;
+        }
+    }
 };
+
+using MessageText = FixedText<32>;
 
 class Exception {
 public:
@@ -131,12 +144,7 @@ SOUCET_NOMERGE const Exception& outOfMemoryHere();
 // The failure report for a failure: "Exception <class> in module <name> at
 // <offset>." and the message with its full stop, as one CR LF-ended text,
 // built in `storage`.
-struct ReportText {
-    static constexpr std::size_t capacity = 512;
-    char16_t characters[capacity] = {};
-    std::size_t length = 0;
-    [[nodiscard]] std::u16string_view view() const { return {characters, length}; }
-};
+using ReportText = FixedText<512>;
 void failureReport(const Exception& failure, ReportText& storage);
 
 // The outermost handler: writes out standard output, writes the failure
