@@ -5,9 +5,11 @@
 // by a conversion that rounds correctly in one step.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -205,6 +207,70 @@ template <typename Char>
         return true;
     }
     return false;
+}
+
+// readPlainToken for the shortest plain tokens, a word at a time: those
+// whose text after the sign has at most 7 characters and ends before the
+// 8th.  Any such token gives exactly what readPlainToken gives; for any
+// other the result is false, and readPlainToken decides.  Reads the 9 bytes
+// from `bytes` whatever `limit` is; only those before `limit` count.
+[[gnu::always_inline]] inline bool readShortPlainToken(const std::uint8_t* bytes,
+                                                       std::uint32_t limit, PlainToken& token) {
+    constexpr std::uint64_t eachByte = 0x0101010101010101ULL;
+    const bool negative = bytes[0] == '-';
+    const std::uint32_t signLength = negative || bytes[0] == '+' ? 1 : 0;
+    std::uint64_t word;
+    std::memcpy(&word, bytes + signLength, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(word);  // the first character in the lowest byte
+    }
+    // Digits become their values 0 to 9 in their bytes; the top bit of a
+    // byte of `nonDigits` marks any other character (a value of 10 or more,
+    // found without a carry between bytes).
+    const std::uint64_t values = word ^ (0x30 * eachByte);
+    const std::uint64_t nonDigits =
+        (((values & (0x7F * eachByte)) + 0x76 * eachByte) | values) & (0x80 * eachByte);
+    if (nonDigits == 0) {
+        return false;
+    }
+    std::uint32_t end = static_cast<std::uint32_t>(std::countr_zero(nonDigits)) / 8;
+    std::uint64_t digitValues = values;
+    std::int32_t fractionDigits = 0;
+    std::uint32_t digitCount = end;
+    if (((word >> (8 * end)) & 0xFF) == '.') {
+        // One full stop: the digits after it move down over it.
+        const std::uint64_t afterPoint = nonDigits & (nonDigits - 1);
+        if (afterPoint == 0) {
+            return false;
+        }
+        const std::uint32_t point = end;
+        end = static_cast<std::uint32_t>(std::countr_zero(afterPoint)) / 8;
+        const std::uint64_t below = (std::uint64_t{1} << (8 * point)) - 1;
+        digitValues = (values & below) | ((values >> 8) & ~below);
+        fractionDigits = static_cast<std::int32_t>(end - point - 1);
+        digitCount = end - 1;
+    } else if (end == 0) {
+        return false;  // nothing after the sign
+    }
+    // The token ends at `end` with a blank, before the limit.
+    if (((word >> (8 * end)) & 0xFF) > ' ' || signLength + end >= limit) {
+        return false;
+    }
+    // The digits' integer: moved to the top of the word, with zeros (leading
+    // zeros) below, then the eight digits combined in pairs, fours and
+    // eights by multiplications whose lanes never overflow into each other.
+    std::uint64_t whole = 0;
+    if (digitCount != 0) {
+        std::uint64_t lanes = digitValues << (8 * (8 - digitCount));
+        lanes = (lanes * (10 * 256 + 1)) >> 8;
+        lanes = ((lanes & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
+        whole = ((lanes & 0x0000FFFF0000FFFFULL) * ((10000ULL << 32) + 1)) >> 32;
+    }
+    token.digits = whole;
+    token.fractionDigits = fractionDigits;
+    token.negative = negative;
+    token.length = signLength + end;
+    return true;
 }
 
 // The value of a plain token: finishDecimal of its reading, whose scaling

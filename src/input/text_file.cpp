@@ -104,25 +104,14 @@ void openInput(TextFile& file) {
     return readByteSlow(file);
 }
 
+[[gnu::always_inline]] inline void noteWritten(const PlainToken& token, WrittenNumber& written) {
+    written.digits = token.digits;
+    written.fractionDigits = token.fractionDigits;
+    written.negative = token.negative;
+}
+
 // Makes the byte that readByte has just handed out the next one again.
 void stepBack(TextFile& file) { --file.position; }
-
-// Passes over the blanks already in the buffer of an input file, as
-// readByte after readByte would, in one loop.  It stops where readByte would:
-// before a Ctrl-Z (the end of the data: the result is true), before a
-// non-blank, or at the end of the buffer, where the next readByte refills it.
-[[gnu::always_inline]] inline bool passBufferedBlanks(TextFile& file) {
-    std::uint32_t position = file.position;
-    const std::uint32_t end = file.end;
-    for (; position < end && isBlank(file.buffer[position]); ++position) {
-        if (file.buffer[position] == endOfDataByte) {
-            file.position = position;
-            return true;
-        }
-    }
-    file.position = position;
-    return false;
-}
 
 // Returns true at the end of the data, false before a non-blank.
 bool skipBlanks(TextFile& file) {
@@ -199,11 +188,8 @@ bool atEndOfFileByRead(TextFile& file) {
     return false;
 }
 
-namespace {
-
-// readValue the long way: blanks through readByte, which refills the
-// buffer and opens standard input, and any token.
-[[gnu::noinline]] long double readValueThroughBuffer(TextFile& file) {
+long double readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
+    written.fractionDigits = -1;
     if (skipBlanks(file)) {
         return 0.0L;
     }
@@ -222,9 +208,15 @@ namespace {
     // read in place then.
     const bool complete =
         limitEndsToken || std::any_of(start, start + available, [](std::uint8_t b) { return isBlank(b); });
+    PlainToken plain;
+    if (complete && readPlainToken(start, limitEndsToken ? maxTokenLength : available, plain)) {
+        file.position += plain.length;
+        noteWritten(plain, written);
+        return plainTokenValue(plain);
+    }
     const DecimalToken token =
-        complete ? readDecimalTokenQuickly(start, limitEndsToken ? maxTokenLength : available,
-                                           limitEndsToken)
+        complete ? readDecimalToken(start, limitEndsToken ? maxTokenLength : available,
+                                    limitEndsToken)
                  : DecimalToken{{0.0L, 0, false, 0}, 0, false};
     if (token.complete) [[likely]] {
         file.position += token.length;
@@ -235,8 +227,9 @@ namespace {
     }
 
     // The token runs to the end of the buffer: the rest comes through
-    // readByte, which refills it.
-    std::uint8_t bytes[maxTokenLength + 1];
+    // readByte, which refills it.  (Room for a blank after the token and for
+    // the word readShortPlainToken reads.)
+    std::uint8_t bytes[maxTokenLength + 1 + 8] = {};
     std::uint32_t length = available;
     std::copy_n(start, length, bytes);
     file.position = file.end;
@@ -250,11 +243,23 @@ namespace {
             break;
         }
         bytes[length++] = static_cast<std::uint8_t>(byte);
+        // The bytes now waiting in the buffer, as readByte would hand them
+        // out: each non-blank is taken, and the first blank or Ctrl-Z stays.
+        std::uint32_t position = file.position;
+        const std::uint32_t stop =
+            std::min(file.end, position + (static_cast<std::uint32_t>(maxTokenLength) - length));
+        while (position < stop && !isBlank(file.buffer[position])) {
+            bytes[length++] = file.buffer[position++];
+        }
+        file.position = position;
+        if (position < file.end) {
+            break;  // at a blank or a Ctrl-Z, or the token is 64 bytes long
+        }
     }
     // The token's bytes with a blank after them read as the token alone.
     bytes[length] = ' ';
-    PlainToken plain;
-    if (readPlainToken(bytes, length + 1, plain)) {
+    if (readShortPlainToken(bytes, length + 1, plain) || readPlainToken(bytes, length + 1, plain)) {
+        noteWritten(plain, written);
         return plainTokenValue(plain);
     }
     DecimalResult result = parseDecimal(bytes, length);
@@ -265,29 +270,9 @@ namespace {
     return result.value;
 }
 
-}  // namespace
-
 long double readValue(TextFile& file) {
-    // The everyday case, in registers: blanks and a plain token (see
-    // readPlainToken) that ends inside the buffer of an input file.  The
-    // blanks are passed over as skipBlanks does (a Ctrl-Z is the end of the
-    // data: +0 and no code); the token, consumed, then gives the value as
-    // readValueThroughBuffer would.  Anything else starts over the long way
-    // from the same place, nothing having been changed but blanks passed.
-    if (file.mode == FileMode::input) {
-        if (passBufferedBlanks(file)) {
-            return 0.0L;
-        }
-        const std::uint32_t position = file.position;
-        const std::uint32_t end = file.end;
-        PlainToken token;
-        const std::uint32_t limit = std::min<std::uint32_t>(end - position, maxTokenLength);
-        if (position < end && readPlainToken(file.buffer + position, limit, token)) [[likely]] {
-            file.position = position + token.length;
-            return plainTokenValue(token);
-        }
-    }
-    return readValueThroughBuffer(file);
+    WrittenNumber written;
+    return readValue(file, written);
 }
 
 // Consumes everything up to and including the first LF, or up to the end of

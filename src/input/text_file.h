@@ -7,6 +7,7 @@
 // code in `pendingIoError`.
 #pragma once
 
+#include "input/decimal.h"
 #include "input/io_error.h"
 #include "platform/platform.h"
 
@@ -41,7 +42,9 @@ struct TextFile {
     CloseOperation closeOperation = nullptr;
     bool crlfLineEnds = true;      // output: CR LF, or LF alone
     bool lineEndWriteOut = false;  // output: every line end writes the buffer out
-    std::uint8_t buffer[textBufferSize] = {};
+    // A block, and a word's room more, never filled or written out: a word
+    // read from the last byte of a block on stays inside the object.
+    std::uint8_t buffer[textBufferSize + 8] = {};
 };
 
 // The close operation of a standard stream: the process's handle stays open.
@@ -69,6 +72,66 @@ inline bool atEndOfFile(TextFile& file) {
 // 64 bytes.  A token that is no number leaves 106 pending.  At the end of the
 // data the result is +0 with no code.
 long double readValue(TextFile& file);
+
+// The number as a plain token wrote it: an optional sign, then up to 19
+// digits with at most one full stop among them.  Its value is
+// digits / 10^fractionDigits with the sign.
+struct WrittenNumber {
+    std::uint64_t digits = 0;
+    std::int32_t fractionDigits = -1;  // -1: the value came from no such token
+    bool negative = false;
+};
+
+// readValue the long way: blanks through readByte, which refills the
+// buffer and opens standard input, and any token.
+long double readValueThroughBuffer(TextFile& file, WrittenNumber& written);
+
+// Passes over the blanks already in the buffer of an input file, as
+// readByte after readByte would, in one loop.  It stops where readByte would:
+// before a Ctrl-Z (the end of the data: the result is true), before a
+// non-blank, or at the end of the buffer, where the next readByte refills it.
+[[gnu::always_inline]] inline bool passBufferedBlanks(TextFile& file) {
+    std::uint32_t position = file.position;
+    const std::uint32_t end = file.end;
+    for (; position < end && file.buffer[position] <= ' '; ++position) {
+        if (file.buffer[position] == endOfDataByte) {
+            file.position = position;
+            return true;
+        }
+    }
+    file.position = position;
+    return false;
+}
+
+// readValue, telling also the number a plain token wrote; for any other
+// token, and at the end of the data, `written.fractionDigits` is -1.
+[[gnu::always_inline]] inline long double readValue(TextFile& file, WrittenNumber& written) {
+    // The everyday case, in registers: blanks and a short plain token (see
+    // readShortPlainToken, at most 8 bytes, well within the 64 of a token)
+    // that ends inside the buffer of an input file.  The blanks are passed
+    // over as skipBlanks does (a Ctrl-Z is the end of the data: +0 and no
+    // code); the token, consumed, then gives the value as
+    // readValueThroughBuffer would.  Anything else starts over the long way
+    // from the same place, nothing having been changed but blanks passed.
+    if (file.mode == FileMode::input) {
+        if (passBufferedBlanks(file)) {
+            written.fractionDigits = -1;
+            return 0.0L;
+        }
+        const std::uint32_t position = file.position;
+        const std::uint32_t end = file.end;
+        PlainToken token;
+        if (position < end && readShortPlainToken(file.buffer + position, end - position, token))
+            [[likely]] {
+            file.position = position + token.length;
+            written.digits = token.digits;
+            written.fractionDigits = token.fractionDigits;
+            written.negative = token.negative;
+            return plainTokenValue(token);
+        }
+    }
+    return readValueThroughBuffer(file, written);
+}
 
 // Consumes the rest of the current line up to and including its LF, or up to
 // the end of the data.

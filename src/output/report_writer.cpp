@@ -241,6 +241,12 @@ void writeFixed(TextFile& file, long double value, std::int32_t width, std::int3
     appendBytes(file, text, length);
 }
 
+void appendField(TextFile& file, std::uint64_t field) {
+    char text[centsFieldWidth];
+    std::memcpy(text, &field, sizeof text);
+    appendBytes(file, text, sizeof text);
+}
+
 void endLineThroughBuffer(TextFile& file) {
     if (file.crlfLineEnds) {
         appendBytes(file, "\r\n", 2);

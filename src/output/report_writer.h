@@ -8,9 +8,12 @@
 #pragma once
 
 #include "input/text_file.h"
+#include "output/format_real_short.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace soucet {
@@ -35,6 +38,52 @@ void writeInteger(TextFile& file, std::int32_t value, std::int32_t width);
 // Appends the value as `formatReal` renders it, right-aligned in `width`
 // characters and never cut.
 void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals);
+
+// Appends the 8 characters of a field held in a word in their order in
+// memory: writeCents' way through the buffer.
+void appendField(TextFile& file, std::uint64_t field);
+
+// The fixed text of the number cents / 100 with 2 decimals, a minus sign
+// before it when `negative`, right-aligned in 8 characters ("   12.50",
+// "-9999.99", "   -0.00").  Cents must be below 10^7, and below 10^6 with
+// the sign: the text then fills at most the 8 characters.
+inline constexpr std::uint32_t centsFieldWidth = 8;
+[[gnu::always_inline]] inline void writeCents(TextFile& file, std::uint32_t cents, bool negative) {
+    // The field as one word, its first character in the lowest byte: the
+    // eight digits of the cents (leading zeros included) with the last two
+    // moved up past a full stop, which leaves the integer part's five
+    // places in bytes 0 to 4.  Its leading zeros become spaces, keeping the
+    // units digit; the minus sign takes the place before the first digit
+    // shown (there is one: with the sign, the integer part has at most four
+    // digits).
+    const std::uint64_t digits = format_detail::eightDigits(cents);
+    std::uint64_t field = ((digits >> 8) & 0x000000FFFFFFFFFFULL) |
+                          (std::uint64_t{'.'} << 40) | (digits & 0xFFFF000000000000ULL);
+    // Byte i of the integer places is a leading zero exactly when it and
+    // every byte below it are '0'; bytes 1 to 4 of `digits` are those places
+    // 0 to 3, and the units place is never blanked.
+    const std::uint64_t values = (digits >> 8) - 0x0000000030303030ULL;
+    const int leadingZeros =
+        std::countr_zero((values & 0x00000000FFFFFFFFULL) | (std::uint64_t{1} << 32)) / 8;
+    const std::uint64_t blank = (std::uint64_t{1} << (8 * leadingZeros)) - 1;
+    field = (field & ~blank) | (0x2020202020202020ULL & blank);
+    if (negative) {
+        const int signPlace = 8 * (leadingZeros - 1);
+        field = (field & ~(std::uint64_t{0xFF} << signPlace)) | (std::uint64_t{'-'} << signPlace);
+    }
+    if constexpr (std::endian::native == std::endian::big) {
+        field = __builtin_bswap64(field);
+    }
+    // Then appended; with room in the buffer for the field and one byte
+    // more (so that it does not become full), appending only copies it.
+    const std::uint32_t position = file.position;
+    if (file.mode == FileMode::output && position + centsFieldWidth < textBufferSize) [[likely]] {
+        std::memcpy(file.buffer + position, &field, sizeof field);
+        file.position = position + centsFieldWidth;
+        return;
+    }
+    appendField(file, field);
+}
 
 // Ends the line (CR LF for standard output); on a console the line is
 // written out at once.
