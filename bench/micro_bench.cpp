@@ -5,6 +5,7 @@
 #include "input/io_error.h"
 #include "input/text_file.h"
 #include "output/format_real.h"
+#include "output/report_writer.h"
 #include "platform/platform.h"
 #include "support/fake_platform.h"
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,31 @@ void formatReal(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(typicalValues.size()));
 }
 BENCHMARK(formatReal);
+
+// The field of an entry written with at most two decimals, from its digits
+// (writeCents), into a file whose full blocks are dropped: what the run
+// does for the everyday entry in place of formatReal.
+std::int32_t dropBlock(soucet::TextFile& file) {
+    file.position = 0;
+    return 0;
+}
+
+void writeCentsField(benchmark::State& state) {
+    // 12.50, -1.75, 3.00, 1234.56, 0.05, -9999.99
+    const std::uint32_t cents[] = {1250, 175, 300, 123456, 5, 999999};
+    const bool negative[] = {false, true, false, false, false, true};
+    soucet::TextFile field;
+    field.mode = soucet::FileMode::output;
+    field.transfer = dropBlock;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < std::size(cents); ++i) {
+            soucet::writeCents(field, cents[i], negative[i]);
+        }
+        benchmark::DoNotOptimize(field.buffer);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(cents)));
+}
+BENCHMARK(writeCentsField);
 
 void snprintfSameValues(benchmark::State& state) {
     char out[64];

@@ -154,6 +154,21 @@ compare() {  # name (the file is $work/$name/mereni.txt)
     (cd "$dir" && timeout 120 "$native" </dev/null >native.out 2>native.err) || nativeStatus=$?
     (cd "$dir" && timeout 120 "${launcher[@]}" "$other" </dev/null >other.out 2>other.err) ||
         otherStatus=$?
+    # Under wine, a program has been seen (rarely, on a loaded machine) to
+    # end with exit code 1 before writing a byte, where it writes a report
+    # on every other run.  soucet itself always writes the report or the
+    # failure report here, so that outcome is the launcher's: run again.
+    local attempt
+    for attempt in 2 3; do
+        if ((${#launcher[@]} == 0)) || [ "$otherStatus" -ne 1 ] || [ -s "$dir/other.out" ] ||
+            [ -s "$dir/other.err" ] || [ ! -s "$dir/native.out" ]; then
+            break
+        fi
+        echo "note     $1: ended with exit code 1 and no output under ${launcher[*]}; run $attempt"
+        otherStatus=0
+        (cd "$dir" && timeout 120 "${launcher[@]}" "$other" </dev/null >other.out 2>other.err) ||
+            otherStatus=$?
+    done
     local problem=""
     cmp -s "$dir/native.out" "$dir/other.out" || problem="$problem standard output,"
     [ "$nativeStatus" -eq "$otherStatus" ] || problem="$problem exit code ($nativeStatus, $otherStatus),"

@@ -111,6 +111,64 @@ TEST_F(ReaderTest, EntriesByTheByteRules) {
     }
 }
 
+// What readValue tells of the number as written, in whole reads and in
+// reads that cut the tokens at every place (the long way, after a refill).
+TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
+    struct Case {
+        std::string data;
+        WrittenNumber written;  // of the first entry
+    };
+    const Case cases[] = {
+        {"1234.56\r\n", {123456, 2, false}},
+        {"-9824.98\r\n", {982498, 2, true}},
+        {"+7\r\n", {7, 0, false}},
+        {"-0\r\n", {0, 0, true}},
+        {".5\n", {5, 1, false}},
+        {"12.\r\n", {12, 0, false}},
+        {".\r\n", {0, 0, false}},
+        {"  007.50\r\n", {750, 2, false}},
+        {"1234567\r\n", {1234567, 0, false}},          // seven characters: a word's worth
+        {"12345.678\r\n", {12345678, 3, false}},       // longer: still plain
+        {"123456789012345678\r\n", {123456789012345678ULL, 0, false}},
+        {"1234567890123456789\r\n", {0, -1, false}},  // 19 digits: not plain
+        {"1e3\r\n", {0, -1, false}},
+        {"1.2.3\r\n", {0, -1, false}},
+        {"12abc\r\n", {0, -1, false}},
+        {"-\r\n", {0, -1, false}},
+        {"   \r\n", {0, -1, false}},                    // blanks to the end: +0
+        {"5\x1a", {5, 0, false}},                        // ended by the end of the data
+        {"5", {5, 0, false}},
+    };
+    for (std::uint32_t chunk : {0U, 1U, 3U}) {
+        for (const auto& c : cases) {
+            installed.fake.opened.clear();
+            open(c.data, chunk);
+            WrittenNumber written{99, 99, true};
+            readValue(file, written);
+            takeIoError();
+            EXPECT_EQ(written.fractionDigits, c.written.fractionDigits) << c.data << ", chunk " << chunk;
+            if (c.written.fractionDigits >= 0) {
+                EXPECT_EQ(written.digits, c.written.digits) << c.data << ", chunk " << chunk;
+                EXPECT_EQ(written.negative, c.written.negative) << c.data << ", chunk " << chunk;
+            }
+        }
+    }
+}
+
+// Only the bytes of the data count, never those after it in the buffer: a
+// token at the end of a block goes on in the next one, and one at the end
+// of the data ends there.
+TEST_F(ReaderTest, OnlyTheBytesOfTheDataCount) {
+    // "7" ends the first block, "5" begins the second.
+    open(std::string(127, ' ') + "75\r\n");
+    EXPECT_EQ(entries(), (std::vector<Entry>{{75.0L, 0}}));
+    // The second block is "7" alone, in a buffer still holding "5 " of the
+    // first block after it.
+    installed.fake.opened.clear();
+    open(" 5 " + std::string(124, ' ') + "\n7");
+    EXPECT_EQ(entries(), (std::vector<Entry>{{5.0L, 0}, {7.0L, 0}}));
+}
+
 TEST_F(ReaderTest, ATokenOf64BytesLeavesTheBlankAfterIt) {
     open(std::string(64, '7') + "\r\n");
     readValue(file);

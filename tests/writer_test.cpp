@@ -1,5 +1,9 @@
 // The report writer over an in-memory platform: buffering, line ends and codes.
 #include "output/report_writer.h"
+
+#include "input/decimal.h"
+#include "output/format_real.h"
+#include "run/totaling_run.h"
 #include "run/failures.h"
 #include "support/fake_platform.h"
 
@@ -155,6 +159,89 @@ TEST_F(WriterTest, MemoryForATextThatCannotBeHadIsAFailure) {
     installed.fake.failAllocations = true;
     EXPECT_THROW(writeText(standardOutput, u"----------"), EOutOfMemory);
     EXPECT_EQ(out().writes.size(), 0U);
+}
+
+// The field of a number written with at most two decimals, from its digits,
+// against the field of its stored value as the step-by-step formatting
+// gives it: for the short numbers of every sign and decimal count (each
+// from 0 to 29,999, then a stride through the rest), and at the limits.
+TEST_F(WriterTest, WrittenCentsAreTheFieldOfTheStoredValue) {
+    std::string expected;
+    std::size_t fields = 0;
+    auto check = [&](std::uint64_t digits, std::int32_t decimals, bool negative) {
+        const WrittenNumber written{digits, decimals, negative};
+        std::uint32_t cents = 0;
+        if (!writtenCents(written, cents)) {
+            return;
+        }
+        // The token as written: the digits with the full stop placed.
+        std::string text = std::to_string(digits);
+        const auto places = static_cast<std::size_t>(decimals);
+        if (places > 0) {
+            if (text.size() <= places) {
+                text.insert(0, places + 1 - text.size(), '0');
+            }
+            text.insert(text.size() - places, ".");
+        }
+        text.insert(0, negative ? "-" : "");
+        const std::u16string token(text.begin(), text.end());
+        const DecimalResult parsed = parseDecimalStepwise(token);
+        ASSERT_EQ(parsed.position, 0) << text;
+        char field[maxRealTextLength];
+        const std::size_t length = formatRealStepwise(storeAsDouble(parsed.value), 8, 2, field);
+        expected += std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
+        writeCents(standardOutput, cents, negative);
+        ++fields;
+    };
+    for (bool negative : {false, true}) {
+        for (std::int32_t decimals = 0; decimals <= 2; ++decimals) {
+            for (std::uint64_t digits = 0; digits < 30000; ++digits) {
+                check(digits, decimals, negative);
+            }
+            for (std::uint64_t digits = 30000; digits < 10000000; digits += 997) {
+                check(digits, decimals, negative);
+            }
+            for (std::uint64_t digits : {9999ULL, 99999ULL, 999999ULL, 9999999ULL}) {
+                check(digits, decimals, negative);
+            }
+        }
+    }
+    flushOutput(standardOutput);
+    EXPECT_EQ(takeIoError(), 0);
+    ASSERT_EQ(out().output.size(), expected.size());
+    for (std::size_t i = 0; i < fields; ++i) {
+        ASSERT_EQ(out().output.substr(8 * i, 8), expected.substr(8 * i, 8)) << "field " << i;
+    }
+}
+
+TEST(WrittenCents, OnlyShortNumbersWithAtMostTwoDecimals) {
+    struct Case {
+        WrittenNumber written;
+        bool taken;
+        std::uint32_t cents;
+    };
+    const Case cases[] = {
+        {{1250, 2, false}, true, 1250},
+        {{125, 1, true}, true, 1250},
+        {{0, 0, true}, true, 0},              // -0: "   -0.00"
+        {{99999, 0, false}, true, 9999900},  // "99999.00"
+        {{9999999, 2, false}, true, 9999999},
+        {{10000000, 2, false}, false, 0},    // 100000.00: nine characters
+        {{9999, 0, true}, true, 999900},     // "-9999.00"
+        {{99999, 1, true}, true, 999990},
+        {{10000, 0, true}, false, 0},        // "-10000.00"
+        {{125, 3, false}, false, 0},         // three decimals: rounded, not echoed
+        {{125, -1, false}, false, 0},        // no plain token
+        {{1ULL << 40, 0, false}, false, 0},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t cents = 0;
+        EXPECT_EQ(writtenCents(c.written, cents), c.taken)
+            << c.written.digits << " with " << c.written.fractionDigits << " decimals";
+        if (c.taken) {
+            EXPECT_EQ(cents, c.cents) << c.written.digits;
+        }
+    }
 }
 
 }  // namespace

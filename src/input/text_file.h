@@ -73,8 +73,8 @@ inline bool atEndOfFile(TextFile& file) {
 // data the result is +0 with no code.
 long double readValue(TextFile& file);
 
-// The number as a plain token wrote it: an optional sign, then up to 19
-// digits with at most one full stop among them.  Its value is
+// The number as a plain token wrote it: an optional sign, then up to 18
+// characters of digits with at most one full stop among them.  Its value is
 // digits / 10^fractionDigits with the sign.
 struct WrittenNumber {
     std::uint64_t digits = 0;

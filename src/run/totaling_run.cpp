@@ -20,33 +20,14 @@ TextFile measurementFile;
 
 void writeField(long double value) { writeFixed(standardOutput, value, fieldWidth, fieldDecimals); }
 
-// The value line's field of an entry: the stored value formatted, or, for
-// a number written with at most two decimals and a short field, the digits
-// as written, which are the same text.
-//
-// Why they are the same.  Let t = N / 10^f be the written number (N its
-// digits, f <= 2 decimals) with |t| < 10^5, and v the double stored.  v
-// comes from N (exact in 80 bits) by one 80-bit division by 10^f and the
-// store, so |v - t| < |t| * (2^-64 + 2^-53) * (1 + 2^-53) < |t| * 2^-52.
-// Formatting v with 2 decimals prints the multiple of 0.01 nearest to D *
-// 10^(e - 17), where D = rint(m * 10^17) and m is |v| / 10^e (10^e <= |v| <
-// 10^(e + 1)) after at most three 80-bit roundings; so D * 10^(e - 17) is
-// within |v| * 2^-61 + 0.5 * 10^(e - 17) <= |v| * 10^-17 * 1.1 of |v|.
-// Altogether it is within 10^5 * 2^-51 < 10^-10 of |t|, and |t| is itself a
-// multiple of 0.01, the nearest one by far: the digits printed are t's.  The
-// sign printed is v's sign bit, which is the token's sign (-0 included).
-// Formatting cannot fail for a finite value, and the bytes are the same, so
-// the file sees no difference.  The tests hold writeCents to the formatting
-// for every such number.
+// The value line's field of an entry: the digits as written when they are
+// the field of the stored value (see writtenCents), else the stored value
+// formatted.
 void writeEntryField(double value, const WrittenNumber& written) {
-    constexpr std::uint64_t centsBelow = 10000000;  // 10^7: |t| < 10^5
-    if (written.fractionDigits >= 0 && written.fractionDigits <= 2 && written.digits < centsBelow) {
-        const auto cents = static_cast<std::uint32_t>(
-            written.digits * (written.fractionDigits == 2 ? 1 : written.fractionDigits == 1 ? 10 : 100));
-        if (cents < (written.negative ? centsBelow / 10 : centsBelow)) [[likely]] {
-            writeCents(standardOutput, cents, written.negative);
-            return;
-        }
+    std::uint32_t cents = 0;
+    if (writtenCents(written, cents)) [[likely]] {
+        writeCents(standardOutput, cents, written.negative);
+        return;
     }
     writeField(value);
 }

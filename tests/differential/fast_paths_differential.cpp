@@ -16,8 +16,10 @@
 // difference stops the run with the case; the exit status is then 1.
 #include "input/decimal.h"
 #include "output/format_real.h"
+#include "output/report_writer.h"
 #include "platform/platform.h"
 #include "run/failures.h"
+#include "run/totaling_run.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -183,6 +185,37 @@ void report(const char* what, const std::string& text, const Parsed& fast, const
                  reference.value, reference.position, reference.overflow);
 }
 
+// The word-at-a-time reading of short plain tokens against readPlainToken,
+// with any bytes after the limit: the same token whenever it takes one, and
+// it takes every plain token of at most 7 characters after the sign.
+bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r) {
+    static const char after[] = {' ', '\r', '\n', '\0', '5', '.', 'e', '-'};
+    std::string padded = buffer.substr(0, limit);
+    for (int i = 0; i < 9; ++i) {
+        padded += after[r.below(sizeof after)];
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(padded.data());
+    soucet::PlainToken word{};
+    soucet::PlainToken plain{};
+    const bool wordTaken = soucet::readShortPlainToken(bytes, limit, word);
+    const bool plainTaken = soucet::readPlainToken(bytes, limit, plain);
+    const std::uint32_t signLength = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
+    const bool agree =
+        wordTaken ? plainTaken && word.digits == plain.digits &&
+                        word.fractionDigits == plain.fractionDigits &&
+                        word.negative == plain.negative && word.length == plain.length
+                  : !plainTaken || plain.length - signLength > 7;
+    if (!agree) {
+        std::fprintf(stderr,
+                     "short token \"%s\" (limit %u): taken %d (%" PRIu64 ", %d, %d, %u), "
+                     "plain %d (%" PRIu64 ", %d, %d, %u)\n",
+                     shown(padded).c_str(), limit, wordTaken, word.digits, word.fractionDigits,
+                     word.negative, word.length, plainTaken, plain.digits, plain.fractionDigits,
+                     plain.negative, plain.length);
+    }
+    return agree;
+}
+
 // The reader's way: the token read where it stands, up to a blank or the
 // limit, against the step-by-step reading of the token's bytes alone.
 bool compareToken(const std::string& text, Random& r) {
@@ -207,6 +240,9 @@ bool compareToken(const std::string& text, Random& r) {
         return true;
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+    if (!compareShortToken(buffer, limit, r)) {
+        return false;
+    }
     soucet::DecimalToken read{};
     const Parsed quick = parseWith([&] {
         read = soucet::readDecimalTokenQuickly(bytes, limit, limitEndsToken);
@@ -388,6 +424,64 @@ bool compareFormatter(std::uint64_t count, Random& r) {
     return true;
 }
 
+// --- written numbers ----------------------------------------------------------
+
+// A report field in a file of its own whose buffer is only looked at.
+std::int32_t dropBlock(soucet::TextFile& file) {
+    file.position = 0;
+    return 0;
+}
+
+// Every number writtenCents takes (every sign, decimal count and digits, or
+// one in `stride` of them), as its token: writeCents of the digits against
+// the step-by-step formatting of the stored value.
+bool compareWrittenCents(std::uint64_t stride) {
+    soucet::TextFile field;
+    field.mode = soucet::FileMode::output;
+    field.transfer = dropBlock;
+    char reference[soucet::maxRealTextLength];
+    std::uint64_t compared = 0;
+    for (const bool negative : {false, true}) {
+        for (std::int32_t decimals = 0; decimals <= 2; ++decimals) {
+            for (std::uint64_t digits = 0;; digits += stride) {
+                const soucet::WrittenNumber written{digits, decimals, negative};
+                std::uint32_t cents = 0;
+                if (!soucet::writtenCents(written, cents)) {
+                    break;  // the rest is longer still
+                }
+                // The token: the digits with the full stop placed.
+                char token[32];
+                const std::uint64_t scale = decimals == 2 ? 100 : decimals == 1 ? 10 : 1;
+                if (decimals == 0) {
+                    std::snprintf(token, sizeof token, "%s%" PRIu64, negative ? "-" : "", digits);
+                } else {
+                    std::snprintf(token, sizeof token, "%s%" PRIu64 ".%0*" PRIu64,
+                                  negative ? "-" : "", digits / scale, decimals, digits % scale);
+                }
+                const std::u16string wide(token, token + std::strlen(token));
+                const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
+                const double stored = soucet::storeAsDouble(parsed.value);
+                const std::size_t length = soucet::formatRealStepwise(stored, 8, 2, reference);
+                const std::string expected =
+                    std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
+                field.position = 0;
+                soucet::writeCents(field, cents, negative);
+                const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
+                if (parsed.position != 0 || echoed != expected) {
+                    std::fprintf(stderr, "written \"%s\": field \"%s\", formatted \"%s\"\n",
+                                 token, echoed.c_str(), expected.c_str());
+                    return false;
+                }
+                ++compared;
+            }
+        }
+    }
+    std::printf("writeCents: %" PRIu64 " written numbers (one in %" PRIu64
+                "), the fields of their stored values\n",
+                compared, stride);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -403,6 +497,13 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (!compareFormatter(count, r)) {
+        return 1;
+    }
+    std::fflush(stdout);
+    // About 12.2 million numbers in all: every one in a full run.
+    constexpr std::uint64_t allWritten = 12210000;
+    const std::uint64_t stride = std::max<std::uint64_t>(1, allWritten / std::max<std::uint64_t>(count, 1));
+    if (!compareWrittenCents(stride)) {
         return 1;
     }
     return 0;

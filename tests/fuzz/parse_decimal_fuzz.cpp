@@ -9,6 +9,9 @@
 //   as the buffer, the token ending at the first blank), for the token's
 //   bytes, or it reports the token incomplete exactly when it runs to a
 //   limit that does not end it;
+// - the word-at-a-time reading of short plain tokens gives readPlainToken's
+//   token whenever it takes one, for every limit, and takes every plain
+//   token of at most 7 characters after the sign;
 // - the position is 0 or lies in 1..length+1, and it is the one the number
 //   grammar gives (an independent recogniser below): valid exactly when 0,
 //   otherwise the first character that does not fit, or length+1;
@@ -28,6 +31,8 @@
 #include "input/decimal.h"
 #include "platform/platform.h"
 #include "run/failures.h"
+
+#include <algorithm>
 
 #include <cfloat>
 #include <cmath>
@@ -175,6 +180,33 @@ void checkToken(const std::uint8_t* data, std::size_t size, bool limitEndsToken)
                stepwise.result.value, stepwise.result.position, stepwise.overflow);
 }
 
+// The word-at-a-time reading of short plain tokens against readPlainToken:
+// the input is the buffer, with the limit at every place and the bytes after
+// the limit left as the input has them (then zeros): the same token whenever
+// it takes one, and it takes every plain token of at most 7 characters after
+// the sign.
+void checkShortToken(const std::uint8_t* data, std::size_t size) {
+    std::uint8_t buffer[maxTextLength + 9] = {};
+    std::copy_n(data, size, buffer);
+    for (std::uint32_t limit = 1; limit <= size; ++limit) {
+        soucet::PlainToken word{};
+        soucet::PlainToken plain{};
+        const bool wordTaken = soucet::readShortPlainToken(buffer, limit, word);
+        const bool plainTaken = soucet::readPlainToken(buffer, limit, plain);
+        const std::uint32_t signLength = buffer[0] == '-' || buffer[0] == '+' ? 1 : 0;
+        FUZZ_CHECK(wordTaken ? plainTaken && word.digits == plain.digits &&
+                                   word.fractionDigits == plain.fractionDigits &&
+                                   word.negative == plain.negative && word.length == plain.length
+                             : !plainTaken || plain.length - signLength > 7,
+                   "short token in %zu bytes, limit %u: taken %d (%llu, %d, %d, %u), plain %d "
+                   "(%llu, %d, %d, %u)",
+                   size, limit, wordTaken, static_cast<unsigned long long>(word.digits),
+                   word.fractionDigits, word.negative, word.length, plainTaken,
+                   static_cast<unsigned long long>(plain.digits), plain.fractionDigits,
+                   plain.negative, plain.length);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -223,6 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     checkToken(data, size, false);
     checkToken(data, size, true);
+    checkShortToken(data, size);
 
     const Grammar g = recognise(narrow);
     const bool valid = g.position == 0;
