@@ -144,12 +144,13 @@ inline long double scaleByPowerOfTen(long double v, std::int32_t exponent) {
 
 // The tokens of everyday files: an optional sign, then up to 18 characters
 // of digits with at most one full stop among them, ended by a blank before
-// `limit` (at the 19th character at the latest).  For these the reading is known without the general grammar: the
-// text after the sign is not empty and fits the mantissa syntax, nothing
-// follows it, so the number is valid; with at most 19 digits the
-// step-by-step value is exactly the digits' integer (see the note on
-// gathering digits in decimal.cpp), the scale is minus the number of digits
-// after the full stop, and the sign is the one read.
+// `limit` (at the 19th character at the latest).  For these the reading is
+// known without the general grammar: the text after the sign is not empty
+// and fits the mantissa syntax, nothing follows it, so the number is valid;
+// with at most 19 digits the step-by-step value is exactly the digits'
+// integer (see the note on gathering digits in decimal.cpp), the scale is
+// minus the number of digits after the full stop, and the sign is the one
+// read.
 struct PlainToken {
     std::uint64_t digits;
     std::int32_t fractionDigits;
