@@ -25,10 +25,11 @@ rm -rf "$null_stdin_dir"
 echo "== native and Windows programs on the same files"
 "$here/../compare-with-native.sh" "$native_dir/soucet" "$windows_dir/soucet.exe" wine </dev/null || status=1
 
-# Under wine, a program has been seen (rarely, on a loaded machine, here and
-# in CI) to end with exit code 1 before writing a byte: no report on
-# standard output, none on standard error, in a test that passes on every
-# other run.  soucet writes a report or a failure report on every path of
+# Under wine, a program has been seen to end with exit code 1 before writing
+# a byte: no report on standard output, none on standard error, in a test
+# that passes on every other run (here about once in 3,000 starts on a
+# loaded machine, among them the second of two runs in one directory; once
+# in CI).  soucet writes a report or a failure report on every path of
 # that test, so that outcome is wine's.  A test that fails is run again, up
 # to three runs in all: a fault that shows on every run still fails it.
 echo "== end-to-end suite against $windows_dir/soucet.exe"
