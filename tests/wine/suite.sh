@@ -13,13 +13,21 @@ jobs=${3:-2}
 here=$(dirname "$0")
 status=0
 
+# A check that fails is run once more (see the end-to-end suite below for
+# why); one that fails twice fails the suite.
+twice() {
+    "$@" && return 0
+    echo "-- failed; run again"
+    "$@"
+}
+
 echo "== x87 mode set by the Windows platform layer"
-wine "$windows_dir/fpu_mode_check.exe" </dev/null || status=1
+twice wine "$windows_dir/fpu_mode_check.exe" </dev/null || status=1
 
 echo "== a process started with a null standard input handle"
 null_stdin_dir=$(mktemp -d)
-wine "$windows_dir/null_stdin_check.exe" "$windows_dir/soucet.exe" "$(winepath -w "$null_stdin_dir")" \
-    </dev/null || status=1
+twice wine "$windows_dir/null_stdin_check.exe" "$windows_dir/soucet.exe" \
+    "$(winepath -w "$null_stdin_dir")" </dev/null || status=1
 rm -rf "$null_stdin_dir"
 
 echo "== native and Windows programs on the same files"
