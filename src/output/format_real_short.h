@@ -5,6 +5,7 @@
 
 #include "input/decimal.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -167,6 +168,34 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
            ((word & ~integerMask) << 8);
 }
 
+// The fixed text of cents / 100 with 2 decimals, a minus sign before it when
+// `negative`, right-aligned in 8 characters, as one word with the first
+// character in the lowest byte.  Cents must be below 10^7, and below 10^6
+// with the sign: the text then fits the 8 characters.  The eight digits of
+// the cents (leading zeros included) have the last two moved up past a full
+// stop, which leaves the integer part's five places in bytes 0 to 4.  Its
+// leading zeros become spaces, keeping the units digit; the minus sign takes
+// the place before the first digit shown (there is one: with the sign, the
+// integer part has at most four digits).
+[[gnu::always_inline]] inline std::uint64_t centsField(std::uint32_t cents, bool negative) {
+    const std::uint64_t digits = eightDigits(cents);
+    std::uint64_t field = ((digits >> 8) & 0x000000FFFFFFFFFFULL) | (std::uint64_t{'.'} << 40) |
+                          (digits & 0xFFFF000000000000ULL);
+    // Byte i of the integer places is a leading zero exactly when it and
+    // every byte below it are '0'; bytes 1 to 4 of `digits` are those places
+    // 0 to 3, and the units place is never blanked.
+    const std::uint64_t values = (digits >> 8) - 0x0000000030303030ULL;
+    const int leadingZeros =
+        std::countr_zero((values & 0x00000000FFFFFFFFULL) | (std::uint64_t{1} << 32)) / 8;
+    const std::uint64_t blank = (std::uint64_t{1} << (8 * leadingZeros)) - 1;
+    field = (field & ~blank) | (0x2020202020202020ULL & blank);
+    if (negative) {
+        const int signPlace = 8 * (leadingZeros - 1);
+        field = (field & ~(std::uint64_t{0xFF} << signPlace)) | (std::uint64_t{'-'} << signPlace);
+    }
+    return field;
+}
+
 // The short fixed form whose text does not fit one word (see fixedWord).
 [[gnu::noinline]] std::size_t putLongerFixed(char* out, std::size_t length, std::uint64_t rounded,
                                              std::int32_t e, std::int32_t decimals, bool lead,
@@ -253,11 +282,76 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     return length;
 }
 
+#if defined(__SIZEOF_INT128__)
+// formatReal's text with 2 decimals for a value below 2^16 in magnitude,
+// decided from the value's bits: the cents nearest to |value| * 100,
+// computed exactly, unless that product lies within 2^-20 of a half cent;
+// 0 (no text) then and for any other value.  Writes up to 8 bytes past the
+// text, within formatReal's room.
+//
+// Why it is formatShortFixed's text.  That prints floor(W + 0.5) cents, for
+// W = D * 10^(e - 15) with D = rint(m * 10^17) (see formatShortFixed).  W is
+// within |value| * 100 * 2^-61 + 0.5 * 10^(e - 15) of E = |value| * 100: m
+// comes from |value| by at most three roundings to 64 bits, the product by
+// one more, and D by rint; and 10^e <= max(1, |value|) < 2^16.  That is
+// below 2^16 * 100 * 2^-61 + 2^16 * 10^-15 < 2^-33.  When E's fraction is
+// more than 2^-20 away from 0.5, no whole number lies between W + 0.5 and
+// E + 0.5, so floor(W + 0.5) is E rounded to the nearest, found here from
+// E = significand * 100 / 2^shift in integer arithmetic.  Below 2^16 the
+// fixed text has at most five integer digits, the sign aside: the word of
+// centsField, without its leading spaces.
+[[gnu::always_inline]] inline std::size_t formatTwoDecimalsFromBits(long double value, char* out) {
+    const Bits80 bits = bitsOf(value);
+    const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
+    const bool negative = (bits.signAndExponent & 0x8000) != 0;
+    if (exponentBits >= exponentBias + 16) {
+        return 0;  // 2^16 or more, infinities and NaNs
+    }
+    // |value| = significand * 2^-shift; an exponent field of 0 (zero and the
+    // denormals) scales as 1 does.  The shift is 48 or more.
+    const std::int32_t shift = exponentBias + 63 - (exponentBits == 0 ? 1 : exponentBits);
+    std::uint64_t cents = 0;
+    if (shift < 121) {
+        const Uint128 product = Uint128{bits.significand} * 100;  // below 2^71
+        const Uint128 fraction = product & ((Uint128{1} << shift) - 1);
+        const Uint128 half = Uint128{1} << (shift - 1);
+        const Uint128 margin = Uint128{1} << (shift - 20);
+        if (fraction + margin >= half && fraction <= half + margin) {
+            return 0;  // near a half cent: the 80-bit steps decide
+        }
+        cents = static_cast<std::uint64_t>(product >> shift) + (fraction > half ? 1 : 0);
+    }
+    // A shift of 121 or more leaves E below 2^71 * 2^-121: no cents at all.
+    if (cents >= (negative ? 1000000U : 10000000U)) {
+        return 0;
+    }
+    std::uint64_t field = centsField(static_cast<std::uint32_t>(cents), negative);
+    // The leading spaces are the bytes that are 0 once spaces are taken out;
+    // the field always shows a digit.
+    const int spaces = std::countr_zero(field ^ 0x2020202020202020ULL) / 8;
+    field >>= 8 * spaces;
+    if constexpr (std::endian::native == std::endian::big) {
+        field = __builtin_bswap64(field);
+    }
+    std::memcpy(out, &field, sizeof field);
+    return static_cast<std::size_t>(8 - spaces);
+}
+#endif
+
 // formatShortFixed as formatReal and writeFixed call it: the report's 2
-// decimals get a copy of their own, with the count fixed.
+// decimals get a copy of their own, with the count fixed, and the values of
+// everyday magnitudes their text from the bits.
 [[gnu::always_inline]] inline std::size_t formatShortFixedField(long double value,
                                                                 std::int32_t decimals, char* out) {
-    return decimals == 2 ? formatShortFixed(value, 2, out) : formatShortFixed(value, decimals, out);
+    if (decimals == 2) {
+#if defined(__SIZEOF_INT128__)
+        if (const std::size_t length = formatTwoDecimalsFromBits(value, out); length != 0) {
+            return length;
+        }
+#endif
+        return formatShortFixed(value, 2, out);
+    }
+    return formatShortFixed(value, decimals, out);
 }
 
 }  // namespace soucet::format_detail

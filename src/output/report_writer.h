@@ -49,28 +49,7 @@ void appendField(TextFile& file, std::uint64_t field);
 // the sign: the text then fills at most the 8 characters.
 inline constexpr std::uint32_t centsFieldWidth = 8;
 [[gnu::always_inline]] inline void writeCents(TextFile& file, std::uint32_t cents, bool negative) {
-    // The field as one word, its first character in the lowest byte: the
-    // eight digits of the cents (leading zeros included) with the last two
-    // moved up past a full stop, which leaves the integer part's five
-    // places in bytes 0 to 4.  Its leading zeros become spaces, keeping the
-    // units digit; the minus sign takes the place before the first digit
-    // shown (there is one: with the sign, the integer part has at most four
-    // digits).
-    const std::uint64_t digits = format_detail::eightDigits(cents);
-    std::uint64_t field = ((digits >> 8) & 0x000000FFFFFFFFFFULL) |
-                          (std::uint64_t{'.'} << 40) | (digits & 0xFFFF000000000000ULL);
-    // Byte i of the integer places is a leading zero exactly when it and
-    // every byte below it are '0'; bytes 1 to 4 of `digits` are those places
-    // 0 to 3, and the units place is never blanked.
-    const std::uint64_t values = (digits >> 8) - 0x0000000030303030ULL;
-    const int leadingZeros =
-        std::countr_zero((values & 0x00000000FFFFFFFFULL) | (std::uint64_t{1} << 32)) / 8;
-    const std::uint64_t blank = (std::uint64_t{1} << (8 * leadingZeros)) - 1;
-    field = (field & ~blank) | (0x2020202020202020ULL & blank);
-    if (negative) {
-        const int signPlace = 8 * (leadingZeros - 1);
-        field = (field & ~(std::uint64_t{0xFF} << signPlace)) | (std::uint64_t{'-'} << signPlace);
-    }
+    std::uint64_t field = format_detail::centsField(cents, negative);
     if constexpr (std::endian::native == std::endian::big) {
         field = __builtin_bswap64(field);
     }

@@ -357,6 +357,28 @@ long double nearDecimal(Random& r) {
     return r.chance(30) ? -v : v;
 }
 
+// Values near a half cent below 2^16, where the text of two decimals is
+// decided from the value's bits only outside a margin: the 80-bit value of
+// a number with a 5 in the third decimal, moved by 0 to 2^50 units of its
+// last place either way.
+long double nearHalfCent(Random& r) {
+    const std::string text = std::to_string(r.next() % 6600000ULL) + "5";
+    const std::string decimal = text.size() <= 3
+                                    ? "0." + std::string(3 - text.size(), '0') + text
+                                    : text.substr(0, text.size() - 3) + "." + text.substr(text.size() - 3);
+    const long double half =
+        soucet::parseDecimalStepwise(std::u16string(decimal.begin(), decimal.end())).value;
+    std::uint64_t significand = 0;
+    std::uint16_t signAndExponent = 0;
+    std::memcpy(&significand, &half, sizeof significand);
+    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&half) + 8, sizeof signAndExponent);
+    const std::uint64_t offset = r.chance(20) ? 0 : r.next() >> (14 + r.below(50));
+    significand = r.chance(50) ? significand + offset : significand - offset;
+    significand |= std::uint64_t{1} << 63;  // stays a normal value
+    return from80(significand,
+                  static_cast<std::uint16_t>(signAndExponent | (r.chance(30) ? 0x8000 : 0)));
+}
+
 long double value(Random& r) {
     switch (r.below(8)) {
     case 0: {  // any double
@@ -375,6 +397,7 @@ long double value(Random& r) {
         const auto cents = static_cast<std::int64_t>(r.next() % 200000000ULL) - 100000000;
         return static_cast<double>(cents) / 100.0;
     }
+    case 4: return nearHalfCent(r);
     default: return nearDecimal(r);
     }
 }
