@@ -79,6 +79,15 @@ TEST(FormatReal, ReportFieldCases) {
     }
 }
 
+// 80-bit values a hair below a half cent: the value times 100 lies below
+// the half by less than the 80-bit steps' error, which then round it up.
+// Rounding the exact value would give the cent below.
+TEST(FormatReal, AHairBelowAHalfCentTheEightyBitStepsDecide) {
+    EXPECT_EQ(field(0xe.fcd866666666666p+12L, 8, 2), "61389.53");
+    EXPECT_EQ(field(-0xe.fcd866666666666p+12L, 8, 2), "-61389.53");
+    EXPECT_EQ(field(0x1.eb851eb851eb851ep-7L, 8, 2), "    0.02");  // 0.015 in 80 bits
+}
+
 struct FormCase {
     long double value;
     std::int32_t width;
