@@ -11,6 +11,8 @@ native_dir=$(realpath "$1")
 windows_dir=$(realpath "$2")
 jobs=${3:-2}
 here=$(dirname "$0")
+# Every Windows program starts through start.sh (see there).
+start=$(realpath "$here/start.sh")
 status=0
 
 # A check that fails is run once more (see the end-to-end suite below for
@@ -22,26 +24,26 @@ twice() {
 }
 
 echo "== x87 mode set by the Windows platform layer"
-twice wine "$windows_dir/fpu_mode_check.exe" </dev/null || status=1
+twice "$start" "$windows_dir/fpu_mode_check.exe" </dev/null || status=1
 
 echo "== a process started with a null standard input handle"
 null_stdin_dir=$(mktemp -d)
-twice wine "$windows_dir/null_stdin_check.exe" "$windows_dir/soucet.exe" \
+twice "$start" "$windows_dir/null_stdin_check.exe" "$windows_dir/soucet.exe" \
     "$(winepath -w "$null_stdin_dir")" </dev/null || status=1
 rm -rf "$null_stdin_dir"
 
 echo "== native and Windows programs on the same files"
-"$here/../compare-with-native.sh" "$native_dir/soucet" "$windows_dir/soucet.exe" wine </dev/null || status=1
+"$here/../compare-with-native.sh" "$native_dir/soucet" "$windows_dir/soucet.exe" "$start" \
+    </dev/null || status=1
 
 # Under wine, a program has been seen to end with exit code 1 before writing
 # a byte: no report on standard output, none on standard error, in a test
-# that passes on every other run (here about once in 3,000 starts on a
-# loaded machine, among them the second of two runs in one directory; once
-# in CI).  soucet writes a report or a failure report on every path of
-# that test, so that outcome is wine's.  A test that fails is run again, up
-# to three runs in all: a fault that shows on every run still fails it.
+# that passes on every other run (once in CI; here about once in 400 to
+# 3,000 starts on a loaded machine).  That is wine failing to start it (see
+# start.sh, which makes it rarer).  A test that fails is run again, up to
+# three runs in all: a fault that shows on every run still fails it.
 echo "== end-to-end suite against $windows_dir/soucet.exe"
-SOUCET_E2E_PROGRAM="$windows_dir/soucet.exe" SOUCET_E2E_LAUNCHER=wine \
+SOUCET_E2E_PROGRAM="$windows_dir/soucet.exe" SOUCET_E2E_LAUNCHER="$start" \
     ctest --test-dir "$native_dir" -R '^EndToEnd\.' --no-tests=error --output-on-failure \
     --repeat until-pass:3 -j "$jobs" </dev/null || status=1
 
