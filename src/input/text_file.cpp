@@ -104,12 +104,6 @@ void openInput(TextFile& file) {
     return readByteSlow(file);
 }
 
-[[gnu::always_inline]] inline void noteWritten(const PlainToken& token, WrittenNumber& written) {
-    written.digits = token.digits;
-    written.fractionDigits = token.fractionDigits;
-    written.negative = token.negative;
-}
-
 // Makes the byte that readByte has just handed out the next one again.
 void stepBack(TextFile& file) { --file.position; }
 
@@ -211,7 +205,7 @@ long double readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
     PlainToken plain;
     if (complete && readPlainToken(start, limitEndsToken ? maxTokenLength : available, plain)) {
         file.position += plain.length;
-        noteWritten(plain, written);
+        written = writtenBy(plain);
         return plainTokenValue(plain);
     }
     const DecimalToken token =
@@ -259,7 +253,7 @@ long double readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
     // The token's bytes with a blank after them read as the token alone.
     bytes[length] = ' ';
     if (readShortPlainToken(bytes, length + 1, plain) || readPlainToken(bytes, length + 1, plain)) {
-        noteWritten(plain, written);
+        written = writtenBy(plain);
         return plainTokenValue(plain);
     }
     DecimalResult result = parseDecimal(bytes, length);

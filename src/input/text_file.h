@@ -82,6 +82,11 @@ struct WrittenNumber {
     bool negative = false;
 };
 
+// What a plain token wrote.
+inline WrittenNumber writtenBy(const PlainToken& token) {
+    return {token.digits, token.fractionDigits, token.negative};
+}
+
 // readValue the long way: blanks through readByte, which refills the
 // buffer and opens standard input, and any token.
 long double readValueThroughBuffer(TextFile& file, WrittenNumber& written);
@@ -124,9 +129,7 @@ long double readValueThroughBuffer(TextFile& file, WrittenNumber& written);
         if (position < end && readShortPlainToken(file.buffer + position, end - position, token))
             [[likely]] {
             file.position = position + token.length;
-            written.digits = token.digits;
-            written.fractionDigits = token.fractionDigits;
-            written.negative = token.negative;
+            written = writtenBy(token);
             return plainTokenValue(token);
         }
     }
