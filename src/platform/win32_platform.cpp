@@ -218,7 +218,18 @@ public:
         record.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
         record.ExceptionAddress = const_cast<void*>(failureAddress);
         CONTEXT context{};
+#if defined(__x86_64__)
         RtlCaptureContext(&context);
+#else
+        // No captured context on 32-bit x86: there RtlCaptureContext takes
+        // its caller's frame through EBP, reading the saved EBP at [EBP] and
+        // the return address at [EBP+4].  Optimised code keeps no frame
+        // pointer, so EBP holds one of its own values (1 after a floating-
+        // point fault, for one), and the read faults: the failure would end
+        // the process unreported.  The filter asks only for the record's
+        // code; an empty context (ContextFlags 0: no register in it is
+        // valid) serves it.
+#endif
         EXCEPTION_POINTERS pointers{&record, &context};
         if (UnhandledExceptionFilter(&pointers) != EXCEPTION_CONTINUE_SEARCH) {
             return;
