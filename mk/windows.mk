@@ -2,20 +2,28 @@
 # tests under wine.
 #
 #   make windows       build-win64/soucet.exe and build-win32/soucet.exe
-#   make test-windows  the x87 mode check, the native-against-Windows
-#                      comparison and the end-to-end suite, all run against
+#   make test-windows  the x87 mode check, the start with a null standard
+#                      input, the native-against-Windows comparison and the
+#                      end-to-end suite, all run against
 #                      build-win64/soucet.exe under wine
+#   make test-win32    the same against build-win32/soucet.exe under 32-bit
+#                      wine, with memory running out as well
 #
-# The 32-bit executable is built but not run: this machine cannot run 32-bit
-# code, and wine32 is itself a 32-bit program.  Its x87 code comes from the
-# same sources and the same compiler as the 32-bit Linux build, which
-# make test-i686 runs under qemu-i386.
+# The 32-bit wine loader is a 32-bit Linux program.  On a kernel that runs no
+# 32-bit x86 code itself, it runs through qemu-i386 registered with
+# binfmt_misc (tests/wine/register-qemu-i386.sh, as root; .ci/run does it).
 WIN64_DIR ?= build-win64
 WIN32_DIR ?= build-win32
 MINGW64_CXX ?= x86_64-w64-mingw32-g++-posix
+MINGW32_CXX ?= i686-w64-mingw32-g++-posix
+# The 64-bit programs are started by the 64-bit loader itself, so that
+# test-windows needs no 32-bit code; `wine` starts the 32-bit ones.
+WINE64 ?= $(firstword $(wildcard /usr/lib/wine/wine64) wine)
+WINE32 ?= wine
 WINDOWS_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DSOUCET_TESTS=OFF
+WINDOWS_CHECK_FLAGS = -std=c++20 -O2 -Wall -Wextra -Wpedantic -static -static-libgcc -static-libstdc++
 
-.PHONY: windows windows64 windows32 windows-checks test-windows
+.PHONY: windows windows64 windows32 windows-checks windows32-checks test-windows test-win32
 
 windows: windows64 windows32
 
@@ -27,16 +35,33 @@ windows32:
 	cmake -S . -B $(WIN32_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw32.cmake $(WINDOWS_CMAKE_FLAGS)
 	cmake --build $(WIN32_DIR) -j $(JOBS)
 
-# The x87 mode check links the Windows platform layer from the 64-bit build.
+# The checks of each executable, built with its compiler; the x87 mode check
+# links the Windows platform layer of that build.
+define windows_checks
+	$(1) $(WINDOWS_CHECK_FLAGS) -Isrc tests/wine/fpu_mode_check.cpp $(2)/libsoucet_core.a \
+	    -o $(2)/fpu_mode_check.exe
+	$(1) $(WINDOWS_CHECK_FLAGS) -municode tests/wine/null_stdin_check.cpp \
+	    -o $(2)/null_stdin_check.exe
+	$(1) $(WINDOWS_CHECK_FLAGS) -municode tests/wine/memory_check.cpp \
+	    -o $(2)/memory_check.exe
+	$(1) $(WINDOWS_CHECK_FLAGS) -shared tests/wine/exhaust_memory.cpp \
+	    -o $(2)/exhaust_memory.dll
+endef
+
 windows-checks: windows64
-	$(MINGW64_CXX) -std=c++20 -O2 -Wall -Wextra -Wpedantic -Isrc \
-	    tests/wine/fpu_mode_check.cpp $(WIN64_DIR)/libsoucet_core.a \
-	    -static -static-libgcc -static-libstdc++ -o $(WIN64_DIR)/fpu_mode_check.exe
-	$(MINGW64_CXX) -std=c++20 -O2 -Wall -Wextra -Wpedantic -municode \
-	    tests/wine/null_stdin_check.cpp \
-	    -static -static-libgcc -static-libstdc++ -o $(WIN64_DIR)/null_stdin_check.exe
+	$(call windows_checks,$(MINGW64_CXX),$(WIN64_DIR))
+
+windows32-checks: windows32
+	$(call windows_checks,$(MINGW32_CXX),$(WIN32_DIR))
 
 # Needs the native build as well: the end-to-end suite is a native test
 # program, and the comparison runs the native program beside the Windows one.
 test-windows: build windows-checks
-	tests/wine/with-prefix.sh tests/wine/suite.sh $(BUILD_DIR) $(WIN64_DIR) $(JOBS) </dev/null
+	tests/wine/check-pe-machine.sh $(WIN64_DIR)/soucet.exe x86-64
+	SOUCET_WINE=$(WINE64) tests/wine/with-prefix.sh \
+	    tests/wine/suite.sh $(BUILD_DIR) $(WIN64_DIR) $(JOBS) </dev/null
+
+test-win32: build windows32-checks
+	tests/wine/check-pe-machine.sh $(WIN32_DIR)/soucet.exe i386
+	SOUCET_WINE=$(WINE32) tests/wine/with-prefix.sh \
+	    tests/wine/suite.sh $(BUILD_DIR) $(WIN32_DIR) $(JOBS) </dev/null

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Starts a Windows program under wine, with the address space laid out
-# without randomisation where the system allows it.
+# Starts a Windows program under wine ($SOUCET_WINE, default `wine`), with
+# the address space laid out without randomisation where the system allows
+# it.
 #
 #   tests/wine/start.sh PROGRAM.exe [ARGUMENT...]
 #
@@ -10,7 +11,8 @@
 # address it needs for that is already taken, and "recvmsg: Connection reset
 # by peer".  In 1,350 starts on a loaded machine this happened 3 times with
 # randomisation and never without it.
+wine=${SOUCET_WINE:-wine}
 if setarch "$(uname -m)" -R true 2>/dev/null; then
-    exec setarch "$(uname -m)" -R wine "$@"
+    exec setarch "$(uname -m)" -R "$wine" "$@"
 fi
-exec wine "$@"
+exec "$wine" "$@"

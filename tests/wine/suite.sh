@@ -1,8 +1,11 @@
 #!/bin/bash
 # The Windows executable's tests under wine; run inside with-prefix.sh.
 #
-#   tests/wine/suite.sh NATIVE_BUILD_DIR WIN64_BUILD_DIR [JOBS]
+#   tests/wine/suite.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR [JOBS]
 #
+# WINDOWS_BUILD_DIR holds soucet.exe and the checks built with the same
+# compiler (make windows-checks, make windows32-checks); SOUCET_WINE is the
+# wine loader that starts them.
 # Every part runs even when an earlier one fails; the exit code is 0 only
 # when all of them pass.
 set -uo pipefail
@@ -14,6 +17,8 @@ here=$(dirname "$0")
 # Every Windows program starts through start.sh (see there).
 start=$(realpath "$here/start.sh")
 status=0
+
+windows_path() { "${SOUCET_WINE:-wine}" winepath -w "$1" </dev/null 2>/dev/null; }
 
 # A check that fails is run once more (see the end-to-end suite below for
 # why); one that fails twice fails the suite.
@@ -29,8 +34,15 @@ twice "$start" "$windows_dir/fpu_mode_check.exe" </dev/null || status=1
 echo "== a process started with a null standard input handle"
 null_stdin_dir=$(mktemp -d)
 twice "$start" "$windows_dir/null_stdin_check.exe" "$windows_dir/soucet.exe" \
-    "$(winepath -w "$null_stdin_dir")" </dev/null || status=1
+    "$(windows_path "$null_stdin_dir")" </dev/null || status=1
 rm -rf "$null_stdin_dir"
+
+echo "== memory running out"
+memory_dir=$(mktemp -d)
+twice "$start" "$windows_dir/memory_check.exe" "$windows_dir/soucet.exe" \
+    "$(windows_path "$windows_dir/exhaust_memory.dll")" "$(windows_path "$memory_dir")" \
+    </dev/null || status=1
+rm -rf "$memory_dir"
 
 echo "== native and Windows programs on the same files"
 "$here/../compare-with-native.sh" "$native_dir/soucet" "$windows_dir/soucet.exe" "$start" \

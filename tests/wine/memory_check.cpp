@@ -1,0 +1,177 @@
+// Runs the program with its memory run out: each run starts it suspended,
+// has exhaust_memory.dll loaded into it before its entry point (a queued
+// call of LoadLibraryW, which the starting thread makes once the process's
+// own DLLs are loaded), and lets it go.
+//
+//   memory_check.exe PROGRAM.exe EXHAUST_MEMORY.dll DIRECTORY
+//
+// DIRECTORY is made the program's working directory; the check writes its
+// mereni.txt and the files that take the program's input and output.
+//
+// Memory that runs out is reported as "Out of memory", with exit code 1 and
+// whatever of the report was written before; a run that needs none of what
+// is missing completes; a failure of another kind is still reported as
+// itself.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+HANDLE createFile(const std::wstring& path, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void writeWhole(const std::wstring& path, const std::string& data) {
+    HANDLE file = createFile(path, CREATE_ALWAYS);
+    DWORD written = 0;
+    WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string contents(HANDLE file) {
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    std::string data;
+    char buffer[512];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        data.append(buffer, got);
+    }
+    return data;
+}
+
+struct Outcome {
+    DWORD exitCode = 0;
+    std::string out;
+    std::string err;
+    bool started = false;
+};
+
+Outcome run(const std::wstring& program, const std::wstring& dll, const std::wstring& directory,
+            unsigned leaveBytes) {
+    Outcome outcome;
+    HANDLE in = createFile(directory + L"\\in.txt", CREATE_ALWAYS);
+    HANDLE out = createFile(directory + L"\\out.txt", CREATE_ALWAYS);
+    HANDLE err = createFile(directory + L"\\err.txt", CREATE_ALWAYS);
+    SetEnvironmentVariableW(L"SOUCET_LEAVE_BYTES", std::to_wstring(leaveBytes).c_str());
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + program + L"\"";
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                        CREATE_SUSPENDED, nullptr, directory.c_str(), &startup, &process)) {
+        std::fprintf(stderr, "FAILED: cannot start the program (%lu)\n", GetLastError());
+        return outcome;
+    }
+    SIZE_T pathSize = (dll.size() + 1) * sizeof(wchar_t);
+    void* remotePath = VirtualAllocEx(process.hProcess, nullptr, pathSize, MEM_COMMIT | MEM_RESERVE,
+                                      PAGE_READWRITE);
+    auto loadLibrary = reinterpret_cast<PAPCFUNC>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    if (remotePath == nullptr ||
+        !WriteProcessMemory(process.hProcess, remotePath, dll.c_str(), pathSize, nullptr) ||
+        QueueUserAPC(loadLibrary, process.hThread, reinterpret_cast<ULONG_PTR>(remotePath)) == 0) {
+        std::fprintf(stderr, "FAILED: cannot load %ls into the program (%lu)\n", dll.c_str(),
+                     GetLastError());
+        TerminateProcess(process.hProcess, 99);
+    } else {
+        outcome.started = true;
+    }
+    ResumeThread(process.hThread);
+    WaitForSingleObject(process.hProcess, 60000);
+    GetExitCodeProcess(process.hProcess, &outcome.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    outcome.out = contents(out);
+    outcome.err = contents(err);
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+    return outcome;
+}
+
+// The failure report with its address digits as ########.
+std::string masked(std::string err) {
+    const std::string at = " at ";
+    std::size_t position = err.find(at);
+    if (position != std::string::npos && position + at.size() + 8 <= err.size()) {
+        bool digits = true;
+        for (std::size_t i = position + at.size(); i < position + at.size() + 8; ++i) {
+            digits = digits && ((err[i] >= '0' && err[i] <= '9') || (err[i] >= 'A' && err[i] <= 'F'));
+        }
+        if (digits) {
+            err.replace(position + at.size(), 8, "########");
+        }
+    }
+    return err;
+}
+
+std::string report(const char* className, const char* message) {
+    return "Exception " + std::string(className) + " in module soucet.exe at ########.\r\n" +
+           message + ".\r\n\r\n";
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: memory_check PROGRAM.exe EXHAUST_MEMORY.dll DIRECTORY\n");
+        return 2;
+    }
+    std::wstring program = argv[1];
+    std::wstring dll = argv[2];
+    std::wstring directory = argv[3];
+
+    struct Case {
+        const char* name;
+        const char* data;
+        unsigned leaveBytes;
+        DWORD exitCode;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        // The bad-entry line is the first text that needs memory: the
+        // report so far, then the failure.
+        {"nothing left", "12.5\r\n7.25\r\nabc\r\n3\r\n-1.75\r\n", 0, 1,
+         "   12.50\r\n    7.25\r\n    0.00", report("EOutOfMemory", "Out of memory")},
+        // One small block is all the run needs: each text's memory is given
+        // back before the next.
+        {"one small block left", "12.5\r\n7.25\r\nabc\r\n3\r\n-1.75\r\n", 64, 0,
+         "   12.50\r\n    7.25\r\n    0.00 --- Chybny udaj na radce 3\r\n    3.00\r\n   -1.75\r\n"
+         "----------\r\n   21.00\r\n",
+         ""},
+        // Raising a failure and reporting it need no memory.
+        {"an overflow with no memory left", "abc\r\n1e400\r\n", 64, 1,
+         "    0.00 --- Chybny udaj na radce 1\r\n", report("EOverflow", "Floating point overflow")},
+    };
+    int failures = 0;
+    for (const Case& c : cases) {
+        writeWhole(directory + L"\\mereni.txt", c.data);
+        Outcome outcome = run(program, dll, directory, c.leaveBytes);
+        std::string err = masked(outcome.err);
+        bool same = outcome.started && outcome.exitCode == c.exitCode && outcome.out == c.out &&
+                    err == c.err;
+        if (!same) {
+            std::fprintf(stderr,
+                         "FAILED: %s: exit code %lu (expected %lu)\n--- standard output:\n%s\n"
+                         "--- expected:\n%s\n--- standard error:\n%s\n--- expected:\n%s\n",
+                         c.name, outcome.exitCode, c.exitCode, outcome.out.c_str(), c.out.c_str(),
+                         err.c_str(), c.err.c_str());
+            ++failures;
+        }
+        std::printf("memory running out, %s: %s\n", c.name, same ? "ok" : "wrong");
+    }
+    return failures == 0 ? 0 : 1;
+}
