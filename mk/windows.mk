@@ -7,7 +7,7 @@
 #                      end-to-end suite, all run against
 #                      build-win64/soucet.exe under wine
 #   make test-win32    the same against build-win32/soucet.exe under 32-bit
-#                      wine, with memory running out as well
+#                      wine, and memory running out
 #
 # The 32-bit wine loader is a 32-bit Linux program.  On a kernel that runs no
 # 32-bit x86 code itself, it runs through qemu-i386 registered with
@@ -42,17 +42,21 @@ define windows_checks
 	    -o $(2)/fpu_mode_check.exe
 	$(1) $(WINDOWS_CHECK_FLAGS) -municode tests/wine/null_stdin_check.cpp \
 	    -o $(2)/null_stdin_check.exe
-	$(1) $(WINDOWS_CHECK_FLAGS) -municode tests/wine/memory_check.cpp \
-	    -o $(2)/memory_check.exe
-	$(1) $(WINDOWS_CHECK_FLAGS) -shared tests/wine/exhaust_memory.cpp \
-	    -o $(2)/exhaust_memory.dll
 endef
 
 windows-checks: windows64
 	$(call windows_checks,$(MINGW64_CXX),$(WIN64_DIR))
 
+# Memory running out is checked for the 32-bit executable alone: it takes
+# the whole address space from the program, which wine does in about a
+# second for 2 GiB but not in minutes for the 128 TiB of a 64-bit process
+# (wine keeps a protection byte for every page it reserves).
 windows32-checks: windows32
 	$(call windows_checks,$(MINGW32_CXX),$(WIN32_DIR))
+	$(MINGW32_CXX) $(WINDOWS_CHECK_FLAGS) -municode tests/wine/memory_check.cpp \
+	    -o $(WIN32_DIR)/memory_check.exe
+	$(MINGW32_CXX) $(WINDOWS_CHECK_FLAGS) -shared tests/wine/exhaust_memory.cpp \
+	    -o $(WIN32_DIR)/exhaust_memory.dll
 
 # Needs the native build as well: the end-to-end suite is a native test
 # program, and the comparison runs the native program beside the Windows one.

@@ -89,7 +89,12 @@ Outcome run(const std::wstring& program, const std::wstring& dll, const std::wst
         outcome.started = true;
     }
     ResumeThread(process.hThread);
-    WaitForSingleObject(process.hProcess, 60000);
+    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
+        std::fprintf(stderr, "FAILED: the program still runs after a minute; ended\n");
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        outcome.started = false;
+    }
     GetExitCodeProcess(process.hProcess, &outcome.exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

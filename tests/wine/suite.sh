@@ -38,11 +38,17 @@ twice "$start" "$windows_dir/null_stdin_check.exe" "$windows_dir/soucet.exe" \
 rm -rf "$null_stdin_dir"
 
 echo "== memory running out"
-memory_dir=$(mktemp -d)
-twice "$start" "$windows_dir/memory_check.exe" "$windows_dir/soucet.exe" \
-    "$(windows_path "$windows_dir/exhaust_memory.dll")" "$(windows_path "$memory_dir")" \
-    </dev/null || status=1
-rm -rf "$memory_dir"
+if [ -e "$windows_dir/memory_check.exe" ]; then
+    memory_dir=$(mktemp -d)
+    twice "$start" "$windows_dir/memory_check.exe" "$windows_dir/soucet.exe" \
+        "$(windows_path "$windows_dir/exhaust_memory.dll")" "$(windows_path "$memory_dir")" \
+        </dev/null || status=1
+    rm -rf "$memory_dir"
+else
+    # See windows32-checks in mk/windows.mk.
+    echo "-- skipped: no memory_check.exe here; taking a 64-bit program's whole address space" \
+        "takes wine far too long"
+fi
 
 echo "== native and Windows programs on the same files"
 "$here/../compare-with-native.sh" "$native_dir/soucet" "$windows_dir/soucet.exe" "$start" \
