@@ -5,8 +5,10 @@
 #                    compilers of make windows)
 #   make dist-check  checks what make dist left in dist/: the package's
 #                    contents, lintian, the packaged program run on the
-#                    example, the zips' contents and executables, SHA256SUMS
-#                    (needs lintian, unzip, file and mandoc)
+#                    example, the zips' contents, each zip's soucet.exe run
+#                    under wine on the example and on an overflow, SHA256SUMS
+#                    (needs lintian, unzip, file, mandoc, and wine with
+#                    wine64 and wine32 as make test-windows and test-win32)
 
 DIST_DIR ?= dist
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the release files that make-dist.sh left in DIST_DIR: the Debian
 # package's contents and control fields, lintian, the packaged program run on
-# the packaged example, the Windows zips' contents and executable kinds, and
-# SHA256SUMS.  Every failed check is listed; the status is 1 if any failed.
+# the packaged example, the Windows zips' contents and executable kinds, each
+# zip's program run on its example under wine, and SHA256SUMS.  Every failed check is listed; the status is 1 if any failed.
 #
 # Usage: packaging/check-dist.sh BUILD_DIR DIST_DIR
 set -euo pipefail
@@ -11,7 +11,7 @@ source packaging/lib.sh
 
 (($# == 2)) || die "usage: $0 BUILD_DIR DIST_DIR"
 build_dir=$1 dist_dir=$2
-for tool in dpkg-deb lintian unzip file mandoc sha256sum; do
+for tool in dpkg-deb lintian unzip file mandoc sha256sum wine wineserver; do
     command -v "$tool" >/dev/null || die "$tool is not installed"
 done
 version=$(project_version "$build_dir")
@@ -122,6 +122,37 @@ check_zip() {  # zip-name file(1) kind
 }
 check_zip "$zip64" 'PE32+ executable (console) x86-64'
 check_zip "$zip32" 'PE32 executable (console) Intel 80386'
+
+# Each zip's program on the zip's example under wine (the 64-bit one started
+# by the 64-bit loader, the 32-bit one by 32-bit wine), its pause answered by
+# /dev/null; then on an overflow, whose failure report 1.0.0's 32-bit program
+# never wrote.  One wine prefix serves both.
+wine64=$(command -v /usr/lib/wine/wine64 || echo wine)
+for zip in "$zip64" "$zip32"; do
+    mkdir "$work/$zip/overflow"
+    printf '1e400\r\n' >"$work/$zip/overflow/mereni.txt"
+done
+start=$PWD/tests/wine/start.sh tests/wine/with-prefix.sh bash -c '
+    for run in "$@"; do
+        dir=${run%%=*} loader=${run#*=}
+        for place in "$dir" "$dir/overflow"; do
+            status=0
+            (cd "$place" && SOUCET_WINE=$loader "$start" "$dir/soucet.exe" </dev/null >report 2>errors) ||
+                status=$?
+            echo "$status" >"$place/status"
+        done
+    done' check-dist "$work/$zip64=$wine64" "$work/$zip32=wine" </dev/null ||
+    fail "a wine prefix for the Windows programs"
+windows_failure_report=$'^Exception EOverflow in module soucet.exe at [0-9A-F]{8}\\.\r\nFloating point overflow\\.\r\n\r\n\\.$'
+for zip in "$zip64" "$zip32"; do
+    dir=$work/$zip
+    check "$zip: soucet.exe exits 0 on the example under wine" test "$(cat "$dir/status" 2>/dev/null)" = 0
+    same_lines "$zip: soucet.exe's report on the example" "$expected_report" "$(od -An -c "$dir/report")"
+    check "$zip: nothing on standard error" test ! -s "$dir/errors"
+    check "$zip: an overflow exits 1" test "$(cat "$dir/overflow/status" 2>/dev/null)" = 1
+    errors=$(cat "$dir/overflow/errors" 2>/dev/null; echo .)
+    check "$zip: the overflow's failure report" eval '[[ $errors =~ $windows_failure_report ]]'
+done
 
 # --- SHA256SUMS ---------------------------------------------------------
 same_lines "SHA256SUMS lists the three files" "$(printf '%s\n' "$deb" "$zip64" "$zip32" | sort)" \
