@@ -552,7 +552,8 @@ TEST(EndToEnd, MemoryRunningOutFromAnyAllocationOn) {
     const std::string failingMalloc = environmentOr("SOUCET_E2E_FAILING_MALLOC", "");
     const char* preloadVariable = "LD_PRELOAD";
     std::string preload = SOUCET_FAILING_MALLOC;
-    SKIP_FOR_WINDOWS_PROGRAM("its memory is made to run out by tests/wine/memory_check instead");
+    SKIP_FOR_WINDOWS_PROGRAM("its memory is made to run out by tests/wine/memory_check instead, "
+                             "for the 32-bit executable");
     if (!launcher.empty()) {
         if (fs::path(launcher).filename().string().rfind("qemu-", 0) != 0 || failingMalloc.empty()) {
             GTEST_SKIP() << "under " << launcher << ": the emulator has a heap of its own, and no "
