@@ -64,5 +64,9 @@ echo "== end-to-end suite against $windows_dir/soucet.exe"
 SOUCET_E2E_PROGRAM="$windows_dir/soucet.exe" SOUCET_E2E_LAUNCHER="$start" \
     ctest --test-dir "$native_dir" -R '^EndToEnd\.' --no-tests=error --output-on-failure \
     --repeat until-pass:3 -j "$jobs" </dev/null || status=1
+# ctest names the skipped cases; their reasons are in its log.
+echo "-- why each case above was skipped:"
+awk '/: Skipped$/ { where = $0; getline; sub(/^.*\/tests\//, "", where); print "   " where ": " $0 }' \
+    "$native_dir/Testing/Temporary/LastTest.log" | sort -u
 
 exit "$status"
