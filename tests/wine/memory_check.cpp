@@ -88,9 +88,9 @@ std::ptrdiff_t serverShift(HANDLE process, BYTE* image) {
 
 // Puts the DLL's path into the program's memory, in the unused end of the
 // last page of one of its writable sections, whose bytes the program never
-// reads; `image` is where the program is loaded.  (Memory allocated in the
-// program by this process is not seen by the program under qemu-i386, so
-// none is allocated.)  Returns the path's address in the program.
+// reads; `image` is where the program is loaded.  The image is memory the
+// program surely has, and its header gives the server's shift (above).
+// Returns the path's address in the program.
 const void* placePath(HANDLE process, BYTE* image, const std::wstring& dll) {
     const std::ptrdiff_t shift = serverShift(process, image);
     IMAGE_DOS_HEADER dos{};
@@ -123,8 +123,9 @@ const void* placePath(HANDLE process, BYTE* image, const std::wstring& dll) {
 
 // Queues, in the started program, a call of LoadLibraryW for the DLL on its
 // first thread, with the program's kernel32 loaded at `kernel32`: that need
-// not be where this process has it (under qemu-i386 it is not).  The thread
-// makes the call while it starts, before the program's entry point.
+// not be where this process has it (under qemu-i386 it has been seen
+// elsewhere).  The thread makes the call while it starts, before the
+// program's entry point.
 bool queueLoad(const PROCESS_INFORMATION& process, const std::wstring& dll, void* kernel32,
                void* image) {
     HMODULE here = GetModuleHandleW(L"kernel32.dll");
@@ -152,9 +153,9 @@ bool startWithDll(const PROCESS_INFORMATION& process, const std::wstring& dll) {
             break;
         case LOAD_DLL_DEBUG_EVENT:
             if (isKernel32(event.u.LoadDll.hFile)) {
-                // The thread waits for the debugger in a way that takes
-                // queued calls when it goes on: the call is queued only once
-                // the debugger has left, with the thread held until then.
+                // The call is queued once the debugger has left, with the
+                // thread held meanwhile: nothing of the debugger is pending
+                // when the thread makes it.
                 CloseHandle(event.u.LoadDll.hFile);
                 SuspendThread(process.hThread);
                 DebugSetProcessKillOnExit(FALSE);
