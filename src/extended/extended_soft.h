@@ -391,8 +391,8 @@ private:
         if (field == maxField) {
             // Infinity, or a NaN keeping its sign and the top of its payload.
             const std::uint64_t payload = (significand_ << 1) >> 12;
-            return std::bit_cast<double>(sign | (std::uint64_t{0x7FF} << 52) | payload |
-                                         (payload != 0 ? std::uint64_t{1} << 51 : 0));
+            const std::uint64_t quiet = (significand_ << 1) != 0 ? std::uint64_t{1} << 51 : 0;
+            return std::bit_cast<double>(sign | (std::uint64_t{0x7FF} << 52) | payload | quiet);
         }
         if (significand_ == 0) {
             return std::bit_cast<double>(sign);

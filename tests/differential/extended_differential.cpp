@@ -77,7 +77,7 @@ Fields operand(Random& r) {
     case 5:  // doubles' range, where the program's values live
         return canonical(r.sign(), bias - 1100 + r.below(2200), significand(r));
     case 6: return canonical(r.sign(), bias - 2 + r.below(70), significand(r));  // integers
-    case 7: return canonical(r.sign(), 0x7FFF, r.next() | 1);  // NaNs, quiet and signalling
+    case 7: return canonical(r.sign(), 0x7FFF, (r.next() >> r.below(64)) | 1);  // NaNs, quiet and signalling
     default: return canonical(r.sign(), bias - 80 + r.below(160), significand(r));
     }
 }
