@@ -68,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case Operation::subtract: value = soucet::test::fieldsOf(x - y); break;
         case Operation::multiply: value = soucet::test::fieldsOf(x * y); break;
         case Operation::divide: value = soucet::test::fieldsOf(x / y); break;
-        case Operation::toDouble: value = soucet::test::fieldsOf(soucet::soft::Extended(x.toDouble())); break;
+        case Operation::toDouble:
+            value = soucet::test::fieldsOf(soucet::soft::Extended(x.toDouble()));
+            break;
         default: break;
         }
     }
