@@ -230,11 +230,14 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
         std::int32_t k = ((exponentBits - exponentBias) * 19728) >> 16;
         if (k > 0 && k <= 22) {
             // The usual magnitudes: one division by P[k], here by the same
-            // power of ten as a double.  The next step's k is 0 exactly when
-            // m's binary exponent is 0 to 3, that is when 1 <= m < 16.
+            // power of ten as exactPowerOfTen gives it.  The next step's k is
+            // 0 exactly when m's binary exponent is 0 to 3, that is when
+            // 1 <= m < 16.
             m = m / decimal_detail::exactPowerOfTen(k);
             e = k;
-            k = m >= Extended(1.0) && m < Extended(16.0) ? 0 : ((exponentField(m) - exponentBias) * 19728) >> 16;
+            k = m >= Extended(1.0) && m < Extended(16.0)
+                    ? 0
+                    : ((exponentField(m) - exponentBias) * 19728) >> 16;
         }
         if (k != 0) {
             m = scaleDecimalOn(m, k, e);
