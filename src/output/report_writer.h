@@ -43,12 +43,21 @@ void writeFixed(TextFile& file, long double value, std::int32_t width, std::int3
 // memory: writeCents' way through the buffer.
 void appendField(TextFile& file, std::uint64_t field);
 
+// writeCents for a text longer than 8 characters: cents of 10^7 or more,
+// or 10^6 or more with the sign.
+void writeLongCents(TextFile& file, std::uint32_t cents, bool negative);
+
 // The fixed text of the number cents / 100 with 2 decimals, a minus sign
 // before it when `negative`, right-aligned in 8 characters ("   12.50",
-// "-9999.99", "   -0.00").  Cents must be below 10^7, and below 10^6 with
-// the sign: the text then fills at most the 8 characters.
+// "-9999.99", "   -0.00") or wider when it needs the room ("123456.78",
+// "-12345.67").  Cents must be below 10^8.
 inline constexpr std::uint32_t centsFieldWidth = 8;
+inline constexpr std::uint32_t centsBelow = 100000000;
 [[gnu::always_inline]] inline void writeCents(TextFile& file, std::uint32_t cents, bool negative) {
+    if (cents >= (negative ? centsBelow / 100 : centsBelow / 10)) [[unlikely]] {
+        writeLongCents(file, cents, negative);
+        return;
+    }
     std::uint64_t field = format_detail::centsField(cents, negative);
     if constexpr (std::endian::native == std::endian::big) {
         field = __builtin_bswap64(field);
@@ -62,6 +71,83 @@ inline constexpr std::uint32_t centsFieldWidth = 8;
         return;
     }
     appendField(file, field);
+}
+
+// The cents of a written number (see WrittenNumber) whose field the
+// written digits decide: writeCents of them gives the value line's field of
+// the stored value, the same bytes as writeFixed with width 8 and 2
+// decimals.  False for any other number, whose stored value must be
+// formatted.  Taken: t = N * 10^s below 10^6 in magnitude (N the digits, s
+// the exponent minus the fraction digits, P = s + 2 the power of ten of N
+// in cents), when
+//   - P is 0 to 8: the cents N * 10^P are whole;
+//   - P is -1 to -14 and N < 2^49: the cents are N / 10^-P, rounded to the
+//     nearest, and the rest of that division is not exactly half of 10^-P
+//     (a written half cent, such as 0.125 or 1.005000, is left to the
+//     formatting, which rounds the stored value, not the text);
+//   - P is -20 or less: t is below 0.001 and the cents are 0.
+//
+// Why.  Let T = |t| * 100 (the written cents, exact) and v the double
+// stored.  For P >= -14, v comes from N (exact in 80 bits, at most 19
+// digits) by one 80-bit multiplication or division by 10^|s| <= 10^22 (an
+// exact table entry), then the store: |v - t| < |t| * (2^-64 + 2^-53) *
+// (1 + 2^-53) < |t| * 2^-52 (v is normal: |t| >= 10^-16 unless N is 0,
+// when everything is an exact zero).  Formatting turns |v| into m * 10^e (m
+// = |v| and e = 0 below 10; else m in [1, 16) after a few divisions, each
+// within 2^-64 relative), takes D = rint(m * 10^17), and prints the
+// multiple of 0.01 nearest to D * 10^(e - 17), the larger at a tie.  In
+// cents, W = D * 10^(e - 15) is within V * 2^-60 + 10^(e - 15) of V = |v| *
+// 100, and 10^e <= max(1, |v|).  So |W - T| <= T * 2^-52 + T * (1 + 2^-52)
+// * 2^-60 + max(100, 2T) * 10^-17 < T * 2^-51 + max(100, 2T) * 10^-17.
+//   For P >= 0, T is a whole number below 10^8, and |W - T| < 10^8 * 2^-51
+//   + 2 * 10^-9 < 1/2: W rounds to T.
+//   For -14 <= P <= -1, let R = 10^-P: T = N / R; its distance to the
+//   nearest half is at least 1 / (2R) when 2 * (N mod R) is not R (both
+//   whole numbers).  2R * |W - T| < N * 2^-50 + max(200R, 4N) * 10^-17 <
+//   1/2 + 0.2 < 1 for N < 2^49 and R <= 10^14: W lies on the same side of
+//   that half as T and rounds to the same whole number, T rounded.
+//   For P <= -20, T = N / 10^-P < 10^19 / 10^20 = 0.1.  However v is
+//   scaled (up to three rounded factors, each within 2^-64 relative) and
+//   stored (perhaps as a denormal or zero, within 2^-1074), V < 0.2 and W <
+//   0.3: the cents are 0.
+// The field is then T's cents with the sign of v, which is the token's
+// (the sign is applied after the scaling, to zero too): what writeCents
+// writes for them.  Formatting a finite value cannot fail, and below 10^6
+// the fixed form is the one printed.  `make differential` and the tests hold
+// this to the formatting of the stored value.
+[[gnu::always_inline]] inline bool writtenCents(const WrittenNumber& written,
+                                                std::uint32_t& cents) {
+    using format_detail::powersOfTen;
+    if (written.fractionDigits < 0) {
+        return false;
+    }
+    const std::int32_t power = written.exponent - written.fractionDigits + 2;
+    const std::uint64_t digits = written.digits;
+    std::uint64_t whole = 0;
+    if (power >= 0) [[likely]] {
+        if (power > 8 || digits >= centsBelow) {
+            return false;
+        }
+        whole = digits * powersOfTen[power];  // below 10^16
+    } else if (power >= -14) {
+        if (digits >= (std::uint64_t{1} << 49)) {
+            return false;
+        }
+        const std::uint64_t divisor = powersOfTen[-power];
+        const std::uint64_t quotient = format_detail::divideByPowerOfTen(digits, -power);
+        const std::uint64_t twiceRest = 2 * (digits - quotient * divisor);
+        if (twiceRest == divisor) {
+            return false;  // a written half cent
+        }
+        whole = quotient + (twiceRest > divisor ? 1 : 0);
+    } else if (power > -20) {
+        return false;
+    }
+    if (whole >= centsBelow) {
+        return false;
+    }
+    cents = static_cast<std::uint32_t>(whole);
+    return true;
 }
 
 // Ends the line (CR LF for standard output); on a console the line is
