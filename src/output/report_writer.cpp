@@ -247,23 +247,10 @@ void appendField(TextFile& file, std::uint64_t field) {
     appendBytes(file, text, sizeof text);
 }
 
-void writeLongCents(TextFile& file, std::uint32_t cents, bool negative) {
-    // The eight digits of the cents (below 10^8), first digit in the lowest
-    // byte: the integer part is bytes 0 to 5, without the leading 0 below
-    // 10^7 (then there are five digits, the first not 0, for the sign
-    // needs cents of 10^6 or more here), and the decimals bytes 6 and 7.
-    const std::uint64_t digits = format_detail::eightDigits(cents);
-    char text[centsFieldWidth + 2];
-    std::size_t length = 0;
-    if (negative) {
-        text[length++] = '-';
-    }
-    for (int i = cents < centsBelow / 10 ? 1 : 0; i < 6; ++i) {
-        text[length++] = static_cast<char>(digits >> (8 * i));
-    }
-    text[length++] = '.';
-    text[length++] = static_cast<char>(digits >> 48);
-    text[length++] = static_cast<char>(digits >> 56);
+void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std::uint32_t length) {
+    char text[16];
+    std::memcpy(text, &low, sizeof low);
+    std::memcpy(text + 8, &high, sizeof high);
     appendBytes(file, text, length);
 }
 

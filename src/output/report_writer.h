@@ -43,16 +43,57 @@ void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t
 // memory: writeCents' way through the buffer.
 void appendField(TextFile& file, std::uint64_t field);
 
-// writeCents for a text longer than 8 characters: cents of 10^7 or more,
-// or 10^6 or more with the sign.
-void writeLongCents(TextFile& file, std::uint32_t cents, bool negative);
+inline constexpr std::uint32_t centsFieldWidth = 8;
+inline constexpr std::uint32_t centsBelow = 100000000;
+
+// Appends the `length` (9 or 10) characters held in two words, in their
+// order in memory: writeLongCents' way through the buffer.
+void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std::uint32_t length);
+
+// writeCents for a text longer than 8 characters: cents of 10^7 or more
+// (below 10^8), or 10^6 or more with the sign.  The text fills the field.
+[[gnu::always_inline]] inline void writeLongCents(TextFile& file, std::uint32_t cents,
+                                                  bool negative) {
+    // The eight digits of the cents, first digit in the lowest byte: the
+    // integer part is bytes 0 to 5, the decimals bytes 6 and 7; the full
+    // stop goes between, which makes 9 characters in two words.  Below 10^7
+    // the leading 0 goes (then the sign is there, and five digits remain).
+    const std::uint64_t digits = format_detail::eightDigits(cents);
+    std::uint64_t low = (digits & 0x0000FFFFFFFFFFFFULL) | (std::uint64_t{'.'} << 48) |
+                        ((digits & 0x00FF000000000000ULL) << 8);
+    std::uint64_t high = digits >> 56;
+    std::uint32_t length = 9;
+    if (cents < centsBelow / 10) {
+        low = (low >> 8) | (high << 56);
+        high = 0;
+        length = 8;
+    }
+    if (negative) {
+        high = (high << 8) | (low >> 56);
+        low = (low << 8) | '-';
+        ++length;
+    }
+    if constexpr (std::endian::native == std::endian::big) {
+        low = __builtin_bswap64(low);
+        high = __builtin_bswap64(high);
+    }
+    // With room in the buffer for both words and one byte more, appending
+    // only copies the characters; the bytes after them are written over
+    // later.
+    const std::uint32_t position = file.position;
+    if (file.mode == FileMode::output && position + 16 < textBufferSize) [[likely]] {
+        std::memcpy(file.buffer + position, &low, sizeof low);
+        std::memcpy(file.buffer + position + 8, &high, sizeof high);
+        file.position = position + length;
+        return;
+    }
+    appendLongField(file, low, high, length);
+}
 
 // The fixed text of the number cents / 100 with 2 decimals, a minus sign
 // before it when `negative`, right-aligned in 8 characters ("   12.50",
 // "-9999.99", "   -0.00") or wider when it needs the room ("123456.78",
 // "-12345.67").  Cents must be below 10^8.
-inline constexpr std::uint32_t centsFieldWidth = 8;
-inline constexpr std::uint32_t centsBelow = 100000000;
 [[gnu::always_inline]] inline void writeCents(TextFile& file, std::uint32_t cents, bool negative) {
     if (cents >= (negative ? centsBelow / 100 : centsBelow / 10)) [[unlikely]] {
         writeLongCents(file, cents, negative);
