@@ -265,7 +265,8 @@ TEST(WrittenCents, OnlyNumbersWhoseDigitsDecideTheField) {
         {{366, 2, true, 5}, true, 36600000},     // -3.66e+05
         {{366, 2, false, 6}, false, 0},          // 3.66e+06
         {{7214, 3, false, -23}, true, 0},        // 7.214e-23
-        {{9999, 3, false, -17}, false, 0},       // 10^-20 to 10^-17 of a cent: not taken
+        {{9999, 3, false, -17}, true, 0},        // 9.999e-17
+        {{9999999999999999999ULL, 0, false, -19}, false, 0},  // 99.99...: rounded, not 0
         {{12345678901234567ULL, 16, false}, false, 0},  // digits of 2^49 and more
         {{562949953421311ULL, 14, false}, true, 563},   // 2^49 - 1 digits
         {{125, -1, false}, false, 0},            // no plain token

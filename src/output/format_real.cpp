@@ -211,6 +211,39 @@ std::size_t putLongerFixed(char* out, std::size_t length, std::uint64_t rounded,
     return length;
 }
 
+// The step-by-step formatting's digit string, S[0] (1 when D reaches
+// 10^18, else 0), the 18 digits of D below 10^18, then zeros; with
+// n = e + 1 + decimals >= 18 it rounds nothing and prints S[0] when it is
+// 1, S[1] to S[e + 1], the full stop and S[e + 2] to S[e + 1 + decimals]:
+// the same text here.  e <= 35 and decimals <= 16 keep every index within
+// the string.
+std::size_t putWholeFixed(char* out, std::uint64_t d, std::int32_t e, std::int32_t decimals,
+                          bool negative) {
+    constexpr std::uint64_t tenTo18Here = 1000000000000000000ULL;
+    char digits[1 + 18 + 35 + 16 + 2];
+    std::memset(digits, '0', sizeof digits);
+    const bool lead = d >= tenTo18Here;
+    if (lead) {
+        d -= tenTo18Here;
+    }
+    putDigits(digits + 19, d, 18);
+    std::size_t length = 0;
+    if (negative) {
+        out[length++] = '-';
+    }
+    if (lead) {
+        out[length++] = '1';
+    }
+    std::memcpy(out + length, digits + 1, static_cast<std::size_t>(e + 1));
+    length += static_cast<std::size_t>(e + 1);
+    if (decimals > 0) {
+        out[length++] = '.';
+        std::memcpy(out + length, digits + e + 2, static_cast<std::size_t>(decimals));
+        length += static_cast<std::size_t>(decimals);
+    }
+    return length;
+}
+
 // The scaling steps after a first one that needs more than the P table.
 Extended scaleDecimalOn(Extended m, std::int32_t k, std::int32_t& e) {
     for (;;) {

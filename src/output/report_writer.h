@@ -126,7 +126,8 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
 //     nearest, and the rest of that division is not exactly half of 10^-P
 //     (a written half cent, such as 0.125 or 1.005000, is left to the
 //     formatting, which rounds the stored value, not the text);
-//   - P is -20 or less: t is below 0.001 and the cents are 0.
+//   - P is -15 or less and N < 10^(-P - 1) (always so from -20 on, N
+//     having at most 19 digits): t is below 0.001 and the cents are 0.
 //
 // Why.  Let T = |t| * 100 (the written cents, exact) and v the double
 // stored.  For P >= -14, v comes from N (exact in 80 bits, at most 19
@@ -147,7 +148,7 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
 //   whole numbers).  2R * |W - T| < N * 2^-50 + max(200R, 4N) * 10^-17 <
 //   1/2 + 0.2 < 1 for N < 2^49 and R <= 10^14: W lies on the same side of
 //   that half as T and rounds to the same whole number, T rounded.
-//   For P <= -20, T = N / 10^-P < 10^19 / 10^20 = 0.1.  However v is
+//   For P <= -15 with N < 10^(-P - 1), T = N / 10^-P < 0.1.  However v is
 //   scaled (up to three rounded factors, each within 2^-64 relative) and
 //   stored (perhaps as a denormal or zero, within 2^-1074), V < 0.2 and W <
 //   0.3: the cents are 0.
@@ -181,7 +182,7 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
             return false;  // a written half cent
         }
         whole = quotient + (twiceRest > divisor ? 1 : 0);
-    } else if (power > -20) {
+    } else if (power > -20 && digits >= powersOfTen[-power - 1]) {
         return false;
     }
     if (whole >= centsBelow) {

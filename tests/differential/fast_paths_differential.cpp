@@ -382,7 +382,11 @@ long double nearHalfCent(Random& r) {
 }
 
 long double value(Random& r) {
-    switch (r.below(8)) {
+    switch (r.below(9)) {
+    case 8: {  // 80-bit values from 2^49 to 2^124: fixed texts of 16 to 37 digits
+        const auto exponent = static_cast<std::uint16_t>(16383 + 49 + r.below(76));
+        return from80(r.next(), static_cast<std::uint16_t>(exponent | (r.chance(30) ? 0x8000 : 0)));
+    }
     case 0: {  // any double
         std::uint64_t bits = r.next();
         double d;
