@@ -207,8 +207,8 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
 
 // formatReal's text for 0 to 16 decimals and a finite value whose text is
 // the fixed form; 0 (no text) for any other case, which the step-by-step
-// formatting takes.  Writes up to 8 bytes past the text, within
-// formatReal's room.
+// formatting takes.  Writes past the text (up to 8 bytes, or up to 55 in
+// all for a text of 18 digits and more), within formatReal's room.
 [[gnu::always_inline]] inline std::size_t formatShortFixed(Extended value, std::int32_t decimals,
                                                            char* out) {
     // Up to 16 decimals: fewer than 18 digits are kept for any magnitude of
