@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,49 @@ TEST(WrittenCents, OnlyNumbersWhoseDigitsDecideTheField) {
             << c.written.exponent;
         if (c.taken) {
             EXPECT_EQ(cents, c.cents) << c.written.digits;
+        }
+    }
+}
+
+// The field from a short token's own characters: taken only for tokens
+// written as the field writes numbers and not on a half cent; the text
+// right-aligned, truncated or raised by a cent in its last digit.
+TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
+    struct Case {
+        std::string token;
+        const char* field;  // nullptr: not taken
+    };
+    const Case cases[] = {
+        {"12.50", "   12.50"},   {"-9824.98", "-9824.98"}, {"0", "    0.00"},
+        {"-0", "   -0.00"},      {"12345", "12345.00"},    {"-1234", "-1234.00"},
+        {"7.5", "    7.50"},     {"0.146", "    0.15"},    {"0.994", "    0.99"},
+        {"-0.001", "   -0.00"},  {"1.986", "    1.99"},    {"3.14159", "    3.14"},
+        {"2.6751", "    2.68"},  {"2.6749", "    2.67"},
+        {"-12345", nullptr},     // nine characters
+        {"+1.5", nullptr},       {"007", nullptr},         {"00.5", nullptr},
+        {".5", nullptr},         {"5.", nullptr},
+        {"0.145", nullptr},      {"2.675", nullptr},       {"1.005000", nullptr},  // half cents
+        {"0.996", nullptr},      {"1.996", nullptr},       // a carry
+    };
+    for (const auto& c : cases) {
+        std::string buffer = c.token + "\r\n        ";
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+        PlainToken plain{};
+        if (!readShortPlainToken(bytes, static_cast<std::uint32_t>(buffer.size()), plain)) {
+            // Longer: its text does not go with the number.
+            EXPECT_EQ(c.field, nullptr) << c.token;
+            continue;
+        }
+        WrittenNumber written = writtenBy(plain);
+        written.length = plain.length;
+        std::memcpy(&written.text, bytes, sizeof written.text);
+        std::uint64_t field = 0;
+        const bool taken = writtenTextField(written, field);
+        EXPECT_EQ(taken, c.field != nullptr) << c.token;
+        if (taken && c.field != nullptr) {
+            char text[8];
+            std::memcpy(text, &field, sizeof text);
+            EXPECT_EQ(std::string(text, 8), c.field) << c.token;
         }
     }
 }

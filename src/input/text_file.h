@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace soucet {
@@ -82,11 +83,16 @@ struct WrittenNumber {
     std::int32_t fractionDigits = -1;  // -1: the value came from no such token
     bool negative = false;
     std::int32_t exponent = 0;
+    // The token's characters, when it has at most 8 and they are known: the
+    // first `length` bytes of `text` in their order in memory (the bytes
+    // after them are any).  0: not known.
+    std::uint32_t length = 0;
+    std::uint64_t text = 0;
 };
 
 // What a plain token wrote.
 inline WrittenNumber writtenBy(const PlainToken& token) {
-    return {token.digits, token.fractionDigits, token.negative, token.exponent};
+    return {token.digits, token.fractionDigits, token.negative, token.exponent, 0, 0};
 }
 
 // readValue the long way: blanks through readByte, which refills the
@@ -131,12 +137,21 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
         const std::uint32_t position = file.position;
         const std::uint32_t end = file.end;
         PlainToken token;
-        if (position < end &&
-            (readShortPlainToken(file.buffer + position, end - position, token) ||
-             readPlainToken(file.buffer + position, end - position, token))) [[likely]] {
-            file.position = position + token.length;
-            written = writtenBy(token);
-            return plainTokenValue(token);
+        if (position < end) [[likely]] {
+            if (readShortPlainToken(file.buffer + position, end - position, token)) [[likely]] {
+                // At most 8 bytes, which the buffer holds (and a word's room
+                // more): their text goes with the number.
+                file.position = position + token.length;
+                written = writtenBy(token);
+                written.length = token.length;
+                std::memcpy(&written.text, file.buffer + position, sizeof written.text);
+                return plainTokenValue(token);
+            }
+            if (readPlainToken(file.buffer + position, end - position, token)) {
+                file.position = position + token.length;
+                written = writtenBy(token);
+                return plainTokenValue(token);
+            }
         }
     }
     return readValueThroughBuffer(file, written);

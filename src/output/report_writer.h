@@ -192,6 +192,111 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
     return true;
 }
 
+// The field of a written number from its own characters, for a token of at
+// most 8 characters whose text (see WrittenNumber) is known: the same bytes
+// as writeCents of writtenCents' cents (and so the field of the stored
+// value), made without the digits' arithmetic.  Taken when the token has no
+// exponent and is written the way the field writes a number: no plus sign,
+// an integer part that is not empty and has no leading zero (but may be
+// "0"), and no full stop without decimals after it; and
+//   - with 0 to 2 decimals, when the token and the full stop or zeros that
+//     make 2 decimals fit 8 characters: that text is the field's text of its
+//     cents, N * 10^(2 - decimals), the integer part and the decimals being
+//     the token's;
+//   - with 3 to 7 decimals, when the decimals after the second are not a
+//     written half cent (5 and zeros only): the cents are the token's
+//     truncated to 2 decimals, plus one when the rest is more than half a
+//     cent (writtenCents, whose conditions such a token meets: at most 7
+//     digits, so N < 2^49, and P = 2 - decimals >= -5).  The text of the
+//     truncated cents is the token's first characters up to the second
+//     decimal; one cent more changes only its last digit when that is not 9
+//     (a 9 carries: such a token is left to writtenCents).
+// The text is right-aligned in 8 characters, as writeCents aligns it.
+[[gnu::always_inline]] inline bool writtenTextField(const WrittenNumber& written,
+                                                    std::uint64_t& field) {
+    std::uint64_t text = written.text;
+    if constexpr (std::endian::native == std::endian::big) {
+        text = __builtin_bswap64(text);  // the first character in the lowest byte
+    }
+    // The bytes of the lowest n characters (n from 0 to 8).
+    const auto lowest = [](std::uint32_t n) {
+        return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    };
+    const auto at = [&](std::uint32_t i) { return static_cast<std::uint32_t>(text >> (8 * i)) & 0xFF; };
+    const std::uint32_t length = written.length;
+    const std::uint32_t first = written.negative ? 1 : 0;  // the first mantissa character
+    if (length == 0 || written.exponent != 0 || at(0) == '+' || at(first) == '.' ||
+        (at(first) == '0' && first + 1 < length && at(first + 1) != '.')) {
+        return false;
+    }
+    const auto decimals = static_cast<std::uint32_t>(written.fractionDigits);
+    std::uint32_t shown = length;  // characters of the field's text
+    if (decimals <= 2) {
+        if (decimals == 2) {
+            text &= lowest(length);
+        } else {
+            // ".00" after an integer, "0" after one decimal.
+            if (decimals == 0 && at(length - 1) == '.') {
+                return false;
+            }
+            const std::uint32_t added = decimals == 0 ? 3 : 1;
+            shown = length + added;
+            if (shown > 8) {
+                return false;
+            }
+            const std::uint64_t zeros = decimals == 0 ? 0x30302EULL : 0x30ULL;
+            text = (text & lowest(length)) | (zeros << (8 * length));
+        }
+    } else {
+        shown = length - (decimals - 2);  // up to the second decimal
+        const std::uint32_t third = at(shown);
+        // The decimals after the third are all zeros?
+        const bool restZero =
+            decimals == 3 || (((text >> (8 * (shown + 1))) ^ 0x3030303030303030ULL) &
+                              lowest(decimals - 3)) == 0;
+        if (third == '5' && restZero) {
+            return false;  // a written half cent
+        }
+        text &= lowest(shown);
+        if (third > '5' || (third == '5' && !restZero)) {
+            if (at(shown - 1) == '9') {
+                return false;
+            }
+            text += std::uint64_t{1} << (8 * (shown - 1));
+        }
+    }
+    field = shown == 8 ? text
+                       : (text << (8 * (8 - shown))) | (0x2020202020202020ULL & lowest(8 - shown));
+    if constexpr (std::endian::native == std::endian::big) {
+        field = __builtin_bswap64(field);
+    }
+    return true;
+}
+
+// The value line's field of an entry from the number as written, when its
+// digits decide it (writtenTextField, writtenCents): true, with the field
+// appended; false, with nothing done, when the stored value must be
+// formatted.
+[[gnu::always_inline]] inline bool writeWrittenField(TextFile& file, const WrittenNumber& written) {
+    std::uint64_t field = 0;
+    if (writtenTextField(written, field)) [[likely]] {
+        const std::uint32_t position = file.position;
+        if (file.mode == FileMode::output && position + centsFieldWidth < textBufferSize) [[likely]] {
+            std::memcpy(file.buffer + position, &field, sizeof field);
+            file.position = position + centsFieldWidth;
+            return true;
+        }
+        appendField(file, field);
+        return true;
+    }
+    std::uint32_t cents = 0;
+    if (writtenCents(written, cents)) {
+        writeCents(file, cents, written.negative);
+        return true;
+    }
+    return false;
+}
+
 // Ends the line (CR LF for standard output); on a console the line is
 // written out at once.
 void endLineThroughBuffer(TextFile& file);

@@ -593,6 +593,80 @@ bool compareWrittenNumbers(std::uint64_t count, Random& r) {
     return true;
 }
 
+// Short tokens as the reader meets them (at most 8 characters, any sign,
+// leading zeros, 0 to 7 decimals, tails near and on a half cent and
+// carries), their field from their own characters against the step-by-step
+// formatting of the value the step-by-step reading stores.
+bool compareWrittenText(std::uint64_t count, Random& r) {
+    static const char* const tails[] = {"5", "50", "500", "5000", "49", "51", "499", "501",
+                                        "9", "95", "995", "0", "00", "4", "6"};
+    std::uint64_t taken = 0;
+    char reference[soucet::maxRealTextLength];
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::string token;
+        const std::uint32_t sign = r.below(10);
+        token += sign == 0 ? "+" : sign < 4 ? "-" : "";
+        if (r.chance(10)) {
+            token += '0';
+        }
+        std::string digits;
+        appendDigits(digits, r, r.below(7));
+        token += digits;
+        if (r.chance(80)) {
+            token += '.';
+            std::string decimals;
+            appendDigits(decimals, r, r.below(3));
+            if (r.chance(50)) {
+                decimals += tails[r.below(sizeof tails / sizeof *tails)];
+            }
+            if (r.chance(10)) {
+                decimals.clear();
+                appendDigits(decimals, r, r.below(8));
+            }
+            token += decimals;
+        }
+        if (token.size() > 8) {
+            token.resize(8);
+        }
+        // In a buffer with a blank after it and any bytes after that.
+        std::string buffer = token + (r.chance(50) ? "\r\n" : " ");
+        while (buffer.size() < 24) {
+            buffer += static_cast<char>('0' + r.below(10));
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+        soucet::PlainToken plain{};
+        if (!soucet::readShortPlainToken(bytes, static_cast<std::uint32_t>(buffer.size()), plain)) {
+            continue;
+        }
+        soucet::WrittenNumber written = soucet::writtenBy(plain);
+        written.length = plain.length;
+        std::memcpy(&written.text, bytes, sizeof written.text);
+        std::uint64_t field = 0;
+        if (!soucet::writtenTextField(written, field)) {
+            continue;
+        }
+        const std::u16string wide(buffer.begin(), buffer.begin() + plain.length);
+        const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
+        const double stored = soucet::storeAsDouble(parsed.value);
+        const std::size_t length =
+            soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, reference);
+        const std::string expected =
+            std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
+        char echoed[8];
+        std::memcpy(echoed, &field, sizeof echoed);
+        if (parsed.position != 0 || expected != std::string(echoed, 8)) {
+            std::fprintf(stderr, "written text \"%s\": field \"%.8s\", formatted \"%s\"\n",
+                         token.c_str(), echoed, expected.c_str());
+            return false;
+        }
+        ++taken;
+    }
+    std::printf("writtenTextField: %" PRIu64 " short tokens, %" PRIu64
+                " fields from their characters, the fields of their stored values\n",
+                count, taken);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -612,6 +686,10 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (!compareWrittenNumbers(count, r)) {
+        return 1;
+    }
+    std::fflush(stdout);
+    if (!compareWrittenText(count, r)) {
         return 1;
     }
     std::fflush(stdout);
