@@ -14,6 +14,10 @@
 #             0 skips the count, which needs valgrind)
 #   BIG_MB    size of the memory file in MB (200; 0 skips it)
 #   WORK_DIR  where the generated files go (BUILD_DIR/whole-program)
+#   COMPARE_WITH  another build of soucet (say, one of the main branch): both
+#             run on the file of every shape (COUNTED entries, and ENTRIES
+#             for the mixed one) and their reports and exit codes must be the
+#             same, byte for byte; nothing else is done then
 #
 # The three commands read the same file with standard input from /dev/null
 # and standard output to a file on the same disk, taking turns run by run.
@@ -59,7 +63,9 @@ work=$(realpath "$work")
 #              before the full stop
 #   exponent   "3.66e+05", "-1.2345E-17": 1 to 6 decimals, exponents -30 to 30
 #   mixed      each line one of the shapes above, drawn at random
-shapes="two integers one three three-big four million long exponent mixed"
+#   halves     on and near half cents: "0.145", "2.675", "1.005000",
+#              "12.34500001", "-0.12499", "2.675e0", "267.5E-2"
+shapes="two integers one three three-big four million long exponent mixed halves"
 generate() { # SHAPE ENTRIES FILE
     mawk -v shape="$1" -v n="$2" '
     function next_x() { x = (x * 16807) % 2147483647; return x }
@@ -93,6 +99,16 @@ generate() { # SHAPE ENTRIES FILE
             e = int(x / 6) % 61 - 30
             return sprintf("%s%d.%s%s%s%02d", sign(20), 1 + next_x() % 9, digits(k),
                            (x % 4 == 0 ? "E" : "e"), (e < 0 ? "-" : "+"), (e < 0 ? -e : e))
+        }
+        if (kind == "halves") {
+            m = sprintf("%d.%02d5", next_x() % (x % 3 == 0 ? 10 : 100000), int(x / 100000) % 100)
+            k = next_x() % 8
+            if (k == 1) m = m "000"
+            if (k == 2) m = m "0001"
+            if (k == 3) m = substr(m, 1, length(m) - 1) "49999"
+            if (k == 4) m = m "e0"
+            if (k == 5) { e = index(m, "."); m = substr(m, 1, e - 1) substr(m, e + 1, 2) "." substr(m, e + 3) "E-2" }
+            return sign(30) m
         }
         return line(kinds[1 + next_x() % 9])
     }
@@ -138,6 +154,28 @@ better() { # BEST NEW
         echo "$1"
     fi
 }
+
+if [ -n "${COMPARE_WITH:-}" ]; then
+    other=$(realpath "$COMPARE_WITH")
+    failed=0
+    for shape in $shapes mixed-large; do
+        if [ "$shape" = mixed-large ]; then
+            dir=$(shape_file mixed "$entries")
+        else
+            dir=$(shape_file "$shape" "$counted")
+        fi
+        (cd "$dir" && { "$soucet" </dev/null; echo "exit $?"; } >"$dir/new.out" 2>&1 &&
+            { "$other" </dev/null; echo "exit $?"; } >"$dir/other.out" 2>&1) || true
+        if cmp -s "$dir/new.out" "$dir/other.out"; then
+            echo "same     $shape ($(wc -l <"$dir/mereni.txt") entries)"
+        else
+            echo "DIFFERS  $shape: $(cmp "$dir/new.out" "$dir/other.out" | head -n 1)"
+            failed=1
+        fi
+        rm -f "$dir/new.out" "$dir/other.out"
+    done
+    exit "$failed"
+fi
 
 echo "machine: $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 
