@@ -7,9 +7,10 @@
 #   make fuzz-short      each fuzz target for FUZZ_SHORT_SECONDS (default 55)
 #   make bench           the Google Benchmark suite (BENCH_ARGS are passed on)
 #   make bench-whole     the whole program beside the I/O floor and mawk on
-#                        1,000,000 entries, its instructions per entry
-#                        (callgrind, 100,000 entries) and its peak memory on a
-#                        ~200 MB file
+#                        1,000,000 entries (the everyday file and a mixed one),
+#                        its instructions per entry for each shape of number
+#                        (callgrind, 100,000 entries each) and its peak memory
+#                        on a ~200 MB file
 #   make differential    the fast parser and formatter against their
 #                        step-by-step references on DIFFERENTIAL_COUNT random
 #                        values each (default 10^8); then the software Extended

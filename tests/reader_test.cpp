@@ -132,7 +132,17 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
         {"12345.678\r\n", {12345678, 3, false}},       // longer: still plain
         {"123456789012345678\r\n", {123456789012345678ULL, 0, false}},
         {"1234567890123456789\r\n", {0, -1, false}},  // 19 digits: not plain
-        {"1e3\r\n", {0, -1, false}},
+        {"1e3\r\n", {1, 0, false, 3}},                  // an exponent of up to 4 digits
+        {"-3.66e+05\r\n", {366, 2, true, 5}},
+        {"7.214E-23\r\n", {7214, 3, false, -23}},
+        {".e0\r\n", {0, 0, false, 0}},
+        {"1e1234\r\n", {1, 0, false, 1234}},
+        {"1e12345\r\n", {0, -1, false}},                // five exponent digits: not plain
+        {"1e\r\n", {0, -1, false}},
+        {"1e+\r\n", {0, -1, false}},
+        {"e5\r\n", {0, -1, false}},
+        {"1e5x\r\n", {0, -1, false}},
+        {"1234567890123456789e2\r\n", {0, -1, false}},  // 19 mantissa digits: not plain
         {"1.2.3\r\n", {0, -1, false}},
         {"12abc\r\n", {0, -1, false}},
         {"-\r\n", {0, -1, false}},
@@ -151,6 +161,7 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
             if (c.written.fractionDigits >= 0) {
                 EXPECT_EQ(written.digits, c.written.digits) << c.data << ", chunk " << chunk;
                 EXPECT_EQ(written.negative, c.written.negative) << c.data << ", chunk " << chunk;
+                EXPECT_EQ(written.exponent, c.written.exponent) << c.data << ", chunk " << chunk;
             }
         }
     }

@@ -228,6 +228,7 @@ template <typename Char>
     }
     token.digits = whole;
     token.fractionDigits = fractionDigits;
+    token.exponent = 0;
     token.negative = negative;
     token.length = static_cast<std::uint32_t>(length);
     return true;

@@ -149,19 +149,24 @@ inline Extended scaleByPowerOfTen(Extended v, std::int32_t exponent) {
 }
 
 // The tokens of everyday files: an optional sign, then up to 18 characters
-// of digits with at most one full stop among them, ended by a blank before
-// `limit` (at the 19th character at the latest).  For these the reading is
-// known without the general grammar: the text after the sign is not empty
-// and fits the mantissa syntax, nothing follows it, so the number is valid;
-// with at most 19 digits the step-by-step value is exactly the digits'
-// integer (see the note on gathering digits in decimal.cpp), the scale is
-// minus the number of digits after the full stop, and the sign is the one
-// read.
+// of digits with at most one full stop among them (a mantissa), optionally
+// followed by an exponent of E or e, an optional sign and 1 to 4 digits,
+// ended by a blank before `limit` (the mantissa at the 19th character at the
+// latest).  For these the reading is known without the general grammar: the
+// mantissa is not empty and fits the mantissa syntax, the exponent (if any)
+// fits the exponent syntax, nothing follows, so the number is valid; with at
+// most 19 digits the step-by-step value is exactly the digits' integer (see
+// the note on gathering digits in decimal.cpp), the scale is the exponent
+// (below the saturation of exponent digits: no more than 4 of them) minus
+// the number of digits after the full stop, and the sign is the one read.
+// Such a token is at most 1 + 19 + 6 = 26 bytes long, within the 64 of any
+// token.
 struct PlainToken {
-    std::uint64_t digits;
-    std::int32_t fractionDigits;
-    bool negative;
-    std::uint32_t length;
+    std::uint64_t digits = 0;
+    std::int32_t fractionDigits = 0;
+    std::int32_t exponent = 0;  // 0 also when there is no exponent part
+    bool negative = false;
+    std::uint32_t length = 0;
 };
 
 // The mantissa of a plain token from `p`, ending before `stop` at the
@@ -202,18 +207,46 @@ template <typename Char>
                                                   PlainToken& token) {
     const bool negative = bytes[0] == '-';
     const std::uint8_t* const first = negative || bytes[0] == '+' ? bytes + 1 : bytes;
-    const std::uint8_t* const stop = bytes + limit - first > 19 ? first + 19 : bytes + limit;
+    const std::uint8_t* const end = bytes + limit;
+    const std::uint8_t* const stop = end - first > 19 ? first + 19 : end;
     std::uint64_t whole = 0;
     std::int32_t fractionDigits = 0;
-    const std::uint8_t* const p = readPlainMantissa(first, stop, whole, fractionDigits);
-    if (p < stop && p > first && *p <= ' ') [[likely]] {
-        token.digits = whole;
-        token.fractionDigits = fractionDigits;
-        token.negative = negative;
-        token.length = static_cast<std::uint32_t>(p - bytes);
-        return true;
+    const std::uint8_t* p = readPlainMantissa(first, stop, whole, fractionDigits);
+    // The mantissa is known to end at p only when p is before `stop`.
+    if (p >= stop || p == first) [[unlikely]] {
+        return false;
     }
-    return false;
+    std::int32_t exponent = 0;
+    if ((*p | 0x20) == 'e') {
+        const std::uint8_t* q = p + 1;
+        const bool negativeExponent = q < end && *q == '-';
+        if (q < end && (*q == '+' || *q == '-')) {
+            ++q;
+        }
+        const std::uint8_t* const digitsStart = q;
+        const std::uint8_t* const exponentStop = end - q > 4 ? q + 4 : end;
+        for (; q < exponentStop; ++q) {
+            const std::uint32_t d = static_cast<std::uint32_t>(*q) - '0';
+            if (d > 9) {
+                break;
+            }
+            exponent = exponent * 10 + static_cast<std::int32_t>(d);
+        }
+        if (q == digitsStart || q >= end) {
+            return false;
+        }
+        exponent = negativeExponent ? -exponent : exponent;
+        p = q;
+    }
+    if (*p > ' ') {
+        return false;
+    }
+    token.digits = whole;
+    token.fractionDigits = fractionDigits;
+    token.exponent = exponent;
+    token.negative = negative;
+    token.length = static_cast<std::uint32_t>(p - bytes);
+    return true;
 }
 
 // readPlainToken for the shortest plain tokens, a word at a time: those
@@ -275,17 +308,22 @@ template <typename Char>
     }
     token.digits = whole;
     token.fractionDigits = fractionDigits;
+    token.exponent = 0;
     token.negative = negative;
     token.length = signLength + end;
     return true;
 }
 
-// The value of a plain token: finishDecimal of its reading, whose scaling
-// by 10^-fractionDigits (0 to 18 digits) is a single division by P[k],
-// here by the equal double, or nothing for no fraction digits.
+// The value of a plain token: finishDecimal of its reading.  Without an
+// exponent its scaling by 10^-fractionDigits (0 to 18 digits) is a single
+// division by P[k], here by the equal double, or nothing for no fraction
+// digits.  With one it is scaleByPowerOfTen's, which may fail with an
+// overflow: the caller consumes the token first.
 [[gnu::always_inline]] inline Extended plainTokenValue(const PlainToken& token) {
     Extended v = Extended::fromInteger(token.digits);
-    if (token.fractionDigits != 0) {
+    if (token.exponent != 0) {
+        v = scaleByPowerOfTen(v, token.exponent - token.fractionDigits);
+    } else if (token.fractionDigits != 0) {
         v = v / decimal_detail::exactPowerOfTen(token.fractionDigits);
     }
     return token.negative ? -v : v;
@@ -297,7 +335,8 @@ template <typename Char>
                                                                   bool limitEndsToken) {
     PlainToken plain;
     if (readPlainToken(bytes, limit, plain)) [[likely]] {
-        return {{Extended::fromInteger(plain.digits), -plain.fractionDigits, plain.negative, 0},
+        return {{Extended::fromInteger(plain.digits), plain.exponent - plain.fractionDigits,
+                 plain.negative, 0},
                 plain.length,
                 true};
     }

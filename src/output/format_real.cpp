@@ -211,6 +211,58 @@ std::size_t putLongerFixed(char* out, std::size_t length, std::uint64_t rounded,
     return length;
 }
 
+// The step-by-step formatting's digit string, S[0] (1 when D reaches
+// 10^18, else 0), the 18 digits of D below 10^18, then zeros; with
+// n = e + 1 + decimals >= 18 it rounds nothing and prints S[0] when it is
+// 1, S[1] to S[e + 1], the full stop and S[e + 2] to S[e + 1 + decimals]:
+// the same text here.  e <= 35 and decimals <= 16 keep every index within
+// the string; the text and the 40 or 16 bytes copied after its parts fit
+// formatReal's room of 255.
+std::size_t putWholeFixed(char* out, std::uint64_t d, std::int32_t e, std::int32_t decimals,
+                          bool negative) {
+    constexpr std::uint64_t tenTo8 = 100000000ULL;
+    constexpr std::uint64_t tenTo16 = tenTo8 * tenTo8;
+    constexpr std::uint64_t tenTo18Here = 100 * tenTo16;
+    // S[1] to S[18] from D below 10^18 as 2, 8 and 8 digits, then zeros: 64
+    // characters, of which up to 1 + 36 + 16 are read.
+    char digits[64];
+    std::memset(digits, '0', sizeof digits);
+    const bool lead = d >= tenTo18Here;
+    if (lead) {
+        d -= tenTo18Here;
+    }
+    const auto top = static_cast<std::uint32_t>(d / tenTo16);
+    const std::uint64_t rest = d - top * tenTo16;
+    std::uint64_t middle = eightDigits(static_cast<std::uint32_t>(rest / tenTo8));
+    std::uint64_t low = eightDigits(static_cast<std::uint32_t>(rest % tenTo8));
+    if constexpr (std::endian::native == std::endian::big) {
+        middle = __builtin_bswap64(middle);
+        low = __builtin_bswap64(low);
+    }
+    digits[1] = static_cast<char>('0' + top / 10);
+    digits[2] = static_cast<char>('0' + top % 10);
+    std::memcpy(digits + 3, &middle, sizeof middle);
+    std::memcpy(digits + 11, &low, sizeof low);
+    std::size_t length = 0;
+    if (negative) {
+        out[length++] = '-';
+    }
+    if (lead) {
+        out[length++] = '1';
+    }
+    // S[1] to S[e + 1] (16 to 36 characters), then the decimals (at most 16),
+    // each copied in a block of fixed size: the bytes past them are written
+    // over or lie past the text, within formatReal's room.
+    std::memcpy(out + length, digits + 1, 40);
+    length += static_cast<std::size_t>(e + 1);
+    if (decimals > 0) {
+        out[length++] = '.';
+        std::memcpy(out + length, digits + e + 2, 16);
+        length += static_cast<std::size_t>(decimals);
+    }
+    return length;
+}
+
 // The scaling steps after a first one that needs more than the P table.
 Extended scaleDecimalOn(Extended m, std::int32_t k, std::int32_t& e) {
     for (;;) {

@@ -197,13 +197,18 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
                                              std::int32_t e, std::int32_t decimals, bool lead,
                                              bool negative);
 
+// The fixed form whose text keeps all 19 digits S[0] to S[18] of D and
+// more (see formatShortFixed), for e up to 35.
+[[gnu::noinline]] std::size_t putWholeFixed(char* out, std::uint64_t d, std::int32_t e,
+                                            std::int32_t decimals, bool negative);
+
 // The scaling steps after a first one that needs more than the P table.
 [[gnu::noinline]] Extended scaleDecimalOn(Extended m, std::int32_t k, std::int32_t& e);
 
-// formatReal's text for 0 to 16 decimals and a finite value whose text
-// keeps fewer than 18 digits; 0 (no text) for any other case, which the
-// step-by-step formatting takes.  Writes up to 8 bytes past the text, within
-// formatReal's room.
+// formatReal's text for 0 to 16 decimals and a finite value whose text is
+// the fixed form; 0 (no text) for any other case, which the step-by-step
+// formatting takes.  Writes past the text (up to 8 bytes, or up to 55 in
+// all for a text of 18 digits and more), within formatReal's room.
 [[gnu::always_inline]] inline std::size_t formatShortFixed(Extended value, std::int32_t decimals,
                                                            char* out) {
     // Up to 16 decimals: fewer than 18 digits are kept for any magnitude of
@@ -245,8 +250,12 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     }
     const std::int32_t n = e + 1 + decimals;
     if (n >= 18) {
-        // Long fixed texts and the scientific form (e > 35 gives n > 18).
-        return 0;
+        // Long fixed texts (there is no rounding: every digit of D is shown,
+        // then zeros), and the scientific form beyond e = 35.
+        if (e > 35) {
+            return 0;
+        }
+        return putWholeFixed(out, wholeUnits(m), e, decimals, negative);
     }
     const std::uint64_t d = wholeUnits(m);
 

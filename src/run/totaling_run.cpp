@@ -20,13 +20,11 @@ TextFile measurementFile;
 
 void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, fieldDecimals); }
 
-// The value line's field of an entry: the digits as written when they are
-// the field of the stored value (see writtenCents), else the stored value
-// formatted.
+// The value line's field of an entry: the number as written when its
+// digits decide the field of the stored value (see writeWrittenField), else
+// the stored value formatted.
 void writeEntryField(double value, const WrittenNumber& written) {
-    std::uint32_t cents = 0;
-    if (writtenCents(written, cents)) [[likely]] {
-        writeCents(standardOutput, cents, written.negative);
+    if (writeWrittenField(standardOutput, written)) [[likely]] {
         return;
     }
     writeField(Extended(value));

@@ -183,8 +183,8 @@ void checkToken(const std::uint8_t* data, std::size_t size, bool limitEndsToken)
 // The word-at-a-time reading of short plain tokens against readPlainToken:
 // the input is the buffer, with the limit at every place and the bytes after
 // the limit left as the input has them (then zeros): the same token whenever
-// it takes one, and it takes every plain token of at most 7 characters after
-// the sign.
+// it takes one, and it takes every plain token without an exponent of at
+// most 7 characters after the sign.
 void checkShortToken(const std::uint8_t* data, std::size_t size) {
     std::uint8_t buffer[maxTextLength + 9] = {};
     std::copy_n(data, size, buffer);
@@ -194,10 +194,14 @@ void checkShortToken(const std::uint8_t* data, std::size_t size) {
         const bool wordTaken = soucet::readShortPlainToken(buffer, limit, word);
         const bool plainTaken = soucet::readPlainToken(buffer, limit, plain);
         const std::uint32_t signLength = buffer[0] == '-' || buffer[0] == '+' ? 1 : 0;
+        const bool withExponent =
+            plainTaken && std::any_of(buffer, buffer + plain.length,
+                                      [](std::uint8_t b) { return b == 'e' || b == 'E'; });
         FUZZ_CHECK(wordTaken ? plainTaken && word.digits == plain.digits &&
                                    word.fractionDigits == plain.fractionDigits &&
+                                   word.exponent == 0 && plain.exponent == 0 && !withExponent &&
                                    word.negative == plain.negative && word.length == plain.length
-                             : !plainTaken || plain.length - signLength > 7,
+                             : !plainTaken || withExponent || plain.length - signLength > 7,
                    "short token in %zu bytes, limit %u: taken %d (%llu, %d, %d, %u), plain %d "
                    "(%llu, %d, %d, %u)",
                    size, limit, wordTaken, static_cast<unsigned long long>(word.digits),
