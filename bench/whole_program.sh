@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # The whole program beside the I/O floor and the mawk one-liner that does the
-# same job, its instructions per entry, and its peak memory on a large
-# measurement file.
+# same job (on the everyday file of two decimals and on a mixed one), its
+# instructions per entry on a file of each shape of number, and its peak
+# memory on a large measurement file.
 #
 #   bench/whole_program.sh [BUILD_DIR]     (default build-bench, a Release build
 #                                           with -DSOUCET_BENCH=ON)
 #
 # Settings from the environment:
-#   ENTRIES   entries of the timed file (1000000)
-#   RUNS      runs of each command; the best one counts (5)
-#   COUNTED   entries of the file whose instructions are counted (100000;
+#   ENTRIES   entries of each timed file (1000000)
+#   RUNS      runs of each command; the best one counts (5; 0 skips timing)
+#   COUNTED   entries of each file whose instructions are counted (100000;
 #             0 skips the count, which needs valgrind)
 #   BIG_MB    size of the memory file in MB (200; 0 skips it)
 #   WORK_DIR  where the generated files go (BUILD_DIR/whole-program)
+#   COMPARE_WITH  another build of soucet (say, one of the main branch): both
+#             run on the file of every shape (COUNTED entries, and ENTRIES
+#             for the mixed one) and their reports and exit codes must be the
+#             same, byte for byte; nothing else is done then
 #
 # The three commands read the same file with standard input from /dev/null
 # and standard output to a file on the same disk, taking turns run by run.
@@ -20,8 +25,8 @@
 # needs nothing installed.  The I/O floor is BUILD_DIR/bench/soucet_io_floor:
 # the same 128-byte reads and writes as soucet, and nothing else.
 #
-# Instructions per entry: callgrind's count of a run on COUNTED entries minus
-# that of a run on an empty file (start-up, the closing lines and the end),
+# Instructions per entry, for each shape: callgrind's count of a run on
+# COUNTED entries of that shape minus that of a run on an empty file (start-up, the closing lines and the end),
 # divided by COUNTED.  Unlike times, the count does not depend on the load of
 # the machine.
 set -euo pipefail
@@ -41,20 +46,88 @@ if [ -z "$mawk" ]; then
     echo "mawk is not installed (apt-get install mawk)" >&2
     exit 1
 fi
-mkdir -p "$work/timed" "$work/big" "$work/counted" "$work/empty"
+mkdir -p "$work"
 work=$(realpath "$work")
 
-# Lines like "1234.56" and "-87.05" with CR LF, from a fixed Park-Miller
-# sequence: integer arithmetic only (every product stays below 2^53), so the
-# file is the same wherever it is made.
-generate() { # ENTRIES FILE
-    mawk -v n="$1" 'BEGIN {
-        x = 12345
-        for (i = 0; i < n; i++) {
-            x = (x * 16807) % 2147483647
-            printf "%s%d.%02d\r\n", (x % 8 == 0 ? "-" : ""), x % 10000, int(x / 10000) % 100
+# Measurement files of one shape each, from a fixed Park-Miller sequence:
+# integer arithmetic only (every product stays below 2^53), so a file is the
+# same wherever it is made.  CR LF line ends.  The shapes:
+#   two        "1234.56", "-87.05": two decimals below 10^4 (the timed file)
+#   integers   "-48213", "977": integers to +-100,000
+#   one        "123.4": one decimal below 1,000
+#   three      "123.456": three decimals below 1,000
+#   three-big  "12345.678": three decimals below 100,000
+#   four       "3.1416": four decimals below 10
+#   million    "123456.78": two decimals below 10^6
+#   long       "1234.56789012345": mantissas of 10 to 20 digits, 1 to 6
+#              before the full stop
+#   exponent   "3.66e+05", "-1.2345E-17": 1 to 6 decimals, exponents -30 to 30
+#   mixed      each line one of the shapes above, drawn at random
+#   halves     on and near half cents: "0.145", "2.675", "1.005000",
+#              "12.34500001", "-0.12499", "2.675e0", "267.5E-2"
+shapes="two integers one three three-big four million long exponent mixed halves"
+generate() { # SHAPE ENTRIES FILE
+    mawk -v shape="$1" -v n="$2" '
+    function next_x() { x = (x * 16807) % 2147483647; return x }
+    function sign(p) { return next_x() % 100 < p ? "-" : "" }
+    function digits(count,   s) {
+        s = ""
+        while (count > 0) {
+            s = s (next_x() % 10)
+            count--
         }
-    }' </dev/null >"$2"
+        return s
+    }
+    function line(kind,   m, k, e) {
+        if (kind == "two") {
+            next_x()
+            return sprintf("%s%d.%02d", (x % 8 == 0 ? "-" : ""), x % 10000, int(x / 10000) % 100)
+        }
+        if (kind == "integers") return sprintf("%s%d", sign(50), next_x() % 100001)
+        if (kind == "one") return sprintf("%s%d.%d", sign(20), next_x() % 1000, int(x / 1000) % 10)
+        if (kind == "three") return sprintf("%s%d.%03d", sign(20), next_x() % 1000, int(x / 1000) % 1000)
+        if (kind == "three-big") return sprintf("%s%d.%03d", sign(20), next_x() % 100000, int(x / 100000) % 1000)
+        if (kind == "four") return sprintf("%s%d.%04d", sign(20), next_x() % 10, int(x / 10) % 10000)
+        if (kind == "million") return sprintf("%s%d.%02d", sign(20), next_x() % 1000000, int(x / 1000000) % 100)
+        if (kind == "long") {
+            m = 10 + next_x() % 11
+            k = 1 + int(x / 11) % 6
+            return sign(20) (1 + next_x() % 9) digits(k - 1) "." digits(m - k)
+        }
+        if (kind == "exponent") {
+            k = 1 + next_x() % 6
+            e = int(x / 6) % 61 - 30
+            return sprintf("%s%d.%s%s%s%02d", sign(20), 1 + next_x() % 9, digits(k),
+                           (x % 4 == 0 ? "E" : "e"), (e < 0 ? "-" : "+"), (e < 0 ? -e : e))
+        }
+        if (kind == "halves") {
+            m = sprintf("%d.%02d5", next_x() % (x % 3 == 0 ? 10 : 100000), int(x / 100000) % 100)
+            k = next_x() % 8
+            if (k == 1) m = m "000"
+            if (k == 2) m = m "0001"
+            if (k == 3) m = substr(m, 1, length(m) - 1) "49999"
+            if (k == 4) m = m "e0"
+            if (k == 5) { e = index(m, "."); m = substr(m, 1, e - 1) substr(m, e + 1, 2) "." substr(m, e + 3) "E-2" }
+            return sign(30) m
+        }
+        return line(kinds[1 + next_x() % 9])
+    }
+    BEGIN {
+        split("two integers one three three-big four million long exponent", kinds, " ")
+        x = 12345
+        for (i = 0; i < n; i++) printf "%s\r\n", line(shape)
+    }' </dev/null >"$3"
+}
+
+# The file of SHAPE with ENTRIES lines in DIR/SHAPE-ENTRIES/mereni.txt, made
+# when it is not there yet; prints its directory.
+shape_file() { # SHAPE ENTRIES
+    local dir=$work/$1-$2
+    mkdir -p "$dir"
+    if [ ! -s "$dir/mereni.txt" ]; then
+        generate "$1" "$2" "$dir/mereni.txt"
+    fi
+    echo "$dir"
 }
 
 # One run: prints "<seconds> <peak kB>"; fails on a non-zero exit.
@@ -82,57 +155,81 @@ better() { # BEST NEW
     fi
 }
 
-timed=$work/timed/mereni.txt
-if [ ! -s "$timed" ] || [ "$(wc -l <"$timed")" -ne "$entries" ]; then
-    generate "$entries" "$timed"
+if [ -n "${COMPARE_WITH:-}" ]; then
+    other=$(realpath "$COMPARE_WITH")
+    failed=0
+    for shape in $shapes mixed-large; do
+        if [ "$shape" = mixed-large ]; then
+            dir=$(shape_file mixed "$entries")
+        else
+            dir=$(shape_file "$shape" "$counted")
+        fi
+        (cd "$dir" && { "$soucet" </dev/null; echo "exit $?"; } >"$dir/new.out" 2>&1 &&
+            { "$other" </dev/null; echo "exit $?"; } >"$dir/other.out" 2>&1) || true
+        if cmp -s "$dir/new.out" "$dir/other.out"; then
+            echo "same     $shape ($(wc -l <"$dir/mereni.txt") entries)"
+        else
+            echo "DIFFERS  $shape: $(cmp "$dir/new.out" "$dir/other.out" | head -n 1)"
+            failed=1
+        fi
+        rm -f "$dir/new.out" "$dir/other.out"
+    done
+    exit "$failed"
 fi
+
 echo "machine: $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-echo "file: $timed, $entries entries, $(stat -c %s "$timed") bytes"
 
 program='{ printf "%8.2f\n", $1; s += $1 } END { print "----------"; printf "%8.2f\n", s }'
-# soucet first, for the size of its report, which the floor writes too.
-run_once "$work/timed" "$work/timed/soucet.out" "$soucet" >/dev/null
-report_bytes=$(stat -c %s "$work/timed/soucet.out")
-soucet_best="" floor_best="" mawk_best=""
-for ((run = 0; run < runs; run++)); do
-    soucet_best=$(better "$soucet_best" "$(run_once "$work/timed" "$work/timed/soucet.out" "$soucet")")
-    floor_best=$(better "$floor_best" "$(run_once "$work/timed" "$work/timed/floor.out" "$floor" "$report_bytes")")
-    mawk_best=$(better "$mawk_best" "$(run_once "$work/timed" "$work/timed/mawk.out" "$mawk" "$program" mereni.txt)")
-done
-read -r soucet_s soucet_kb <<<"$soucet_best"
-read -r floor_s floor_kb <<<"$floor_best"
-read -r mawk_s mawk_kb <<<"$mawk_best"
+# The three commands on the file of SHAPE with ENTRIES lines, taking turns.
+compare_timed() { # SHAPE
+    local dir timed report_bytes soucet_best="" floor_best="" mawk_best="" out lines
+    dir=$(shape_file "$1" "$entries")
+    timed=$dir/mereni.txt
+    echo "file: $1, $entries entries, $(stat -c %s "$timed") bytes"
+    # soucet first, for the size of its report, which the floor writes too.
+    run_once "$dir" "$dir/soucet.out" "$soucet" >/dev/null
+    report_bytes=$(stat -c %s "$dir/soucet.out")
+    for ((run = 0; run < runs; run++)); do
+        soucet_best=$(better "$soucet_best" "$(run_once "$dir" "$dir/soucet.out" "$soucet")")
+        floor_best=$(better "$floor_best" "$(run_once "$dir" "$dir/floor.out" "$floor" "$report_bytes")")
+        mawk_best=$(better "$mawk_best" "$(run_once "$dir" "$dir/mawk.out" "$mawk" "$program" mereni.txt)")
+    done
+    read -r soucet_s soucet_kb <<<"$soucet_best"
+    read -r floor_s floor_kb <<<"$floor_best"
+    read -r mawk_s mawk_kb <<<"$mawk_best"
 
-# Both must have written a line per entry, the separator and the total; the
-# floor as many bytes as soucet.
-for out in soucet mawk; do
-    lines=$(wc -l <"$work/timed/$out.out")
-    if [ "$lines" -ne $((entries + 2)) ]; then
-        echo "$out wrote $lines lines, expected $((entries + 2))" >&2
+    # Both must have written a line per entry, the separator and the total;
+    # the floor as many bytes as soucet.
+    for out in soucet mawk; do
+        lines=$(wc -l <"$dir/$out.out")
+        if [ "$lines" -ne $((entries + 2)) ]; then
+            echo "$out wrote $lines lines, expected $((entries + 2))" >&2
+            exit 1
+        fi
+    done
+    if [ "$(stat -c %s "$dir/floor.out")" -ne "$report_bytes" ]; then
+        echo "the floor wrote $(stat -c %s "$dir/floor.out") bytes, expected $report_bytes" >&2
         exit 1
     fi
-done
-if [ "$(stat -c %s "$work/timed/floor.out")" -ne "$report_bytes" ]; then
-    echo "the floor wrote $(stat -c %s "$work/timed/floor.out") bytes, expected $report_bytes" >&2
-    exit 1
-fi
-rm -f "$work/timed/soucet.out" "$work/timed/floor.out" "$work/timed/mawk.out"
+    rm -f "$dir/soucet.out" "$dir/floor.out" "$dir/mawk.out"
 
-printf 'soucet    %8.3f s  (peak %d kB)\n' "$soucet_s" "$soucet_kb"
-printf 'I/O floor %8.3f s  (peak %d kB)\n' "$floor_s" "$floor_kb"
-printf 'mawk      %8.3f s  (peak %d kB)\n' "$mawk_s" "$mawk_kb"
-awk -v a="$soucet_s" -v f="$floor_s" -v m="$mawk_s" -v n="$runs" 'BEGIN {
-    printf "ratio soucet/floor: %.2f   ratio soucet/mawk: %.2f   (best of %d runs each, taking turns)\n", a / f, a / m, n
-}' </dev/null
+    printf '  soucet    %8.3f s  (peak %d kB)\n' "$soucet_s" "$soucet_kb"
+    printf '  I/O floor %8.3f s  (peak %d kB)\n' "$floor_s" "$floor_kb"
+    printf '  mawk      %8.3f s  (peak %d kB)\n' "$mawk_s" "$mawk_kb"
+    awk -v a="$soucet_s" -v f="$floor_s" -v m="$mawk_s" -v n="$runs" 'BEGIN {
+        printf "  ratio soucet/floor: %.2f   ratio soucet/mawk: %.2f   (best of %d runs each, taking turns)\n", a / f, a / m, n
+    }' </dev/null
+}
+if [ "$runs" -gt 0 ]; then
+    compare_timed two
+    compare_timed mixed
+fi
 
 if [ "$counted" -gt 0 ]; then
     if ! command -v valgrind >/dev/null; then
         echo "instructions per entry: skipped (valgrind is not installed)"
     else
-        counted_file=$work/counted/mereni.txt
-        if [ ! -s "$counted_file" ] || [ "$(wc -l <"$counted_file")" -ne "$counted" ]; then
-            generate "$counted" "$counted_file"
-        fi
+        mkdir -p "$work/empty"
         : >"$work/empty/mereni.txt"
         # callgrind's total instruction count of one run in DIR.
         instructions() { # DIR
@@ -140,21 +237,30 @@ if [ "$counted" -gt 0 ]; then
                 </dev/null >"$1/soucet.out" 2>"$1/callgrind.log") &&
                 sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$1/callgrind.log"
         }
-        full=$(instructions "$work/counted")
         empty=$(instructions "$work/empty")
-        rm -f "$work/counted/soucet.out" "$work/empty/soucet.out"
-        awk -v f="$full" -v e="$empty" -v n="$counted" 'BEGIN {
-            printf "instructions per entry: %.0f  ((%d - %d) / %d, callgrind)\n", (f - e) / n, f, e, n
-        }' </dev/null
+        echo "instructions per entry ($counted entries, minus an empty file's $empty, callgrind):"
+        echo
+        echo "| shape | instructions per entry |"
+        echo "| --- | --- |"
+        for shape in $shapes; do
+            dir=$(shape_file "$shape" "$counted")
+            full=$(instructions "$dir")
+            rm -f "$dir/soucet.out"
+            awk -v s="$shape" -v f="$full" -v e="$empty" -v n="$counted" 'BEGIN {
+                printf "| %s | %.0f |\n", s, (f - e) / n
+            }' </dev/null
+        done
+        echo
     fi
 fi
 
 if [ "$big_mb" -gt 0 ]; then
+    mkdir -p "$work/big"
     big=$work/big/mereni.txt
     # About 8.9 bytes a line.
     big_entries=$((big_mb * 1000000 * 10 / 89))
     if [ ! -s "$big" ] || [ "$(wc -l <"$big")" -ne "$big_entries" ]; then
-        generate "$big_entries" "$big"
+        generate two "$big_entries" "$big"
     fi
     read -r big_s big_kb < <(run_once "$work/big" "$work/big/soucet.out" "$soucet")
     rm -f "$work/big/soucet.out"

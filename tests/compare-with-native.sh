@@ -1,9 +1,9 @@
 #!/bin/bash
 # Runs the native program and another build of it (the 32-bit one under
-# qemu-i386, a Windows one under wine) on the same measurement files and
-# requires the same standard output bytes, the same exit code and the same
-# standard error, apart from the module name and the address digits of a
-# failure report, which belong to each executable.
+# qemu-i386, a Windows one under wine, the software 80-bit format's) on the
+# same measurement files and requires the same standard output bytes, the
+# same exit code and the same standard error, apart from the module name and
+# the address digits of a failure report, which belong to each executable.
 #
 #   tests/compare-with-native.sh NATIVE_PROGRAM OTHER_PROGRAM [LAUNCHER...]
 #

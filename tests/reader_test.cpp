@@ -1,6 +1,7 @@
 // The measurement file reader over an in-memory platform: the byte rules.
 #include "input/text_file.h"
 #include "run/failures.h"
+#include "support/extended_values.h"
 #include "support/fake_platform.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
             if (atEnd) {
                 return result;
             }
-            long double value = readValue(file);
+            long double value = ld(readValue(file));
             skipLine(file);
             result.push_back({value, takeIoError()});
         }
@@ -131,7 +132,17 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
         {"12345.678\r\n", {12345678, 3, false}},       // longer: still plain
         {"123456789012345678\r\n", {123456789012345678ULL, 0, false}},
         {"1234567890123456789\r\n", {0, -1, false}},  // 19 digits: not plain
-        {"1e3\r\n", {0, -1, false}},
+        {"1e3\r\n", {1, 0, false, 3}},                  // an exponent of up to 4 digits
+        {"-3.66e+05\r\n", {366, 2, true, 5}},
+        {"7.214E-23\r\n", {7214, 3, false, -23}},
+        {".e0\r\n", {0, 0, false, 0}},
+        {"1e1234\r\n", {1, 0, false, 1234}},
+        {"1e12345\r\n", {0, -1, false}},                // five exponent digits: not plain
+        {"1e\r\n", {0, -1, false}},
+        {"1e+\r\n", {0, -1, false}},
+        {"e5\r\n", {0, -1, false}},
+        {"1e5x\r\n", {0, -1, false}},
+        {"1234567890123456789e2\r\n", {0, -1, false}},  // 19 mantissa digits: not plain
         {"1.2.3\r\n", {0, -1, false}},
         {"12abc\r\n", {0, -1, false}},
         {"-\r\n", {0, -1, false}},
@@ -150,6 +161,7 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
             if (c.written.fractionDigits >= 0) {
                 EXPECT_EQ(written.digits, c.written.digits) << c.data << ", chunk " << chunk;
                 EXPECT_EQ(written.negative, c.written.negative) << c.data << ", chunk " << chunk;
+                EXPECT_EQ(written.exponent, c.written.exponent) << c.data << ", chunk " << chunk;
             }
         }
     }
@@ -187,7 +199,7 @@ TEST_F(ReaderTest, ReadsAsk128BytesOnlyWhenTheBufferIsUsedUp) {
     EXPECT_EQ(stream().reads, (std::vector<std::uint32_t>{128, 128, 128, 128}));
     // The end is sticky: no further read reaches the system.
     EXPECT_TRUE(atEndOfFile(file));
-    EXPECT_EQ(readValue(file), 0.0L);
+    EXPECT_EQ(ld(readValue(file)), 0.0L);
     skipLine(file);
     EXPECT_EQ(stream().reads.size(), 4U);
     EXPECT_EQ(takeIoError(), 0);
@@ -198,13 +210,13 @@ TEST_F(ReaderTest, AReadFailureIsTheEndOfDataOnceAndTheNextReadAsksAgain) {
     stream().failReadAt = 1;
     stream().readError = 31;
     EXPECT_FALSE(atEndOfFile(file));
-    EXPECT_EQ(readValue(file), 1.5L);
+    EXPECT_EQ(ld(readValue(file)), 1.5L);
     skipLine(file);
     EXPECT_EQ(takeIoError(), 0);
     EXPECT_TRUE(atEndOfFile(file));  // the failed read
     EXPECT_EQ(takeIoError(), 31);
     EXPECT_FALSE(atEndOfFile(file));  // asked again
-    EXPECT_EQ(readValue(file), 2.5L);
+    EXPECT_EQ(ld(readValue(file)), 2.5L);
     EXPECT_EQ(takeIoError(), 0);
 }
 
@@ -236,7 +248,7 @@ TEST_F(ReaderTest, OpeningFailuresLeaveTheFileClosedWithTheSystemsCode) {
     // Reading a file that is not open: the end of the data, with 104.
     EXPECT_TRUE(atEndOfFile(file));
     EXPECT_EQ(takeIoError(), io::notOpenForInput);
-    EXPECT_EQ(readValue(file), 0.0L);
+    EXPECT_EQ(ld(readValue(file)), 0.0L);
     EXPECT_EQ(takeIoError(), io::notOpenForInput);
 }
 
@@ -265,7 +277,7 @@ TEST_F(ReaderTest, StandardInputOpensAtItsFirstReadAndNeverCloses) {
     skipLine(standardInput);
     EXPECT_EQ(takeIoError(), 0);
     EXPECT_EQ(standardInput.mode, FileMode::input);
-    EXPECT_EQ(readValue(standardInput), 0.0L);  // "next" is the next token
+    EXPECT_EQ(ld(readValue(standardInput)), 0.0L);  // "next" is the next token
     EXPECT_EQ(takeIoError(), io::invalidNumber);
     closeFile(standardInput);
     EXPECT_EQ(standardInput.mode, FileMode::input);

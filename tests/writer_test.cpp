@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,20 +41,20 @@ TEST_F(WriterTest, IntegersAreRightAlignedAndNeverCut) {
 
 TEST_F(WriterTest, NegativeWidthsAddNoSpaces) {
     writeInteger(standardOutput, -5, INT_MIN);
-    writeFixed(standardOutput, 1.5L, INT_MIN, 1);
-    writeFixed(standardOutput, 1.5L, -1, 1);
+    writeFixed(standardOutput, Extended(1.5), INT_MIN, 1);
+    writeFixed(standardOutput, Extended(1.5), -1, 1);
     flushOutput(standardOutput);
     EXPECT_EQ(out().output, "-51.51.5");
 }
 
 TEST_F(WriterTest, FieldsAndLineEnds) {
-    writeFixed(standardOutput, 12.5L, 8, 2);
+    writeFixed(standardOutput, Extended(12.5), 8, 2);
     endLine(standardOutput);
-    writeFixed(standardOutput, 0.0L, 8, 2);
+    writeFixed(standardOutput, Extended(0.0), 8, 2);
     writeText(standardOutput, u" --- Chybny udaj na radce ");
     writeInteger(standardOutput, 3, 0);
     endLine(standardOutput);
-    writeFixed(standardOutput, 1.0L, 300, 2);  // a field wider than 255
+    writeFixed(standardOutput, Extended(1.0), 300, 2);  // a field wider than 255
     flushOutput(standardOutput);
     EXPECT_EQ(pendingIoError, 0);
     EXPECT_EQ(out().output, "   12.50\r\n    0.00 --- Chybny udaj na radce 3\r\n" +
@@ -62,7 +63,7 @@ TEST_F(WriterTest, FieldsAndLineEnds) {
 
 TEST_F(WriterTest, RedirectedOutputLeavesOnlyInWholeBlocksAndAtTheEnd) {
     for (int i = 0; i < 20; ++i) {
-        writeFixed(standardOutput, i, 8, 2);
+        writeFixed(standardOutput, Extended(i), 8, 2);
         endLine(standardOutput);  // 10 bytes a line
     }
     EXPECT_EQ(out().writes.size(), 1U);
@@ -77,7 +78,7 @@ TEST_F(WriterTest, RedirectedOutputLeavesOnlyInWholeBlocksAndAtTheEnd) {
 
 TEST_F(WriterTest, AConsoleGetsEveryLineInOneWriteAndLongLinesInBlocks) {
     out().type = platform::FileType::character;
-    writeFixed(standardOutput, 7.25L, 8, 2);
+    writeFixed(standardOutput, Extended(7.25), 8, 2);
     endLine(standardOutput);
     EXPECT_EQ(out().writes, std::vector<std::string>{"    7.25\r\n"});
 
@@ -96,7 +97,7 @@ TEST_F(WriterTest, WithoutAUsableHandleEveryOperationLeaves105AndOpeningIsRetrie
     installed.fake.standardAvailable[1] = false;
     writeText(standardOutput, u"");
     EXPECT_EQ(takeIoError(), io::notOpenForOutput);
-    writeFixed(standardOutput, 1.0L, 8, 2);
+    writeFixed(standardOutput, Extended(1.0), 8, 2);
     endLine(standardOutput);
     EXPECT_EQ(takeIoError(), io::notOpenForOutput);
     EXPECT_EQ(flushOutput(standardOutput), 0);  // a closed standard output: nothing
@@ -138,7 +139,7 @@ TEST_F(WriterTest, AFailedWriteOutLosesTheBufferAndIsReturnedByFlush) {
 
 TEST_F(WriterTest, LongSpaceRunsStopEarlyOnlyWhenACodeIsPending) {
     pendingIoError = 999;
-    writeFixed(standardOutput, 1.0L, 300, 2);
+    writeFixed(standardOutput, Extended(1.0), 300, 2);
     flushOutput(standardOutput);
     EXPECT_EQ(out().output, std::string(64, ' ') + "1.00");
     EXPECT_EQ(takeIoError(), 999);
@@ -161,15 +162,17 @@ TEST_F(WriterTest, MemoryForATextThatCannotBeHadIsAFailure) {
     EXPECT_EQ(out().writes.size(), 0U);
 }
 
-// The field of a number written with at most two decimals, from its digits,
-// against the field of its stored value as the step-by-step formatting
-// gives it: for the short numbers of every sign and decimal count (each
-// from 0 to 29,999, then a stride through the rest), and at the limits.
+// The field of a written number from its digits, against the field of its
+// stored value as the step-by-step formatting gives it: for the short
+// numbers of every sign and decimal count (each from 0 to 29,999, then a
+// stride through the rest), with exponents, near and on half cents, and at
+// the limits.
 TEST_F(WriterTest, WrittenCentsAreTheFieldOfTheStoredValue) {
     std::string expected;
     std::size_t fields = 0;
-    auto check = [&](std::uint64_t digits, std::int32_t decimals, bool negative) {
-        const WrittenNumber written{digits, decimals, negative};
+    auto check = [&](std::uint64_t digits, std::int32_t decimals, bool negative,
+                     std::int32_t exponent) {
+        const WrittenNumber written{digits, decimals, negative, exponent};
         std::uint32_t cents = 0;
         if (!writtenCents(written, cents)) {
             return;
@@ -179,42 +182,64 @@ TEST_F(WriterTest, WrittenCentsAreTheFieldOfTheStoredValue) {
         const auto places = static_cast<std::size_t>(decimals);
         if (places > 0) {
             if (text.size() <= places) {
-                text.insert(0, places + 1 - text.size(), '0');
+                text = std::string(places + 1 - text.size(), '0') + text;
             }
-            text.insert(text.size() - places, ".");
+            text = text.substr(0, text.size() - places) + "." + text.substr(text.size() - places);
         }
-        text.insert(0, negative ? "-" : "");
+        text = (negative ? "-" : "") + text + (exponent != 0 ? "e" + std::to_string(exponent) : "");
         const std::u16string token(text.begin(), text.end());
         const DecimalResult parsed = parseDecimalStepwise(token);
         ASSERT_EQ(parsed.position, 0) << text;
         char field[maxRealTextLength];
-        const std::size_t length = formatRealStepwise(storeAsDouble(parsed.value), 8, 2, field);
+        const std::size_t length = formatRealStepwise(Extended(storeAsDouble(parsed.value)), 8, 2, field);
         expected += std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
         writeCents(standardOutput, cents, negative);
         ++fields;
     };
     for (bool negative : {false, true}) {
-        for (std::int32_t decimals = 0; decimals <= 2; ++decimals) {
+        for (std::int32_t decimals = 0; decimals <= 4; ++decimals) {
             for (std::uint64_t digits = 0; digits < 30000; ++digits) {
-                check(digits, decimals, negative);
+                check(digits, decimals, negative, 0);
             }
-            for (std::uint64_t digits = 30000; digits < 10000000; digits += 997) {
-                check(digits, decimals, negative);
+            for (std::uint64_t digits = 30000; digits < 100000000; digits += 9973) {
+                check(digits, decimals, negative, 0);
             }
-            for (std::uint64_t digits : {9999ULL, 99999ULL, 999999ULL, 9999999ULL}) {
-                check(digits, decimals, negative);
+            for (std::uint64_t digits : {9999ULL, 99999ULL, 999999ULL, 9999999ULL, 99999999ULL}) {
+                check(digits, decimals, negative, 0);
+            }
+        }
+        // Exponent forms, and numbers a few units from a half cent.
+        for (std::int32_t exponent = -45; exponent <= 10; ++exponent) {
+            for (std::uint64_t digits : {0ULL, 1ULL, 366ULL, 7214ULL, 123456ULL, 99999999ULL,
+                                         9999999999999999999ULL}) {
+                check(digits, 3, negative, exponent);
+            }
+        }
+        for (std::int32_t decimals = 3; decimals <= 18; ++decimals) {
+            std::uint64_t unit = 1;
+            for (std::int32_t k = 2; k < decimals; ++k) {
+                unit *= 10;
+            }
+            for (std::uint64_t cents : {0ULL, 14ULL, 267ULL, 100ULL, 99999ULL}) {
+                for (std::int64_t step = -2; step <= 2; ++step) {
+                    const std::uint64_t digits = cents * unit + unit / 2 + static_cast<std::uint64_t>(step);
+                    if (digits < 10000000000000000000ULL) {
+                        check(digits, decimals, negative, 0);
+                    }
+                }
             }
         }
     }
     flushOutput(standardOutput);
     EXPECT_EQ(takeIoError(), 0);
     ASSERT_EQ(out().output.size(), expected.size());
-    for (std::size_t i = 0; i < fields; ++i) {
-        ASSERT_EQ(out().output.substr(8 * i, 8), expected.substr(8 * i, 8)) << "field " << i;
+    EXPECT_GT(fields, 300000U);
+    for (std::size_t i = 0; i < expected.size(); i += 64) {
+        ASSERT_EQ(out().output.substr(i, 64), expected.substr(i, 64)) << "at byte " << i;
     }
 }
 
-TEST(WrittenCents, OnlyShortNumbersWithAtMostTwoDecimals) {
+TEST(WrittenCents, OnlyNumbersWhoseDigitsDecideTheField) {
     struct Case {
         WrittenNumber written;
         bool taken;
@@ -226,20 +251,78 @@ TEST(WrittenCents, OnlyShortNumbersWithAtMostTwoDecimals) {
         {{0, 0, true}, true, 0},              // -0: "   -0.00"
         {{99999, 0, false}, true, 9999900},  // "99999.00"
         {{9999999, 2, false}, true, 9999999},
-        {{10000000, 2, false}, false, 0},    // 100000.00: nine characters
-        {{9999, 0, true}, true, 999900},     // "-9999.00"
-        {{99999, 1, true}, true, 999990},
-        {{10000, 0, true}, false, 0},        // "-10000.00"
-        {{125, 3, false}, false, 0},         // three decimals: rounded, not echoed
-        {{125, -1, false}, false, 0},        // no plain token
+        {{10000000, 2, false}, true, 10000000},  // "100000.00": nine characters
+        {{99999999, 2, true}, true, 99999999},   // "-999999.99"
+        {{100000000, 2, false}, false, 0},       // 10^6: left to the formatting
+        {{1000000, 0, false}, false, 0},
+        {{10000, 0, true}, true, 1000000},       // "-10000.00"
+        {{1234, 3, false}, true, 123},           // 1.234
+        {{1236, 3, false}, true, 124},
+        {{145, 3, false}, false, 0},             // 0.145: a half cent written
+        {{2675, 3, false}, false, 0},            // 2.675
+        {{1005000, 6, false}, false, 0},         // 1.005000
+        {{1005001, 6, false}, true, 101},        // 1.005001
+        {{1004999, 6, false}, true, 100},
+        {{366, 2, true, 5}, true, 36600000},     // -3.66e+05
+        {{366, 2, false, 6}, false, 0},          // 3.66e+06
+        {{7214, 3, false, -23}, true, 0},        // 7.214e-23
+        {{9999, 3, false, -17}, true, 0},        // 9.999e-17
+        {{9999999999999999999ULL, 0, false, -19}, false, 0},  // 99.99...: rounded, not 0
+        {{12345678901234567ULL, 16, false}, false, 0},  // digits of 2^49 and more
+        {{562949953421311ULL, 14, false}, true, 563},   // 2^49 - 1 digits
+        {{125, -1, false}, false, 0},            // no plain token
         {{1ULL << 40, 0, false}, false, 0},
     };
     for (const auto& c : cases) {
         std::uint32_t cents = 0;
         EXPECT_EQ(writtenCents(c.written, cents), c.taken)
-            << c.written.digits << " with " << c.written.fractionDigits << " decimals";
+            << c.written.digits << " with " << c.written.fractionDigits << " decimals, exponent "
+            << c.written.exponent;
         if (c.taken) {
             EXPECT_EQ(cents, c.cents) << c.written.digits;
+        }
+    }
+}
+
+// The field from a short token's own characters: taken only for tokens
+// written as the field writes numbers and not on a half cent; the text
+// right-aligned, truncated or raised by a cent in its last digit.
+TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
+    struct Case {
+        std::string token;
+        const char* field;  // nullptr: not taken
+    };
+    const Case cases[] = {
+        {"12.50", "   12.50"},   {"-9824.98", "-9824.98"}, {"0", "    0.00"},
+        {"-0", "   -0.00"},      {"12345", "12345.00"},    {"-1234", "-1234.00"},
+        {"7.5", "    7.50"},     {"0.146", "    0.15"},    {"0.994", "    0.99"},
+        {"-0.001", "   -0.00"},  {"1.986", "    1.99"},    {"3.14159", "    3.14"},
+        {"2.6751", "    2.68"},  {"2.6749", "    2.67"},
+        {"-12345", nullptr},     // nine characters
+        {"+1.5", nullptr},       {"007", nullptr},         {"00.5", nullptr},
+        {".5", nullptr},         {"5.", nullptr},
+        {"0.145", nullptr},      {"2.675", nullptr},       {"1.005000", nullptr},  // half cents
+        {"0.996", nullptr},      {"1.996", nullptr},       // a carry
+    };
+    for (const auto& c : cases) {
+        std::string buffer = c.token + "\r\n        ";
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+        PlainToken plain{};
+        if (!readShortPlainToken(bytes, static_cast<std::uint32_t>(buffer.size()), plain)) {
+            // Longer: its text does not go with the number.
+            EXPECT_EQ(c.field, nullptr) << c.token;
+            continue;
+        }
+        WrittenNumber written = writtenBy(plain);
+        written.length = plain.length;
+        std::memcpy(&written.text, bytes, sizeof written.text);
+        std::uint64_t field = 0;
+        const bool taken = writtenTextField(written, field);
+        EXPECT_EQ(taken, c.field != nullptr) << c.token;
+        if (taken && c.field != nullptr) {
+            char text[8];
+            std::memcpy(text, &field, sizeof text);
+            EXPECT_EQ(std::string(text, 8), c.field) << c.token;
         }
     }
 }

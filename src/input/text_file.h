@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace soucet {
@@ -71,25 +72,32 @@ inline bool atEndOfFile(TextFile& file) {
 // Passes over blanks (bytes 0 to 32), then reads one number token of at most
 // 64 bytes.  A token that is no number leaves 106 pending.  At the end of the
 // data the result is +0 with no code.
-long double readValue(TextFile& file);
+Extended readValue(TextFile& file);
 
-// The number as a plain token wrote it: an optional sign, then up to 18
-// characters of digits with at most one full stop among them.  Its value is
-// digits / 10^fractionDigits with the sign.
+// The number as a plain token wrote it (see PlainToken): an optional sign,
+// then up to 18 characters of digits with at most one full stop among them,
+// then perhaps an exponent.  Its value is digits * 10^(exponent -
+// fractionDigits) with the sign.
 struct WrittenNumber {
     std::uint64_t digits = 0;
     std::int32_t fractionDigits = -1;  // -1: the value came from no such token
     bool negative = false;
+    std::int32_t exponent = 0;
+    // The token's characters, when it has at most 8 and they are known: the
+    // first `length` bytes of `text` in their order in memory (the bytes
+    // after them are any).  0: not known.
+    std::uint32_t length = 0;
+    std::uint64_t text = 0;
 };
 
 // What a plain token wrote.
 inline WrittenNumber writtenBy(const PlainToken& token) {
-    return {token.digits, token.fractionDigits, token.negative};
+    return {token.digits, token.fractionDigits, token.negative, token.exponent, 0, 0};
 }
 
 // readValue the long way: blanks through readByte, which refills the
 // buffer and opens standard input, and any token.
-long double readValueThroughBuffer(TextFile& file, WrittenNumber& written);
+Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
 
 // Passes over the blanks already in the buffer of an input file, as
 // readByte after readByte would, in one loop.  It stops where readByte would:
@@ -110,27 +118,40 @@ long double readValueThroughBuffer(TextFile& file, WrittenNumber& written);
 
 // readValue, telling also the number a plain token wrote; for any other
 // token, and at the end of the data, `written.fractionDigits` is -1.
-[[gnu::always_inline]] inline long double readValue(TextFile& file, WrittenNumber& written) {
-    // The everyday case, in registers: blanks and a short plain token (see
-    // readShortPlainToken, at most 8 bytes, well within the 64 of a token)
-    // that ends inside the buffer of an input file.  The blanks are passed
-    // over as skipBlanks does (a Ctrl-Z is the end of the data: +0 and no
-    // code); the token, consumed, then gives the value as
-    // readValueThroughBuffer would.  Anything else starts over the long way
-    // from the same place, nothing having been changed but blanks passed.
+[[gnu::always_inline]] inline Extended readValue(TextFile& file, WrittenNumber& written) {
+    // The everyday case, in registers: blanks and a plain token (see
+    // readShortPlainToken, at most 8 bytes, and readPlainToken, at most 26,
+    // both well within the 64 of a token) that ends inside the buffer of an
+    // input file.  The blanks are passed over as skipBlanks does (a Ctrl-Z
+    // is the end of the data: +0 and no code); the token, consumed, then
+    // gives the value as readValueThroughBuffer would: it reads the same
+    // token with the limit of the buffer's end or of 64 bytes, which makes
+    // no difference to a token that ends with a blank within 27 bytes.
+    // Anything else starts over the long way from the same place, nothing
+    // having been changed but blanks passed.
     if (file.mode == FileMode::input) {
         if (passBufferedBlanks(file)) {
             written.fractionDigits = -1;
-            return 0.0L;
+            return Extended(0.0);
         }
         const std::uint32_t position = file.position;
         const std::uint32_t end = file.end;
         PlainToken token;
-        if (position < end && readShortPlainToken(file.buffer + position, end - position, token))
-            [[likely]] {
-            file.position = position + token.length;
-            written = writtenBy(token);
-            return plainTokenValue(token);
+        if (position < end) [[likely]] {
+            if (readShortPlainToken(file.buffer + position, end - position, token)) [[likely]] {
+                // At most 8 bytes, which the buffer holds (and a word's room
+                // more): their text goes with the number.
+                file.position = position + token.length;
+                written = writtenBy(token);
+                written.length = token.length;
+                std::memcpy(&written.text, file.buffer + position, sizeof written.text);
+                return plainTokenValue(token);
+            }
+            if (readPlainToken(file.buffer + position, end - position, token)) {
+                file.position = position + token.length;
+                written = writtenBy(token);
+                return plainTokenValue(token);
+            }
         }
     }
     return readValueThroughBuffer(file, written);

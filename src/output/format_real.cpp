@@ -4,7 +4,6 @@
 
 #include "input/decimal.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace soucet {
@@ -20,9 +19,9 @@ constexpr std::uint64_t tenTo18 = 1000000000000000000ULL;
 
 // Turns m into m' * 10^e with m' in [1, 16), or 0: each step divides by the
 // power of ten that the binary exponent promises to fit.
-[[gnu::always_inline]] inline std::int32_t scaleDecimal(long double& m) {
+[[gnu::always_inline]] inline std::int32_t scaleDecimal(Extended& m) {
     std::int32_t e = 0;
-    while (m != 0.0L) {
+    while (m != Extended(0.0)) {
         int binaryExponent = exponentField(m) - exponentBias;
         std::int32_t k = (binaryExponent * 19728) >> 16;  // floor(E * log10(2)), slightly low
         if (k == 0) {
@@ -99,7 +98,7 @@ std::size_t copyText(const char* text, char* out) {
 
 }  // namespace
 
-std::size_t formatRealStepwise(long double value, std::int32_t width, std::int32_t decimals,
+std::size_t formatRealStepwise(Extended value, std::int32_t width, std::int32_t decimals,
                                char* out) {
     if (width > maxWidth) {
         width = maxWidth;
@@ -111,7 +110,7 @@ std::size_t formatRealStepwise(long double value, std::int32_t width, std::int32
         return copyText(isNaN ? "Nan" : negative ? "-Inf" : "+Inf", out);
     }
 
-    long double m = std::fabs(value);
+    Extended m = value.abs();
     std::int32_t e = 0;
     bool scientific = decimals < 0;
     if (scientific) {
@@ -120,7 +119,7 @@ std::size_t formatRealStepwise(long double value, std::int32_t width, std::int32
         if (decimals > maxDecimals) {
             decimals = maxDecimals;
         }
-        if (m >= 10.0L) {
+        if (m >= Extended(10.0)) {
             e = scaleDecimal(m);
             scientific = e > maxFixedExponent;
         }
@@ -130,7 +129,7 @@ std::size_t formatRealStepwise(long double value, std::int32_t width, std::int32
     // then as many zeros as the fixed form can ask for.
     char digits[1 + 18 + maxFixedExponent + maxDecimals + 2];
     std::memset(digits, '0', sizeof digits);
-    auto whole = static_cast<std::uint64_t>(std::rint(m * 1e17L));
+    std::uint64_t whole = wholeUnits(m);
     if (whole >= tenTo18) {
         digits[0] = '1';
         whole -= tenTo18;
@@ -212,8 +211,60 @@ std::size_t putLongerFixed(char* out, std::size_t length, std::uint64_t rounded,
     return length;
 }
 
+// The step-by-step formatting's digit string, S[0] (1 when D reaches
+// 10^18, else 0), the 18 digits of D below 10^18, then zeros; with
+// n = e + 1 + decimals >= 18 it rounds nothing and prints S[0] when it is
+// 1, S[1] to S[e + 1], the full stop and S[e + 2] to S[e + 1 + decimals]:
+// the same text here.  e <= 35 and decimals <= 16 keep every index within
+// the string; the text and the 40 or 16 bytes copied after its parts fit
+// formatReal's room of 255.
+std::size_t putWholeFixed(char* out, std::uint64_t d, std::int32_t e, std::int32_t decimals,
+                          bool negative) {
+    constexpr std::uint64_t tenTo8 = 100000000ULL;
+    constexpr std::uint64_t tenTo16 = tenTo8 * tenTo8;
+    constexpr std::uint64_t tenTo18Here = 100 * tenTo16;
+    // S[1] to S[18] from D below 10^18 as 2, 8 and 8 digits, then zeros: 64
+    // characters, of which up to 1 + 36 + 16 are read.
+    char digits[64];
+    std::memset(digits, '0', sizeof digits);
+    const bool lead = d >= tenTo18Here;
+    if (lead) {
+        d -= tenTo18Here;
+    }
+    const auto top = static_cast<std::uint32_t>(d / tenTo16);
+    const std::uint64_t rest = d - top * tenTo16;
+    std::uint64_t middle = eightDigits(static_cast<std::uint32_t>(rest / tenTo8));
+    std::uint64_t low = eightDigits(static_cast<std::uint32_t>(rest % tenTo8));
+    if constexpr (std::endian::native == std::endian::big) {
+        middle = __builtin_bswap64(middle);
+        low = __builtin_bswap64(low);
+    }
+    digits[1] = static_cast<char>('0' + top / 10);
+    digits[2] = static_cast<char>('0' + top % 10);
+    std::memcpy(digits + 3, &middle, sizeof middle);
+    std::memcpy(digits + 11, &low, sizeof low);
+    std::size_t length = 0;
+    if (negative) {
+        out[length++] = '-';
+    }
+    if (lead) {
+        out[length++] = '1';
+    }
+    // S[1] to S[e + 1] (16 to 36 characters), then the decimals (at most 16),
+    // each copied in a block of fixed size: the bytes past them are written
+    // over or lie past the text, within formatReal's room.
+    std::memcpy(out + length, digits + 1, 40);
+    length += static_cast<std::size_t>(e + 1);
+    if (decimals > 0) {
+        out[length++] = '.';
+        std::memcpy(out + length, digits + e + 2, 16);
+        length += static_cast<std::size_t>(decimals);
+    }
+    return length;
+}
+
 // The scaling steps after a first one that needs more than the P table.
-long double scaleDecimalOn(long double m, std::int32_t k, std::int32_t& e) {
+Extended scaleDecimalOn(Extended m, std::int32_t k, std::int32_t& e) {
     for (;;) {
         m = scaleByPowerOfTen(m, -k);
         e += k;
@@ -226,7 +277,7 @@ long double scaleDecimalOn(long double m, std::int32_t k, std::int32_t& e) {
 
 }  // namespace format_detail
 
-std::size_t formatReal(long double value, std::int32_t width, std::int32_t decimals, char* out) {
+std::size_t formatReal(Extended value, std::int32_t width, std::int32_t decimals, char* out) {
     const std::size_t length = format_detail::formatShortFixedField(value, decimals, out);
     if (length != 0) {
         return length;

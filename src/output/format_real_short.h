@@ -3,42 +3,38 @@
 // formatting, then only the digits the text shows, in integer arithmetic.
 #pragma once
 
+#include "extended/extended.h"
 #include "input/decimal.h"
 
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace soucet::format_detail {
 
-inline constexpr int exponentBias = 16383;
+inline constexpr int exponentBias = extendedExponentBias;
 
 struct Bits80 {
     std::uint64_t significand;
     std::uint16_t signAndExponent;
 };
 
-inline Bits80 bitsOf(long double value) {
-    Bits80 bits{};
-    std::memcpy(&bits.significand, &value, sizeof bits.significand);
-    std::memcpy(&bits.signAndExponent, reinterpret_cast<const char*>(&value) + 8,
-                sizeof bits.signAndExponent);
-    return bits;
+inline Bits80 bitsOf(Extended value) {
+    return {value.significand(),
+            static_cast<std::uint16_t>((value.isNegative() ? 0x8000 : 0) | value.exponentField())};
 }
 
-inline int exponentField(long double value) { return bitsOf(value).signAndExponent & 0x7FFF; }
+inline int exponentField(Extended value) { return value.exponentField(); }
 
-// D = m * 10^17 rounded to a whole number, for m below 16.  The x87 store
-// to an integer rounds by the control word's mode, as rint does, and the
-// product, below 1.6 * 10^18, fits a signed 64-bit integer: so this is
-// rint and the conversion in one instruction.
-[[gnu::always_inline]] inline std::uint64_t wholeUnits(long double m) {
-    const long double product = m * 1e17L;
-    std::int64_t whole;
-    asm("fistpll %0" : "=m"(whole) : "t"(product) : "st");
-    return static_cast<std::uint64_t>(whole);
+// 10^17, exact in the 80-bit format.
+inline constexpr Extended tenTo17 = Extended::fromScaled(0xB1A2BC2EC5000000, -7);
+
+// D = m * 10^17 rounded to a whole number, for m below 16.  The product,
+// below 1.6 * 10^18, fits a signed 64-bit integer, and the integer
+// conversion rounds as rint does.
+[[gnu::always_inline]] inline std::uint64_t wholeUnits(Extended m) {
+    return static_cast<std::uint64_t>((m * tenTo17).roundToInteger());
 }
 
 inline constexpr std::uint64_t powersOfTen[19] = {
@@ -201,14 +197,19 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
                                              std::int32_t e, std::int32_t decimals, bool lead,
                                              bool negative);
 
-// The scaling steps after a first one that needs more than the P table.
-[[gnu::noinline]] long double scaleDecimalOn(long double m, std::int32_t k, std::int32_t& e);
+// The fixed form whose text keeps all 19 digits S[0] to S[18] of D and
+// more (see formatShortFixed), for e up to 35.
+[[gnu::noinline]] std::size_t putWholeFixed(char* out, std::uint64_t d, std::int32_t e,
+                                            std::int32_t decimals, bool negative);
 
-// formatReal's text for 0 to 16 decimals and a finite value whose text
-// keeps fewer than 18 digits; 0 (no text) for any other case, which the
-// step-by-step formatting takes.  Writes up to 8 bytes past the text, within
-// formatReal's room.
-[[gnu::always_inline]] inline std::size_t formatShortFixed(long double value, std::int32_t decimals,
+// The scaling steps after a first one that needs more than the P table.
+[[gnu::noinline]] Extended scaleDecimalOn(Extended m, std::int32_t k, std::int32_t& e);
+
+// formatReal's text for 0 to 16 decimals and a finite value whose text is
+// the fixed form; 0 (no text) for any other case, which the step-by-step
+// formatting takes.  Writes past the text (up to 8 bytes, or up to 55 in
+// all for a text of 18 digits and more), within formatReal's room.
+[[gnu::always_inline]] inline std::size_t formatShortFixed(Extended value, std::int32_t decimals,
                                                            char* out) {
     // Up to 16 decimals: fewer than 18 digits are kept for any magnitude of
     // the fixed form below 10, which every report field is.
@@ -226,7 +227,7 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     // power of two 2^E (or multiplies by 10^-k), so m stays near [1, 16) and
     // the test always passes.  The first step takes E from the value's bits,
     // and m >= 10 is read there too: 10 is 1.25 * 2^3.
-    long double m = std::fabs(value);
+    Extended m = value.abs();
     std::int32_t e = 0;
     constexpr std::int32_t exponentOf8 = exponentBias + 3;
     if (exponentBits > exponentOf8 ||
@@ -234,11 +235,14 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
         std::int32_t k = ((exponentBits - exponentBias) * 19728) >> 16;
         if (k > 0 && k <= 22) {
             // The usual magnitudes: one division by P[k], here by the same
-            // power of ten as a double.  The next step's k is 0 exactly when
-            // m's binary exponent is 0 to 3, that is when 1 <= m < 16.
-            m = m / static_cast<long double>(decimal_detail::exactPowersOfTen[k]);
+            // power of ten as exactPowerOfTen gives it.  The next step's k is
+            // 0 exactly when m's binary exponent is 0 to 3, that is when
+            // 1 <= m < 16.
+            m = m / decimal_detail::exactPowerOfTen(k);
             e = k;
-            k = m >= 1.0L && m < 16.0L ? 0 : ((exponentField(m) - exponentBias) * 19728) >> 16;
+            k = m >= Extended(1.0) && m < Extended(16.0)
+                    ? 0
+                    : ((exponentField(m) - exponentBias) * 19728) >> 16;
         }
         if (k != 0) {
             m = scaleDecimalOn(m, k, e);
@@ -246,8 +250,12 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     }
     const std::int32_t n = e + 1 + decimals;
     if (n >= 18) {
-        // Long fixed texts and the scientific form (e > 35 gives n > 18).
-        return 0;
+        // Long fixed texts (there is no rounding: every digit of D is shown,
+        // then zeros), and the scientific form beyond e = 35.
+        if (e > 35) {
+            return 0;
+        }
+        return putWholeFixed(out, wholeUnits(m), e, decimals, negative);
     }
     const std::uint64_t d = wholeUnits(m);
 
@@ -300,7 +308,7 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
 // E = significand * 100 / 2^shift in integer arithmetic.  Below 2^16 the
 // fixed text has at most five integer digits, the sign aside: the word of
 // centsField, without its leading spaces.
-[[gnu::always_inline]] inline std::size_t formatTwoDecimalsFromBits(long double value, char* out) {
+[[gnu::always_inline]] inline std::size_t formatTwoDecimalsFromBits(Extended value, char* out) {
     const Bits80 bits = bitsOf(value);
     const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
     const bool negative = (bits.signAndExponent & 0x8000) != 0;
@@ -341,7 +349,7 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
 // formatShortFixed as formatReal and writeFixed call it: the report's 2
 // decimals get a copy of their own, with the count fixed, and the values of
 // everyday magnitudes their text from the bits.
-[[gnu::always_inline]] inline std::size_t formatShortFixedField(long double value,
+[[gnu::always_inline]] inline std::size_t formatShortFixedField(Extended value,
                                                                 std::int32_t decimals, char* out) {
     if (decimals == 2) {
 #if defined(__SIZEOF_INT128__)

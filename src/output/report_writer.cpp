@@ -197,7 +197,7 @@ void writeInteger(TextFile& file, std::int32_t value, std::int32_t width) {
     appendBytes(file, text.data(), text.size());
 }
 
-void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals) {
+void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t decimals) {
     // formatReal, with its short fixed form done here in place.
     char text[maxRealTextLength];
     std::size_t length = format_detail::formatShortFixedField(value, decimals, text);
@@ -236,6 +236,21 @@ void writeFixed(TextFile& file, long double value, std::int32_t width, std::int3
             file.position = position + static_cast<std::uint32_t>(fieldLength);
             return;
         }
+        if (spaces == 0 && length <= 48) {
+            // A long text filling the field: two pieces of 16 or 32 bytes
+            // that overlap as needed.
+            if (length <= 16) {
+                copySmall(field, text, length);
+            } else if (length <= 32) {
+                std::memcpy(field, text, 16);
+                std::memcpy(field + length - 16, text + length - 16, 16);
+            } else {
+                std::memcpy(field, text, 32);
+                std::memcpy(field + length - 32, text + length - 32, 32);
+            }
+            file.position = position + static_cast<std::uint32_t>(fieldLength);
+            return;
+        }
     }
     appendSpaces(file, width, length);
     appendBytes(file, text, length);
@@ -245,6 +260,13 @@ void appendField(TextFile& file, std::uint64_t field) {
     char text[centsFieldWidth];
     std::memcpy(text, &field, sizeof text);
     appendBytes(file, text, sizeof text);
+}
+
+void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std::uint32_t length) {
+    char text[16];
+    std::memcpy(text, &low, sizeof low);
+    std::memcpy(text + 8, &high, sizeof high);
+    appendBytes(file, text, length);
 }
 
 void endLineThroughBuffer(TextFile& file) {

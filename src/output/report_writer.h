@@ -37,18 +37,68 @@ void writeInteger(TextFile& file, std::int32_t value, std::int32_t width);
 
 // Appends the value as `formatReal` renders it, right-aligned in `width`
 // characters and never cut.
-void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals);
+void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t decimals);
 
 // Appends the 8 characters of a field held in a word in their order in
 // memory: writeCents' way through the buffer.
 void appendField(TextFile& file, std::uint64_t field);
 
+inline constexpr std::uint32_t centsFieldWidth = 8;
+inline constexpr std::uint32_t centsBelow = 100000000;
+
+// Appends the `length` (9 or 10) characters held in two words, in their
+// order in memory: writeLongCents' way through the buffer.
+void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std::uint32_t length);
+
+// writeCents for a text longer than 8 characters: cents of 10^7 or more
+// (below 10^8), or 10^6 or more with the sign.  The text fills the field.
+[[gnu::always_inline]] inline void writeLongCents(TextFile& file, std::uint32_t cents,
+                                                  bool negative) {
+    // The eight digits of the cents, first digit in the lowest byte: the
+    // integer part is bytes 0 to 5, the decimals bytes 6 and 7; the full
+    // stop goes between, which makes 9 characters in two words.  Below 10^7
+    // the leading 0 goes (then the sign is there, and five digits remain).
+    const std::uint64_t digits = format_detail::eightDigits(cents);
+    std::uint64_t low = (digits & 0x0000FFFFFFFFFFFFULL) | (std::uint64_t{'.'} << 48) |
+                        ((digits & 0x00FF000000000000ULL) << 8);
+    std::uint64_t high = digits >> 56;
+    std::uint32_t length = 9;
+    if (cents < centsBelow / 10) {
+        low = (low >> 8) | (high << 56);
+        high = 0;
+        length = 8;
+    }
+    if (negative) {
+        high = (high << 8) | (low >> 56);
+        low = (low << 8) | '-';
+        ++length;
+    }
+    if constexpr (std::endian::native == std::endian::big) {
+        low = __builtin_bswap64(low);
+        high = __builtin_bswap64(high);
+    }
+    // With room in the buffer for both words and one byte more, appending
+    // only copies the characters; the bytes after them are written over
+    // later.
+    const std::uint32_t position = file.position;
+    if (file.mode == FileMode::output && position + 16 < textBufferSize) [[likely]] {
+        std::memcpy(file.buffer + position, &low, sizeof low);
+        std::memcpy(file.buffer + position + 8, &high, sizeof high);
+        file.position = position + length;
+        return;
+    }
+    appendLongField(file, low, high, length);
+}
+
 // The fixed text of the number cents / 100 with 2 decimals, a minus sign
 // before it when `negative`, right-aligned in 8 characters ("   12.50",
-// "-9999.99", "   -0.00").  Cents must be below 10^7, and below 10^6 with
-// the sign: the text then fills at most the 8 characters.
-inline constexpr std::uint32_t centsFieldWidth = 8;
+// "-9999.99", "   -0.00") or wider when it needs the room ("123456.78",
+// "-12345.67").  Cents must be below 10^8.
 [[gnu::always_inline]] inline void writeCents(TextFile& file, std::uint32_t cents, bool negative) {
+    if (cents >= (negative ? centsBelow / 100 : centsBelow / 10)) [[unlikely]] {
+        writeLongCents(file, cents, negative);
+        return;
+    }
     std::uint64_t field = format_detail::centsField(cents, negative);
     if constexpr (std::endian::native == std::endian::big) {
         field = __builtin_bswap64(field);
@@ -62,6 +112,189 @@ inline constexpr std::uint32_t centsFieldWidth = 8;
         return;
     }
     appendField(file, field);
+}
+
+// The cents of a written number (see WrittenNumber) whose field the
+// written digits decide: writeCents of them gives the value line's field of
+// the stored value, the same bytes as writeFixed with width 8 and 2
+// decimals.  False for any other number, whose stored value must be
+// formatted.  Taken: t = N * 10^s below 10^6 in magnitude (N the digits, s
+// the exponent minus the fraction digits, P = s + 2 the power of ten of N
+// in cents), when
+//   - P is 0 to 8: the cents N * 10^P are whole;
+//   - P is -1 to -14 and N < 2^49: the cents are N / 10^-P, rounded to the
+//     nearest, and the rest of that division is not exactly half of 10^-P
+//     (a written half cent, such as 0.125 or 1.005000, is left to the
+//     formatting, which rounds the stored value, not the text);
+//   - P is -15 or less and N < 10^(-P - 1) (always so from -20 on, N
+//     having at most 19 digits): t is below 0.001 and the cents are 0.
+//
+// Why.  Let T = |t| * 100 (the written cents, exact) and v the double
+// stored.  For P >= -14, v comes from N (exact in 80 bits, at most 19
+// digits) by one 80-bit multiplication or division by 10^|s| <= 10^22 (an
+// exact table entry), then the store: |v - t| < |t| * (2^-64 + 2^-53) *
+// (1 + 2^-53) < |t| * 2^-52 (v is normal: |t| >= 10^-16 unless N is 0,
+// when everything is an exact zero).  Formatting turns |v| into m * 10^e (m
+// = |v| and e = 0 below 10; else m in [1, 16) after a few divisions, each
+// within 2^-64 relative), takes D = rint(m * 10^17), and prints the
+// multiple of 0.01 nearest to D * 10^(e - 17), the larger at a tie.  In
+// cents, W = D * 10^(e - 15) is within V * 2^-60 + 10^(e - 15) of V = |v| *
+// 100, and 10^e <= max(1, |v|).  So |W - T| <= T * 2^-52 + T * (1 + 2^-52)
+// * 2^-60 + max(100, 2T) * 10^-17 < T * 2^-51 + max(100, 2T) * 10^-17.
+//   For P >= 0, T is a whole number below 10^8, and |W - T| < 10^8 * 2^-51
+//   + 2 * 10^-9 < 1/2: W rounds to T.
+//   For -14 <= P <= -1, let R = 10^-P: T = N / R; its distance to the
+//   nearest half is at least 1 / (2R) when 2 * (N mod R) is not R (both
+//   whole numbers).  2R * |W - T| < N * 2^-50 + max(200R, 4N) * 10^-17 <
+//   1/2 + 0.2 < 1 for N < 2^49 and R <= 10^14: W lies on the same side of
+//   that half as T and rounds to the same whole number, T rounded.
+//   For P <= -15 with N < 10^(-P - 1), T = N / 10^-P < 0.1.  However v is
+//   scaled (up to three rounded factors, each within 2^-64 relative) and
+//   stored (perhaps as a denormal or zero, within 2^-1074), V < 0.2 and W <
+//   0.3: the cents are 0.
+// The field is then T's cents with the sign of v, which is the token's
+// (the sign is applied after the scaling, to zero too): what writeCents
+// writes for them.  Formatting a finite value cannot fail, and below 10^6
+// the fixed form is the one printed.  `make differential` and the tests hold
+// this to the formatting of the stored value.
+[[gnu::always_inline]] inline bool writtenCents(const WrittenNumber& written,
+                                                std::uint32_t& cents) {
+    using format_detail::powersOfTen;
+    if (written.fractionDigits < 0) {
+        return false;
+    }
+    const std::int32_t power = written.exponent - written.fractionDigits + 2;
+    const std::uint64_t digits = written.digits;
+    std::uint64_t whole = 0;
+    if (power >= 0) [[likely]] {
+        if (power > 8 || digits >= centsBelow) {
+            return false;
+        }
+        whole = digits * powersOfTen[power];  // below 10^16
+    } else if (power >= -14) {
+        if (digits >= (std::uint64_t{1} << 49)) {
+            return false;
+        }
+        const std::uint64_t divisor = powersOfTen[-power];
+        const std::uint64_t quotient = format_detail::divideByPowerOfTen(digits, -power);
+        const std::uint64_t twiceRest = 2 * (digits - quotient * divisor);
+        if (twiceRest == divisor) {
+            return false;  // a written half cent
+        }
+        whole = quotient + (twiceRest > divisor ? 1 : 0);
+    } else if (power > -20 && digits >= powersOfTen[-power - 1]) {
+        return false;
+    }
+    if (whole >= centsBelow) {
+        return false;
+    }
+    cents = static_cast<std::uint32_t>(whole);
+    return true;
+}
+
+// The field of a written number from its own characters, for a token of at
+// most 8 characters whose text (see WrittenNumber) is known: the same bytes
+// as writeCents of writtenCents' cents (and so the field of the stored
+// value), made without the digits' arithmetic.  Taken when the token has no
+// exponent and is written the way the field writes a number: no plus sign,
+// an integer part that is not empty and has no leading zero (but may be
+// "0"), and no full stop without decimals after it; and
+//   - with 0 to 2 decimals, when the token and the full stop or zeros that
+//     make 2 decimals fit 8 characters: that text is the field's text of its
+//     cents, N * 10^(2 - decimals), the integer part and the decimals being
+//     the token's;
+//   - with 3 to 7 decimals, when the decimals after the second are not a
+//     written half cent (5 and zeros only): the cents are the token's
+//     truncated to 2 decimals, plus one when the rest is more than half a
+//     cent (writtenCents, whose conditions such a token meets: at most 7
+//     digits, so N < 2^49, and P = 2 - decimals >= -5).  The text of the
+//     truncated cents is the token's first characters up to the second
+//     decimal; one cent more changes only its last digit when that is not 9
+//     (a 9 carries: such a token is left to writtenCents).
+// The text is right-aligned in 8 characters, as writeCents aligns it.
+[[gnu::always_inline]] inline bool writtenTextField(const WrittenNumber& written,
+                                                    std::uint64_t& field) {
+    std::uint64_t text = written.text;
+    if constexpr (std::endian::native == std::endian::big) {
+        text = __builtin_bswap64(text);  // the first character in the lowest byte
+    }
+    // The bytes of the lowest n characters (n from 0 to 8).
+    const auto lowest = [](std::uint32_t n) {
+        return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    };
+    const auto at = [&](std::uint32_t i) { return static_cast<std::uint32_t>(text >> (8 * i)) & 0xFF; };
+    const std::uint32_t length = written.length;
+    const std::uint32_t first = written.negative ? 1 : 0;  // the first mantissa character
+    if (length == 0 || written.exponent != 0 || at(0) == '+' || at(first) == '.' ||
+        (at(first) == '0' && first + 1 < length && at(first + 1) != '.')) {
+        return false;
+    }
+    const auto decimals = static_cast<std::uint32_t>(written.fractionDigits);
+    std::uint32_t shown = length;  // characters of the field's text
+    if (decimals <= 2) {
+        if (decimals == 2) {
+            text &= lowest(length);
+        } else {
+            // ".00" after an integer, "0" after one decimal.
+            if (decimals == 0 && at(length - 1) == '.') {
+                return false;
+            }
+            const std::uint32_t added = decimals == 0 ? 3 : 1;
+            shown = length + added;
+            if (shown > 8) {
+                return false;
+            }
+            const std::uint64_t zeros = decimals == 0 ? 0x30302EULL : 0x30ULL;
+            text = (text & lowest(length)) | (zeros << (8 * length));
+        }
+    } else {
+        shown = length - (decimals - 2);  // up to the second decimal
+        const std::uint32_t third = at(shown);
+        // The decimals after the third are all zeros?
+        const bool restZero =
+            decimals == 3 || (((text >> (8 * (shown + 1))) ^ 0x3030303030303030ULL) &
+                              lowest(decimals - 3)) == 0;
+        if (third == '5' && restZero) {
+            return false;  // a written half cent
+        }
+        text &= lowest(shown);
+        if (third > '5' || (third == '5' && !restZero)) {
+            if (at(shown - 1) == '9') {
+                return false;
+            }
+            text += std::uint64_t{1} << (8 * (shown - 1));
+        }
+    }
+    field = shown == 8 ? text
+                       : (text << (8 * (8 - shown))) | (0x2020202020202020ULL & lowest(8 - shown));
+    if constexpr (std::endian::native == std::endian::big) {
+        field = __builtin_bswap64(field);
+    }
+    return true;
+}
+
+// The value line's field of an entry from the number as written, when its
+// digits decide it (writtenTextField, writtenCents): true, with the field
+// appended; false, with nothing done, when the stored value must be
+// formatted.
+[[gnu::always_inline]] inline bool writeWrittenField(TextFile& file, const WrittenNumber& written) {
+    std::uint64_t field = 0;
+    if (writtenTextField(written, field)) [[likely]] {
+        const std::uint32_t position = file.position;
+        if (file.mode == FileMode::output && position + centsFieldWidth < textBufferSize) [[likely]] {
+            std::memcpy(file.buffer + position, &field, sizeof field);
+            file.position = position + centsFieldWidth;
+            return true;
+        }
+        appendField(file, field);
+        return true;
+    }
+    std::uint32_t cents = 0;
+    if (writtenCents(written, cents)) {
+        writeCents(file, cents, written.negative);
+        return true;
+    }
+    return false;
 }
 
 // Ends the line (CR LF for standard output); on a console the line is

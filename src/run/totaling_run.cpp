@@ -18,18 +18,16 @@ constexpr std::int32_t fieldDecimals = 2;
 
 TextFile measurementFile;
 
-void writeField(long double value) { writeFixed(standardOutput, value, fieldWidth, fieldDecimals); }
+void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, fieldDecimals); }
 
-// The value line's field of an entry: the digits as written when they are
-// the field of the stored value (see writtenCents), else the stored value
-// formatted.
+// The value line's field of an entry: the number as written when its
+// digits decide the field of the stored value (see writeWrittenField), else
+// the stored value formatted.
 void writeEntryField(double value, const WrittenNumber& written) {
-    std::uint32_t cents = 0;
-    if (writtenCents(written, cents)) [[likely]] {
-        writeCents(standardOutput, cents, written.negative);
+    if (writeWrittenField(standardOutput, written)) [[likely]] {
         return;
     }
-    writeField(value);
+    writeField(Extended(value));
 }
 
 // checkIo for the statements of the entry loop, which run once per entry:
@@ -69,7 +67,7 @@ void writeEntryField(double value, const WrittenNumber& written) {
         double entryValue = storeAsDouble(readValue(measurementFile, written));
         skipLine(measurementFile);
         if (takeIoError() != 0) {
-            writeField(+0.0L);
+            writeField(Extended(0.0));
             writeText(standardOutput, u" --- Chybny udaj na radce ");
             writeInteger(standardOutput, entryNumber, 0);
             endLine(standardOutput);
@@ -87,7 +85,7 @@ void writeEntryField(double value, const WrittenNumber& written) {
     writeText(standardOutput, u"----------");
     endLine(standardOutput);
     checkIo();
-    writeField(runningTotal);
+    writeField(Extended(runningTotal));
     endLine(standardOutput);
     checkIo();
 

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "run/failures.h"
 #include "run/totaling_run.h"
+#include "support/extended_values.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -142,7 +143,7 @@ std::string token(Random& r) {
 }
 
 struct Parsed {
-    long double value = 0.0L;
+    soucet::Extended value{0.0};
     std::int32_t position = 0;
     bool overflow = false;
 };
@@ -162,7 +163,7 @@ Parsed parseWith(Parse parse) {
 
 bool same(const Parsed& a, const Parsed& b) {
     return a.overflow == b.overflow &&
-           (a.overflow || (a.position == b.position && std::memcmp(&a.value, &b.value, 10) == 0));
+           (a.overflow || (a.position == b.position && soucet::sameExtendedBits(a.value, b.value)));
 }
 
 std::string shown(const std::string& s) {
@@ -181,13 +182,14 @@ std::string shown(const std::string& s) {
 
 void report(const char* what, const std::string& text, const Parsed& fast, const Parsed& reference) {
     std::fprintf(stderr, "parser differs (%s) on \"%s\": %La pos %d overflow %d; stepwise %La pos %d overflow %d\n",
-                 what, shown(text).c_str(), fast.value, fast.position, fast.overflow,
-                 reference.value, reference.position, reference.overflow);
+                 what, shown(text).c_str(), soucet::ld(fast.value), fast.position, fast.overflow,
+                 soucet::ld(reference.value), reference.position, reference.overflow);
 }
 
 // The word-at-a-time reading of short plain tokens against readPlainToken,
 // with any bytes after the limit: the same token whenever it takes one, and
-// it takes every plain token of at most 7 characters after the sign.
+// it takes every plain token without an exponent of at most 7 characters
+// after the sign.
 bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r) {
     static const char after[] = {' ', '\r', '\n', '\0', '5', '.', 'e', '-'};
     std::string padded = buffer.substr(0, limit);
@@ -200,11 +202,15 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
     const bool wordTaken = soucet::readShortPlainToken(bytes, limit, word);
     const bool plainTaken = soucet::readPlainToken(bytes, limit, plain);
     const std::uint32_t signLength = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
+    const bool withExponent =
+        plainTaken && std::any_of(bytes, bytes + plain.length,
+                                  [](std::uint8_t b) { return b == 'e' || b == 'E'; });
     const bool agree =
         wordTaken ? plainTaken && word.digits == plain.digits &&
-                        word.fractionDigits == plain.fractionDigits &&
-                        word.negative == plain.negative && word.length == plain.length
-                  : !plainTaken || plain.length - signLength > 7;
+                        word.fractionDigits == plain.fractionDigits && word.exponent == 0 &&
+                        plain.exponent == 0 && !withExponent && word.negative == plain.negative &&
+                        word.length == plain.length
+                  : !plainTaken || withExponent || plain.length - signLength > 7;
     if (!agree) {
         std::fprintf(stderr,
                      "short token \"%s\" (limit %u): taken %d (%" PRIu64 ", %d, %d, %u), "
@@ -319,11 +325,8 @@ long double from80(std::uint64_t significand, std::uint16_t signAndExponent) {
     } else {
         significand &= ~(std::uint64_t{1} << 63);
     }
-    long double v;
-    std::memset(&v, 0, sizeof v);
-    std::memcpy(&v, &significand, 8);
-    std::memcpy(reinterpret_cast<char*>(&v) + 8, &signAndExponent, 2);
-    return v;
+    return soucet::ld(soucet::Extended::fromFields((signAndExponent & 0x8000) != 0,
+                                                   signAndExponent & 0x7FFFU, significand));
 }
 
 // A value near a decimal rounding point: k / 10^d plus or minus a few units
@@ -341,7 +344,8 @@ long double nearDecimal(Random& r) {
         text += 'e';
         text += std::to_string(static_cast<int>(r.below(40)) - 10);
     }
-    long double v = soucet::parseDecimalStepwise(std::u16string(text.begin(), text.end())).value;
+    long double v =
+        soucet::ld(soucet::parseDecimalStepwise(std::u16string(text.begin(), text.end())).value);
     const int steps = static_cast<int>(r.below(7)) - 3;
     if (r.chance(60)) {
         double d = static_cast<double>(v);
@@ -366,12 +370,10 @@ long double nearHalfCent(Random& r) {
     const std::string decimal = text.size() <= 3
                                     ? "0." + std::string(3 - text.size(), '0') + text
                                     : text.substr(0, text.size() - 3) + "." + text.substr(text.size() - 3);
-    const long double half =
+    const soucet::Extended half =
         soucet::parseDecimalStepwise(std::u16string(decimal.begin(), decimal.end())).value;
-    std::uint64_t significand = 0;
-    std::uint16_t signAndExponent = 0;
-    std::memcpy(&significand, &half, sizeof significand);
-    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&half) + 8, sizeof signAndExponent);
+    std::uint64_t significand = half.significand();
+    const auto signAndExponent = static_cast<std::uint16_t>(half.exponentField());
     const std::uint64_t offset = r.chance(20) ? 0 : r.next() >> (14 + r.below(50));
     significand = r.chance(50) ? significand + offset : significand - offset;
     significand |= std::uint64_t{1} << 63;  // stays a normal value
@@ -380,7 +382,11 @@ long double nearHalfCent(Random& r) {
 }
 
 long double value(Random& r) {
-    switch (r.below(8)) {
+    switch (r.below(9)) {
+    case 8: {  // 80-bit values from 2^49 to 2^124: fixed texts of 16 to 37 digits
+        const auto exponent = static_cast<std::uint16_t>(16383 + 49 + r.below(76));
+        return from80(r.next(), static_cast<std::uint16_t>(exponent | (r.chance(30) ? 0x8000 : 0)));
+    }
     case 0: {  // any double
         std::uint64_t bits = r.next();
         double d;
@@ -426,8 +432,8 @@ bool compareFormatter(std::uint64_t count, Random& r) {
                 break;
             }
         }
-        const std::size_t a = soucet::formatReal(v, width, decimals, fast);
-        const std::size_t b = soucet::formatRealStepwise(v, width, decimals, reference);
+        const std::size_t a = soucet::formatReal(soucet::ext(v), width, decimals, fast);
+        const std::size_t b = soucet::formatRealStepwise(soucet::ext(v), width, decimals, reference);
         if (a != b || std::memcmp(fast, reference, a) != 0) {
             std::fprintf(stderr,
                          "formatter differs on %La, width %d, decimals %d: \"%.*s\", "
@@ -455,53 +461,209 @@ std::int32_t dropBlock(soucet::TextFile& file) {
     return 0;
 }
 
-// Every number writtenCents takes (every sign, decimal count and digits, or
-// one in `stride` of them), as its token: writeCents of the digits against
-// the step-by-step formatting of the stored value.
+// The token that writes the number: the digits with the full stop placed,
+// then the exponent when it is not 0.
+std::string tokenOf(const soucet::WrittenNumber& written) {
+    // Built from the end: the digits with enough leading zeros, one by one.
+    char text[64];
+    char* p = text + sizeof text;
+    if (written.exponent != 0) {
+        const std::string exponent = std::to_string(written.exponent);
+        p -= exponent.size();
+        std::memcpy(p, exponent.data(), exponent.size());
+        *--p = (written.exponent & 1) != 0 ? 'e' : 'E';
+    }
+    std::uint64_t digits = written.digits;
+    for (std::int32_t place = 0; place == 0 || digits != 0 || place <= written.fractionDigits;
+         ++place) {
+        if (place == written.fractionDigits && place > 0) {
+            *--p = '.';
+        }
+        *--p = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    if (written.negative) {
+        *--p = '-';
+    }
+    return std::string(p, text + sizeof text);
+}
+
+// When writtenCents takes the number: writeCents of its cents against the
+// step-by-step formatting of the value the step-by-step reading stores.
+// False on a difference; `taken` counts the numbers taken.
+bool compareWritten(const soucet::WrittenNumber& written, soucet::TextFile& field,
+                    std::uint64_t& taken) {
+    std::uint32_t cents = 0;
+    if (!soucet::writtenCents(written, cents)) {
+        return true;
+    }
+    const std::string token = tokenOf(written);
+    const std::u16string wide(token.begin(), token.end());
+    const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
+    char reference[soucet::maxRealTextLength];
+    const double stored = soucet::storeAsDouble(parsed.value);
+    const std::size_t length = soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, reference);
+    const std::string expected =
+        std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
+    field.position = 0;
+    soucet::writeCents(field, cents, written.negative);
+    const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
+    if (parsed.position != 0 || echoed != expected) {
+        std::fprintf(stderr, "written \"%s\": field \"%s\", formatted \"%s\"\n", token.c_str(),
+                     echoed.c_str(), expected.c_str());
+        return false;
+    }
+    ++taken;
+    return true;
+}
+
+// Every number with at most two decimals and fewer than 10^8 cents (every
+// sign, decimal count and digits, or one in `stride` of them): all of them
+// are taken.
 bool compareWrittenCents(std::uint64_t stride) {
     soucet::TextFile field;
     field.mode = soucet::FileMode::output;
     field.transfer = dropBlock;
-    char reference[soucet::maxRealTextLength];
     std::uint64_t compared = 0;
     for (const bool negative : {false, true}) {
         for (std::int32_t decimals = 0; decimals <= 2; ++decimals) {
-            for (std::uint64_t digits = 0;; digits += stride) {
-                const soucet::WrittenNumber written{digits, decimals, negative};
-                std::uint32_t cents = 0;
-                if (!soucet::writtenCents(written, cents)) {
-                    break;  // the rest is longer still
-                }
-                // The token: the digits with the full stop placed.
-                char token[32];
-                const std::uint64_t scale = decimals == 2 ? 100 : decimals == 1 ? 10 : 1;
-                if (decimals == 0) {
-                    std::snprintf(token, sizeof token, "%s%" PRIu64, negative ? "-" : "", digits);
-                } else {
-                    std::snprintf(token, sizeof token, "%s%" PRIu64 ".%0*" PRIu64,
-                                  negative ? "-" : "", digits / scale, decimals, digits % scale);
-                }
-                const std::u16string wide(token, token + std::strlen(token));
-                const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
-                const double stored = soucet::storeAsDouble(parsed.value);
-                const std::size_t length = soucet::formatRealStepwise(stored, 8, 2, reference);
-                const std::string expected =
-                    std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
-                field.position = 0;
-                soucet::writeCents(field, cents, negative);
-                const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
-                if (parsed.position != 0 || echoed != expected) {
-                    std::fprintf(stderr, "written \"%s\": field \"%s\", formatted \"%s\"\n",
-                                 token, echoed.c_str(), expected.c_str());
+            const std::uint64_t below = decimals == 2 ? 100000000 : decimals == 1 ? 10000000 : 1000000;
+            for (std::uint64_t digits = 0; digits < below; digits += stride) {
+                const std::uint64_t before = compared;
+                if (!compareWritten({digits, decimals, negative, 0}, field, compared)) {
                     return false;
                 }
-                ++compared;
+                if (compared == before) {
+                    std::fprintf(stderr, "written %" PRIu64 " with %d decimals: not taken\n", digits,
+                                 decimals);
+                    return false;
+                }
             }
         }
     }
-    std::printf("writeCents: %" PRIu64 " written numbers (one in %" PRIu64
+    std::printf("writeCents: %" PRIu64 " written numbers with at most 2 decimals (one in %" PRIu64
                 "), the fields of their stored values\n",
                 compared, stride);
+    return true;
+}
+
+// Random written numbers of every shape writtenCents meets: 0 to 18
+// decimals, exponents from -40 to 40 or none, digits of any length, and
+// digits a few units from a half cent and on it.
+bool compareWrittenNumbers(std::uint64_t count, Random& r) {
+    soucet::TextFile field;
+    field.mode = soucet::FileMode::output;
+    field.transfer = dropBlock;
+    std::uint64_t taken = 0;
+    std::uint64_t nearHalf = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        soucet::WrittenNumber w;
+        w.negative = r.chance(30);
+        w.fractionDigits = static_cast<std::int32_t>(r.chance(60) ? r.below(6) : r.below(19));
+        w.exponent = r.chance(60) ? 0 : static_cast<std::int32_t>(r.below(81)) - 40;
+        const std::int32_t power = w.exponent - w.fractionDigits + 2;
+        const std::uint32_t length = 1 + r.below(19);  // digits: 10^19 < 2^64
+        std::uint64_t limit = 1;
+        for (std::uint32_t k = 0; k < length; ++k) {
+            limit *= 10;
+        }
+        w.digits = r.next() % limit;
+        if (power < 0 && power >= -18 && r.chance(50)) {
+            // Near or on a half cent: q cents and a half, moved by -3 to 3.
+            std::uint64_t unit = 1;
+            for (std::int32_t k = 0; k < -power; ++k) {
+                unit *= 10;
+            }
+            const std::uint64_t quotient = r.next() % (r.chance(50) ? 1000 : 100000000);
+            if (quotient < (10000000000000000000ULL - unit) / unit) {
+                w.digits = quotient * unit + unit / 2 + r.below(7) - 3;
+                nearHalf += 1;
+            }
+        }
+        if (w.digits >= 10000000000000000000ULL) {
+            w.digits = 0;  // underflowed below a zero quotient
+        }
+        if (!compareWritten(w, field, taken)) {
+            return false;
+        }
+    }
+    std::printf("writtenCents: %" PRIu64 " random written numbers (%" PRIu64
+                " near a half cent), %" PRIu64 " taken, the fields of their stored values\n",
+                count, nearHalf, taken);
+    return true;
+}
+
+// Short tokens as the reader meets them (at most 8 characters, any sign,
+// leading zeros, 0 to 7 decimals, tails near and on a half cent and
+// carries), their field from their own characters against the step-by-step
+// formatting of the value the step-by-step reading stores.
+bool compareWrittenText(std::uint64_t count, Random& r) {
+    static const char* const tails[] = {"5", "50", "500", "5000", "49", "51", "499", "501",
+                                        "9", "95", "995", "0", "00", "4", "6"};
+    std::uint64_t taken = 0;
+    char reference[soucet::maxRealTextLength];
+    for (std::uint64_t i = 0; i < count; ++i) {
+        std::string token;
+        const std::uint32_t sign = r.below(10);
+        token += sign == 0 ? "+" : sign < 4 ? "-" : "";
+        if (r.chance(10)) {
+            token += '0';
+        }
+        std::string digits;
+        appendDigits(digits, r, r.below(7));
+        token += digits;
+        if (r.chance(80)) {
+            token += '.';
+            std::string decimals;
+            appendDigits(decimals, r, r.below(3));
+            if (r.chance(50)) {
+                decimals += tails[r.below(sizeof tails / sizeof *tails)];
+            }
+            if (r.chance(10)) {
+                decimals.clear();
+                appendDigits(decimals, r, r.below(8));
+            }
+            token += decimals;
+        }
+        if (token.size() > 8) {
+            token.resize(8);
+        }
+        // In a buffer with a blank after it and any bytes after that.
+        std::string buffer = token + (r.chance(50) ? "\r\n" : " ");
+        while (buffer.size() < 24) {
+            buffer += static_cast<char>('0' + r.below(10));
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+        soucet::PlainToken plain{};
+        if (!soucet::readShortPlainToken(bytes, static_cast<std::uint32_t>(buffer.size()), plain)) {
+            continue;
+        }
+        soucet::WrittenNumber written = soucet::writtenBy(plain);
+        written.length = plain.length;
+        std::memcpy(&written.text, bytes, sizeof written.text);
+        std::uint64_t field = 0;
+        if (!soucet::writtenTextField(written, field)) {
+            continue;
+        }
+        const std::u16string wide(buffer.begin(), buffer.begin() + plain.length);
+        const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
+        const double stored = soucet::storeAsDouble(parsed.value);
+        const std::size_t length =
+            soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, reference);
+        const std::string expected =
+            std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
+        char echoed[8];
+        std::memcpy(echoed, &field, sizeof echoed);
+        if (parsed.position != 0 || expected != std::string(echoed, 8)) {
+            std::fprintf(stderr, "written text \"%s\": field \"%.8s\", formatted \"%s\"\n",
+                         token.c_str(), echoed, expected.c_str());
+            return false;
+        }
+        ++taken;
+    }
+    std::printf("writtenTextField: %" PRIu64 " short tokens, %" PRIu64
+                " fields from their characters, the fields of their stored values\n",
+                count, taken);
     return true;
 }
 
@@ -523,8 +685,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fflush(stdout);
-    // About 12.2 million numbers in all: every one in a full run.
-    constexpr std::uint64_t allWritten = 12210000;
+    if (!compareWrittenNumbers(count, r)) {
+        return 1;
+    }
+    std::fflush(stdout);
+    if (!compareWrittenText(count, r)) {
+        return 1;
+    }
+    std::fflush(stdout);
+    // About 222 million numbers in all: one in two in a full run.
+    constexpr std::uint64_t allWritten = 222000000;
     const std::uint64_t stride = std::max<std::uint64_t>(1, allWritten / std::max<std::uint64_t>(count, 1));
     if (!compareWrittenCents(stride)) {
         return 1;

@@ -176,15 +176,15 @@ void checkToken(const std::uint8_t* data, std::size_t size, bool limitEndsToken)
                    (quick.overflow || (quick.result.position == stepwise.result.position &&
                                        sameBits(quick.result.value, stepwise.result.value))),
                "token of %u bytes: %La at %d (overflow %d), step by step %La at %d (overflow %d)",
-               length, quick.result.value, quick.result.position, quick.overflow,
-               stepwise.result.value, stepwise.result.position, stepwise.overflow);
+               length, soucet::ld(quick.result.value), quick.result.position, quick.overflow,
+               soucet::ld(stepwise.result.value), stepwise.result.position, stepwise.overflow);
 }
 
 // The word-at-a-time reading of short plain tokens against readPlainToken:
 // the input is the buffer, with the limit at every place and the bytes after
 // the limit left as the input has them (then zeros): the same token whenever
-// it takes one, and it takes every plain token of at most 7 characters after
-// the sign.
+// it takes one, and it takes every plain token without an exponent of at
+// most 7 characters after the sign.
 void checkShortToken(const std::uint8_t* data, std::size_t size) {
     std::uint8_t buffer[maxTextLength + 9] = {};
     std::copy_n(data, size, buffer);
@@ -194,10 +194,14 @@ void checkShortToken(const std::uint8_t* data, std::size_t size) {
         const bool wordTaken = soucet::readShortPlainToken(buffer, limit, word);
         const bool plainTaken = soucet::readPlainToken(buffer, limit, plain);
         const std::uint32_t signLength = buffer[0] == '-' || buffer[0] == '+' ? 1 : 0;
+        const bool withExponent =
+            plainTaken && std::any_of(buffer, buffer + plain.length,
+                                      [](std::uint8_t b) { return b == 'e' || b == 'E'; });
         FUZZ_CHECK(wordTaken ? plainTaken && word.digits == plain.digits &&
                                    word.fractionDigits == plain.fractionDigits &&
+                                   word.exponent == 0 && plain.exponent == 0 && !withExponent &&
                                    word.negative == plain.negative && word.length == plain.length
-                             : !plainTaken || plain.length - signLength > 7,
+                             : !plainTaken || withExponent || plain.length - signLength > 7,
                    "short token in %zu bytes, limit %u: taken %d (%llu, %d, %d, %u), plain %d "
                    "(%llu, %d, %d, %u)",
                    size, limit, wordTaken, static_cast<unsigned long long>(word.digits),
@@ -243,14 +247,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    (overflow || (result.position == stepwise.result.position &&
                                  sameBits(result.value, stepwise.result.value))),
                "\"%s\": %La at %d (overflow %d), step by step %La at %d (overflow %d)",
-               narrow.c_str(), result.value, result.position, overflow, stepwise.result.value,
+               narrow.c_str(), soucet::ld(result.value), result.position, overflow, soucet::ld(stepwise.result.value),
                stepwise.result.position, stepwise.overflow);
     FUZZ_CHECK(fromBytes.overflow == stepwise.overflow &&
                    (overflow || (fromBytes.result.position == stepwise.result.position &&
                                  sameBits(fromBytes.result.value, stepwise.result.value))),
                "\"%s\" as bytes: %La at %d (overflow %d), step by step %La at %d (overflow %d)",
-               narrow.c_str(), fromBytes.result.value, fromBytes.result.position,
-               fromBytes.overflow, stepwise.result.value, stepwise.result.position,
+               narrow.c_str(), soucet::ld(fromBytes.result.value), fromBytes.result.position,
+               fromBytes.overflow, soucet::ld(stepwise.result.value), stepwise.result.position,
                stepwise.overflow);
 
     checkToken(data, size, false);
@@ -277,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!overflow || mayOverflow, "\"%s\": overflow for a value inside the range",
                narrow.c_str());
     FUZZ_CHECK(overflow || !mustOverflow, "\"%s\": no overflow for a value past the range: %La",
-               narrow.c_str(), result.value);
+               narrow.c_str(), soucet::ld(result.value));
 
     long double reference = 0.0L;
     if (g.digits > 0) {
@@ -290,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    const long double v = result.value;
+    const long double v = soucet::ld(result.value);
     if (s == 0) {
         FUZZ_CHECK(v == 0.0L, "\"%s\": no non-zero digit, yet %La", narrow.c_str(), v);
         return 0;

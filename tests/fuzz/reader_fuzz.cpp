@@ -14,10 +14,15 @@
 //   exactly when the end is reported, and the values and codes are the same
 //   as for the content cut at that byte and delivered in whole reads (so
 //   neither short reads nor the bytes behind the mark change anything);
-// - every read asks for at most the 128 bytes of the buffer.
+// - every read asks for at most the 128 bytes of the buffer;
+// - the value line's field that the number as written gives (see
+//   writeWrittenField), when it gives one, is the step-by-step formatting of
+//   the stored value.
 #include "fuzz_check.h"
 #include "input/io_error.h"
 #include "input/text_file.h"
+#include "output/format_real.h"
+#include "output/report_writer.h"
 #include "platform/platform.h"
 #include "run/failures.h"
 #include "support/fake_platform.h"
@@ -42,6 +47,31 @@ struct Outcome {
     std::vector<Pass> passes;
     bool overflow = false;  // the run ended in the overflow failure
 };
+
+// A field in a file of its own whose buffer is only looked at.
+std::int32_t dropBlock(soucet::TextFile& file) {
+    file.position = 0;
+    return 0;
+}
+
+// The field the number as written gives, if any, against the formatting of
+// the value stored from `value`.
+void checkWrittenField(const soucet::WrittenNumber& written, soucet::Extended value) {
+    soucet::TextFile field;
+    field.mode = soucet::FileMode::output;
+    field.transfer = dropBlock;
+    if (!soucet::writeWrittenField(field, written)) {
+        return;
+    }
+    const double stored = value.toDouble();
+    char text[soucet::maxRealTextLength];
+    const std::size_t length = soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, text);
+    const std::string expected =
+        std::string(length < 8 ? 8 - length : 0, ' ') + std::string(text, length);
+    const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
+    FUZZ_CHECK(echoed == expected, "the written field \"%s\", the stored value's \"%s\"",
+               echoed.c_str(), expected.c_str());
+}
 
 std::size_t endOfData(const std::string& content) {
     const std::size_t mark = content.find(static_cast<char>(soucet::endOfDataByte));
@@ -100,7 +130,10 @@ Outcome readAll(const std::string& content, std::uint32_t deliverAtMost) {
         }
         long double value = 0.0L;
         try {
-            value = soucet::readValue(file);
+            soucet::WrittenNumber written;
+            const soucet::Extended read = soucet::readValue(file, written);
+            value = soucet::ld(read);
+            checkWrittenField(written, read);
         } catch (const soucet::Exception& failure) {
             FUZZ_CHECK(failure.className() == u"EOverflow", "an unexpected failure class");
             outcome.overflow = true;
