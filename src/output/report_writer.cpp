@@ -220,11 +220,10 @@ void writeFixed(TextFile& file, long double value, std::int32_t width, std::int3
             // The whole field as one word: the text moved up by the spaces,
             // the spaces below it.  The word may reach past the field,
             // inside the buffer, where the next bytes will be put.
-            std::uint64_t word = 0;
-            std::memcpy(&word, text, 8);
+            std::uint64_t word = loadLittleEndian64(text);
             const auto shift = static_cast<unsigned>(8 * spaces);  // below 64: the text has a byte
             word = (word << shift) | (0x2020202020202020ULL & ((std::uint64_t{1} << shift) - 1));
-            std::memcpy(field, &word, 8);
+            storeLittleEndian64(field, word);
             file.position = position + static_cast<std::uint32_t>(fieldLength);
             return;
         }
@@ -243,7 +242,7 @@ void writeFixed(TextFile& file, long double value, std::int32_t width, std::int3
 
 void appendField(TextFile& file, std::uint64_t field) {
     char text[centsFieldWidth];
-    std::memcpy(text, &field, sizeof text);
+    storeLittleEndian64(text, field);
     appendBytes(file, text, sizeof text);
 }
 

@@ -9,6 +9,7 @@
 
 #include "input/text_file.h"
 #include "output/format_real_short.h"
+#include "platform/byte_order.h"
 
 #include <bit>
 #include <cstddef>
@@ -39,8 +40,8 @@ void writeInteger(TextFile& file, std::int32_t value, std::int32_t width);
 // characters and never cut.
 void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals);
 
-// Appends the 8 characters of a field held in a word in their order in
-// memory: writeCents' way through the buffer.
+// Appends the 8 characters of a field held in a word, the first in the
+// lowest byte: writeCents' way through the buffer.
 void appendField(TextFile& file, std::uint64_t field);
 
 // The fixed text of the number cents / 100 with 2 decimals, a minus sign
@@ -49,15 +50,12 @@ void appendField(TextFile& file, std::uint64_t field);
 // the sign: the text then fills at most the 8 characters.
 inline constexpr std::uint32_t centsFieldWidth = 8;
 [[gnu::always_inline]] inline void writeCents(TextFile& file, std::uint32_t cents, bool negative) {
-    std::uint64_t field = format_detail::centsField(cents, negative);
-    if constexpr (std::endian::native == std::endian::big) {
-        field = __builtin_bswap64(field);
-    }
+    const std::uint64_t field = format_detail::centsField(cents, negative);
     // Then appended; with room in the buffer for the field and one byte
     // more (so that it does not become full), appending only copies it.
     const std::uint32_t position = file.position;
     if (file.mode == FileMode::output && position + centsFieldWidth < textBufferSize) [[likely]] {
-        std::memcpy(file.buffer + position, &field, sizeof field);
+        storeLittleEndian64(file.buffer + position, field);
         file.position = position + centsFieldWidth;
         return;
     }
