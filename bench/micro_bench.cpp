@@ -7,6 +7,7 @@
 #include "output/format_real.h"
 #include "output/report_writer.h"
 #include "platform/platform.h"
+#include "support/extended_values.h"
 #include "support/fake_platform.h"
 
 #include <benchmark/benchmark.h>
@@ -59,7 +60,7 @@ void formatReal(benchmark::State& state) {
     char out[soucet::maxRealTextLength];
     for (auto _ : state) {
         for (long double value : typicalValues) {
-            std::size_t length = soucet::formatReal(value, 8, 2, out);
+            std::size_t length = soucet::formatReal(soucet::ext(value), 8, 2, out);
             benchmark::DoNotOptimize(length);
             benchmark::DoNotOptimize(out);
         }
@@ -143,9 +144,9 @@ void reader(benchmark::State& state) {
             break;
         }
         state.ResumeTiming();
-        long double sum = 0.0L;
+        soucet::Extended sum(0.0);
         while (!soucet::atEndOfFile(file)) {
-            sum += soucet::readValue(file);
+            sum = sum + soucet::readValue(file);
             soucet::skipLine(file);
             if (soucet::takeIoError() == 0) {
                 ++entries;

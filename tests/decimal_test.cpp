@@ -2,6 +2,7 @@
 #include "input/decimal.h"
 #include "run/failures.h"
 #include "support/exact_power.h"
+#include "support/extended_values.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,12 @@ namespace {
 constexpr long double infinity = std::numeric_limits<long double>::infinity();
 
 // Bit-for-bit equality, telling +0 from -0.
-::testing::AssertionResult sameBits(long double actual, long double expected) {
-    if (std::memcmp(&actual, &expected, 10) == 0) {
+::testing::AssertionResult sameBits(Extended actual, long double expectedValue) {
+    const Extended expected = ext(expectedValue);
+    if (sameExtendedBits(actual, expected)) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << std::hexfloat << actual << " is not " << expected;
+    return ::testing::AssertionFailure() << actual << " is not " << expected;
 }
 
 long double fromParts(test::Rounded80 r) { return std::ldexp(static_cast<long double>(r.significand), r.exponent); }
@@ -62,16 +64,16 @@ test::Rounded80 multiplyRounded(test::Rounded80 a, test::Rounded80 b) {
 TEST(ScaleByPowerOfTen, TableEntriesAreTheNearest80BitPowers) {
     // A single factor: 10^k for k < 32, 10^(32k) and 10^(512k).
     for (int k = 0; k < 32; ++k) {
-        EXPECT_TRUE(sameBits(scaleByPowerOfTen(1.0L, k), fromParts(test::roundedPowerOfTen(k))))
+        EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(1.0L), k), fromParts(test::roundedPowerOfTen(k))))
             << "10^" << k;
     }
     for (int k = 1; k < 16; ++k) {
-        EXPECT_TRUE(sameBits(scaleByPowerOfTen(1.0L, 32 * k),
+        EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(1.0L), 32 * k),
                              fromParts(test::roundedPowerOfTen(32 * k))))
             << "10^" << 32 * k;
     }
     for (int k = 1; k < 10; ++k) {
-        EXPECT_TRUE(sameBits(scaleByPowerOfTen(1.0L, 512 * k),
+        EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(1.0L), 512 * k),
                              fromParts(test::roundedPowerOfTen(512 * k))))
             << "10^" << 512 * k;
     }
@@ -88,7 +90,7 @@ TEST(ScaleByPowerOfTen, FactorsApplyInOrderEachRounded) {
         if (e / 512 != 0) {
             expected = multiplyRounded(expected, test::roundedPowerOfTen(512 * (e / 512)));
         }
-        EXPECT_TRUE(sameBits(scaleByPowerOfTen(7.0L, e), fromParts(expected))) << "e = " << e;
+        EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(7.0L), e), fromParts(expected))) << "e = " << e;
     }
 }
 
@@ -96,23 +98,23 @@ TEST(ScaleByPowerOfTen, NegativeExponentsDivideByTheSameFactors) {
     long double v = 3.0L;
     v = v / fromParts(test::roundedPowerOfTen(20));
     v = v / fromParts(test::roundedPowerOfTen(32 * 9));
-    EXPECT_TRUE(sameBits(scaleByPowerOfTen(3.0L, -308), v));
+    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(3.0L), -308), v));
     // Far below the normal range the result goes subnormal, then zero.
-    EXPECT_GT(scaleByPowerOfTen(1.0L, -4940), 0.0L);
-    EXPECT_LT(scaleByPowerOfTen(1.0L, -4940), std::numeric_limits<long double>::min());
-    EXPECT_EQ(scaleByPowerOfTen(1.0L, -5000), 0.0L);
+    EXPECT_GT(ld(scaleByPowerOfTen(ext(1.0L), -4940)), 0.0L);
+    EXPECT_LT(ld(scaleByPowerOfTen(ext(1.0L), -4940)), std::numeric_limits<long double>::min());
+    EXPECT_EQ(ld(scaleByPowerOfTen(ext(1.0L), -5000)), 0.0L);
 }
 
 TEST(ScaleByPowerOfTen, Limits) {
-    EXPECT_TRUE(sameBits(scaleByPowerOfTen(2.5L, 0), 2.5L));
-    EXPECT_TRUE(sameBits(scaleByPowerOfTen(1.0L, 5120), infinity));
-    EXPECT_TRUE(sameBits(scaleByPowerOfTen(1.0L, -5120), 0.0L));
-    EXPECT_TRUE(sameBits(scaleByPowerOfTen(0.0L, 9999), 0.0L));  // zero stays zero
-    EXPECT_THROW(scaleByPowerOfTen(1.0L, 4933), EOverflow);
-    EXPECT_THROW(scaleByPowerOfTen(1.0L, 5119), EOverflow);
+    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(2.5L), 0), 2.5L));
+    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(1.0L), 5120), infinity));
+    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(1.0L), -5120), 0.0L));
+    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(0.0L), 9999), 0.0L));  // zero stays zero
+    EXPECT_THROW(scaleByPowerOfTen(ext(1.0L), 4933), EOverflow);
+    EXPECT_THROW(scaleByPowerOfTen(ext(1.0L), 5119), EOverflow);
     // A single factor that leaves the range fails as the three-step one does.
-    EXPECT_THROW(scaleByPowerOfTen(std::numeric_limits<long double>::max(), 1), EOverflow);
-    EXPECT_THROW(scaleByPowerOfTenTables(std::numeric_limits<long double>::max(), 1), EOverflow);
+    EXPECT_THROW(scaleByPowerOfTen(ext(std::numeric_limits<long double>::max()), 1), EOverflow);
+    EXPECT_THROW(scaleByPowerOfTenTables(ext(std::numeric_limits<long double>::max()), 1), EOverflow);
 }
 
 struct ValueCase {
@@ -167,7 +169,7 @@ TEST(ParseDecimal, ValidTokens) {
 }
 
 TEST(ParseDecimal, NearTheTopOfTheRange) {
-    EXPECT_TRUE(std::isfinite(parseDecimal(u"1e4932").value));
+    EXPECT_TRUE(std::isfinite(ld(parseDecimal(u"1e4932").value)));
     EXPECT_THROW(parseDecimal(u"2e4932"), EOverflow);
 }
 

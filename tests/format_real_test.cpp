@@ -1,6 +1,7 @@
 // The text of reals: the report's fixed field and the other forms.
 #include "output/format_real.h"
 #include "output/format_real_short.h"
+#include "support/extended_values.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@ namespace {
 // formatReal's text, which must also be the step-by-step formatting's.
 std::string format(long double value, std::int32_t width, std::int32_t decimals) {
     char text[maxRealTextLength];
-    std::size_t length = formatReal(value, width, decimals, text);
+    std::size_t length = formatReal(ext(value), width, decimals, text);
     char stepwise[maxRealTextLength];
-    std::size_t stepwiseLength = formatRealStepwise(value, width, decimals, stepwise);
+    std::size_t stepwiseLength = formatRealStepwise(ext(value), width, decimals, stepwise);
     EXPECT_EQ(std::string(text, length), std::string(stepwise, stepwiseLength))
         << "formatReal against formatRealStepwise, width " << width << ", decimals " << decimals;
     return {text, length};

@@ -1,6 +1,7 @@
 // The measurement file reader over an in-memory platform: the byte rules.
 #include "input/text_file.h"
 #include "run/failures.h"
+#include "support/extended_values.h"
 #include "support/fake_platform.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
             if (atEnd) {
                 return result;
             }
-            long double value = readValue(file);
+            long double value = ld(readValue(file));
             skipLine(file);
             result.push_back({value, takeIoError()});
         }
@@ -187,7 +188,7 @@ TEST_F(ReaderTest, ReadsAsk128BytesOnlyWhenTheBufferIsUsedUp) {
     EXPECT_EQ(stream().reads, (std::vector<std::uint32_t>{128, 128, 128, 128}));
     // The end is sticky: no further read reaches the system.
     EXPECT_TRUE(atEndOfFile(file));
-    EXPECT_EQ(readValue(file), 0.0L);
+    EXPECT_EQ(ld(readValue(file)), 0.0L);
     skipLine(file);
     EXPECT_EQ(stream().reads.size(), 4U);
     EXPECT_EQ(takeIoError(), 0);
@@ -198,13 +199,13 @@ TEST_F(ReaderTest, AReadFailureIsTheEndOfDataOnceAndTheNextReadAsksAgain) {
     stream().failReadAt = 1;
     stream().readError = 31;
     EXPECT_FALSE(atEndOfFile(file));
-    EXPECT_EQ(readValue(file), 1.5L);
+    EXPECT_EQ(ld(readValue(file)), 1.5L);
     skipLine(file);
     EXPECT_EQ(takeIoError(), 0);
     EXPECT_TRUE(atEndOfFile(file));  // the failed read
     EXPECT_EQ(takeIoError(), 31);
     EXPECT_FALSE(atEndOfFile(file));  // asked again
-    EXPECT_EQ(readValue(file), 2.5L);
+    EXPECT_EQ(ld(readValue(file)), 2.5L);
     EXPECT_EQ(takeIoError(), 0);
 }
 
@@ -236,7 +237,7 @@ TEST_F(ReaderTest, OpeningFailuresLeaveTheFileClosedWithTheSystemsCode) {
     // Reading a file that is not open: the end of the data, with 104.
     EXPECT_TRUE(atEndOfFile(file));
     EXPECT_EQ(takeIoError(), io::notOpenForInput);
-    EXPECT_EQ(readValue(file), 0.0L);
+    EXPECT_EQ(ld(readValue(file)), 0.0L);
     EXPECT_EQ(takeIoError(), io::notOpenForInput);
 }
 
@@ -265,7 +266,7 @@ TEST_F(ReaderTest, StandardInputOpensAtItsFirstReadAndNeverCloses) {
     skipLine(standardInput);
     EXPECT_EQ(takeIoError(), 0);
     EXPECT_EQ(standardInput.mode, FileMode::input);
-    EXPECT_EQ(readValue(standardInput), 0.0L);  // "next" is the next token
+    EXPECT_EQ(ld(readValue(standardInput)), 0.0L);  // "next" is the next token
     EXPECT_EQ(takeIoError(), io::invalidNumber);
     closeFile(standardInput);
     EXPECT_EQ(standardInput.mode, FileMode::input);

@@ -4,6 +4,7 @@
 #include "output/report_writer.h"
 #include "run/failures.h"
 #include "run/totaling_run.h"
+#include "support/extended_values.h"
 #include "support/fake_platform.h"
 #include "support/report_cases.h"
 
@@ -266,7 +267,7 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // The double's bits, or nothing when the operation raised an overflow.
 std::optional<std::uint64_t> storedBits(long double value) {
     try {
-        return std::bit_cast<std::uint64_t>(storeAsDouble(opaque(value)));
+        return std::bit_cast<std::uint64_t>(storeAsDouble(ext(opaque(value))));
     } catch (const EOverflow&) {
         return std::nullopt;
     }

@@ -40,20 +40,20 @@ TEST_F(WriterTest, IntegersAreRightAlignedAndNeverCut) {
 
 TEST_F(WriterTest, NegativeWidthsAddNoSpaces) {
     writeInteger(standardOutput, -5, INT_MIN);
-    writeFixed(standardOutput, 1.5L, INT_MIN, 1);
-    writeFixed(standardOutput, 1.5L, -1, 1);
+    writeFixed(standardOutput, Extended(1.5), INT_MIN, 1);
+    writeFixed(standardOutput, Extended(1.5), -1, 1);
     flushOutput(standardOutput);
     EXPECT_EQ(out().output, "-51.51.5");
 }
 
 TEST_F(WriterTest, FieldsAndLineEnds) {
-    writeFixed(standardOutput, 12.5L, 8, 2);
+    writeFixed(standardOutput, Extended(12.5), 8, 2);
     endLine(standardOutput);
-    writeFixed(standardOutput, 0.0L, 8, 2);
+    writeFixed(standardOutput, Extended(0.0), 8, 2);
     writeText(standardOutput, u" --- Chybny udaj na radce ");
     writeInteger(standardOutput, 3, 0);
     endLine(standardOutput);
-    writeFixed(standardOutput, 1.0L, 300, 2);  // a field wider than 255
+    writeFixed(standardOutput, Extended(1.0), 300, 2);  // a field wider than 255
     flushOutput(standardOutput);
     EXPECT_EQ(pendingIoError, 0);
     EXPECT_EQ(out().output, "   12.50\r\n    0.00 --- Chybny udaj na radce 3\r\n" +
@@ -62,7 +62,7 @@ TEST_F(WriterTest, FieldsAndLineEnds) {
 
 TEST_F(WriterTest, RedirectedOutputLeavesOnlyInWholeBlocksAndAtTheEnd) {
     for (int i = 0; i < 20; ++i) {
-        writeFixed(standardOutput, i, 8, 2);
+        writeFixed(standardOutput, Extended(i), 8, 2);
         endLine(standardOutput);  // 10 bytes a line
     }
     EXPECT_EQ(out().writes.size(), 1U);
@@ -77,7 +77,7 @@ TEST_F(WriterTest, RedirectedOutputLeavesOnlyInWholeBlocksAndAtTheEnd) {
 
 TEST_F(WriterTest, AConsoleGetsEveryLineInOneWriteAndLongLinesInBlocks) {
     out().type = platform::FileType::character;
-    writeFixed(standardOutput, 7.25L, 8, 2);
+    writeFixed(standardOutput, Extended(7.25), 8, 2);
     endLine(standardOutput);
     EXPECT_EQ(out().writes, std::vector<std::string>{"    7.25\r\n"});
 
@@ -96,7 +96,7 @@ TEST_F(WriterTest, WithoutAUsableHandleEveryOperationLeaves105AndOpeningIsRetrie
     installed.fake.standardAvailable[1] = false;
     writeText(standardOutput, u"");
     EXPECT_EQ(takeIoError(), io::notOpenForOutput);
-    writeFixed(standardOutput, 1.0L, 8, 2);
+    writeFixed(standardOutput, Extended(1.0), 8, 2);
     endLine(standardOutput);
     EXPECT_EQ(takeIoError(), io::notOpenForOutput);
     EXPECT_EQ(flushOutput(standardOutput), 0);  // a closed standard output: nothing
@@ -138,7 +138,7 @@ TEST_F(WriterTest, AFailedWriteOutLosesTheBufferAndIsReturnedByFlush) {
 
 TEST_F(WriterTest, LongSpaceRunsStopEarlyOnlyWhenACodeIsPending) {
     pendingIoError = 999;
-    writeFixed(standardOutput, 1.0L, 300, 2);
+    writeFixed(standardOutput, Extended(1.0), 300, 2);
     flushOutput(standardOutput);
     EXPECT_EQ(out().output, std::string(64, ' ') + "1.00");
     EXPECT_EQ(takeIoError(), 999);
@@ -188,7 +188,7 @@ TEST_F(WriterTest, WrittenCentsAreTheFieldOfTheStoredValue) {
         const DecimalResult parsed = parseDecimalStepwise(token);
         ASSERT_EQ(parsed.position, 0) << text;
         char field[maxRealTextLength];
-        const std::size_t length = formatRealStepwise(storeAsDouble(parsed.value), 8, 2, field);
+        const std::size_t length = formatRealStepwise(Extended(storeAsDouble(parsed.value)), 8, 2, field);
         expected += std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
         writeCents(standardOutput, cents, negative);
         ++fields;

@@ -2,7 +2,6 @@
 
 #include "run/failures.h"
 
-#include <cmath>
 
 namespace soucet {
 
@@ -12,7 +11,7 @@ using decimal_detail::powersP;
 
 constexpr bool doublePowersMatchTable() {
     for (int k = 0; k <= 22; ++k) {
-        if (static_cast<long double>(decimal_detail::exactPowersOfTen[k]) != powersP[k]) {
+        if (Extended(decimal_detail::exactPowersOfTen[k]) != powersP[k]) {
             return false;
         }
     }
@@ -22,37 +21,37 @@ static_assert(doublePowersMatchTable(), "the exact double powers of ten must be 
 
 // Each entry is the 80-bit value nearest to the exact power of ten, written
 // as significand and binary exponent.  Q[k] = 10^(32k); Q[0] is never used.
-constexpr long double powersQ[16] = {
-    1.0L,
-    0x9DC5ADA82B70B59Ep+43L,  // 10^32
-    0xC2781F49FFCFA6D5p+149L,  // 10^64
-    0xEFB3AB16C59B14A3p+255L,  // 10^96
-    0x93BA47C980E98CE0p+362L,  // 10^128
-    0xB616A12B7FE617AAp+468L,  // 10^160
-    0xE070F78D3927556Bp+574L,  // 10^192
-    0x8A5296FFE33CC930p+681L,  // 10^224
-    0xAA7EEBFB9DF9DE8Ep+787L,  // 10^256
-    0xD226FC195C6A2F8Cp+893L,  // 10^288
-    0x81842F29F2CCE376p+1000L,  // 10^320
-    0x9FA42700DB900AD2p+1106L,  // 10^352
-    0xC4C5E310AEF8AA17p+1212L,  // 10^384
-    0xF28A9C07E9B09C59p+1318L,  // 10^416
-    0x957A4AE1EBF7F3D4p+1425L,  // 10^448
-    0xB83ED8DC0795A262p+1531L,  // 10^480
+constexpr Extended powersQ[16] = {
+    Extended(1.0),
+    Extended::fromScaled(0x9DC5ADA82B70B59E, 43),  // 10^32
+    Extended::fromScaled(0xC2781F49FFCFA6D5, 149),  // 10^64
+    Extended::fromScaled(0xEFB3AB16C59B14A3, 255),  // 10^96
+    Extended::fromScaled(0x93BA47C980E98CE0, 362),  // 10^128
+    Extended::fromScaled(0xB616A12B7FE617AA, 468),  // 10^160
+    Extended::fromScaled(0xE070F78D3927556B, 574),  // 10^192
+    Extended::fromScaled(0x8A5296FFE33CC930, 681),  // 10^224
+    Extended::fromScaled(0xAA7EEBFB9DF9DE8E, 787),  // 10^256
+    Extended::fromScaled(0xD226FC195C6A2F8C, 893),  // 10^288
+    Extended::fromScaled(0x81842F29F2CCE376, 1000),  // 10^320
+    Extended::fromScaled(0x9FA42700DB900AD2, 1106),  // 10^352
+    Extended::fromScaled(0xC4C5E310AEF8AA17, 1212),  // 10^384
+    Extended::fromScaled(0xF28A9C07E9B09C59, 1318),  // 10^416
+    Extended::fromScaled(0x957A4AE1EBF7F3D4, 1425),  // 10^448
+    Extended::fromScaled(0xB83ED8DC0795A262, 1531),  // 10^480
 };
 
 // R[k] = 10^(512k); R[0] is never used.
-constexpr long double powersR[10] = {
-    1.0L,
-    0xE319A0AEA60E91C7p+1637L,  // 10^512
-    0xC976758681750C17p+3338L,  // 10^1024
-    0xB2B8353B3993A7E4p+5039L,  // 10^1536
-    0x9E8B3B5DC53D5DE5p+6740L,  // 10^2048
-    0x8CA554C020A1F0A6p+8441L,  // 10^2560
-    0xF9895D25D88B5A8Bp+10141L,  // 10^3072
-    0xDD5DC8A2BF27F3F8p+11842L,  // 10^3584
-    0xC46052028A20979Bp+13543L,  // 10^4096
-    0xAE3511626ED559F0p+15244L,  // 10^4608
+constexpr Extended powersR[10] = {
+    Extended(1.0),
+    Extended::fromScaled(0xE319A0AEA60E91C7, 1637),  // 10^512
+    Extended::fromScaled(0xC976758681750C17, 3338),  // 10^1024
+    Extended::fromScaled(0xB2B8353B3993A7E4, 5039),  // 10^1536
+    Extended::fromScaled(0x9E8B3B5DC53D5DE5, 6740),  // 10^2048
+    Extended::fromScaled(0x8CA554C020A1F0A6, 8441),  // 10^2560
+    Extended::fromScaled(0xF9895D25D88B5A8B, 10141),  // 10^3072
+    Extended::fromScaled(0xDD5DC8A2BF27F3F8, 11842),  // 10^3584
+    Extended::fromScaled(0xC46052028A20979B, 13543),  // 10^4096
+    Extended::fromScaled(0xAE3511626ED559F0, 15244),  // 10^4608
 };
 
 constexpr std::int32_t scaleLimit = 5120;
@@ -80,10 +79,10 @@ struct Mantissa {
     std::uint64_t whole = 0;
     std::int32_t room = 19;  // digits the integer can still take
     bool isWide = false;
-    long double wide = 0.0L;
+    Extended wide{0.0};
 
-    [[nodiscard]] long double value() const {
-        return isWide ? wide : static_cast<long double>(whole);
+    [[nodiscard]] Extended value() const {
+        return isWide ? wide : Extended::fromInteger(whole);
     }
 };
 
@@ -109,7 +108,7 @@ template <typename Char>
             return i;
         }
         // 19 digits: any further one is an 80-bit step of its own.
-        m.wide = static_cast<long double>(whole);
+        m.wide = Extended::fromInteger(whole);
         m.isWide = true;
     }
     for (; i < limit; ++i) {
@@ -117,8 +116,8 @@ template <typename Char>
         if (d > 9) {
             break;
         }
-        m.wide = m.wide * 10;
-        m.wide = m.wide + static_cast<long double>(d);
+        m.wide = m.wide * Extended(10.0);
+        m.wide = m.wide + Extended::fromInteger(d);
     }
     return i;
 }
@@ -147,7 +146,7 @@ DecimalReading readNumber(Text<Char, blankEnds> t, std::int32_t& end) {
     while (!t.atEnd(i) && text[i] == ' ') {
         ++i;
     }
-    DecimalReading r{0.0L, 0, false, 0};
+    DecimalReading r{Extended(0.0), 0, false, 0};
     if (!t.atEnd(i) && (text[i] == '+' || text[i] == '-')) {
         r.negative = text[i] == '-';
         ++i;
@@ -248,16 +247,16 @@ DecimalResult parseText(const Char* text, std::int32_t length) {
 }
 }  // namespace
 
-long double scaleByPowerOfTenTables(long double v, std::int32_t exponent) {
+Extended scaleByPowerOfTenTables(Extended v, std::int32_t exponent) {
     if (exponent == 0) {
         return v;
     }
     if (exponent >= scaleLimit) {
         // A zero mantissa stays zero: 0e9999 is zero, not infinity.
-        return v == 0.0L ? v : std::numeric_limits<long double>::infinity();
+        return v == Extended(0.0) ? v : Extended::infinity();
     }
     if (exponent <= -scaleLimit) {
-        return 0.0L;
+        return Extended(0.0);
     }
     if (exponent > 0) {
         v = v * powersP[exponent % 32];
@@ -267,7 +266,7 @@ long double scaleByPowerOfTenTables(long double v, std::int32_t exponent) {
         if (std::int32_t r = exponent / 512; r != 0) {
             v = v * powersR[r];
         }
-        if (std::isinf(v)) {
+        if (v.isInfinite()) {
             raiseOverflow();
         }
     } else {
@@ -286,7 +285,7 @@ long double scaleByPowerOfTenTables(long double v, std::int32_t exponent) {
 DecimalResult parseDecimalStepwise(std::u16string_view text) {
     const auto length = static_cast<std::int32_t>(text.size());
     const auto atEnd = [&](std::int32_t i) { return i >= length; };
-    const auto failAt = [](long double v, std::int32_t i) { return DecimalResult{v, i + 1}; };
+    const auto failAt = [](Extended v, std::int32_t i) { return DecimalResult{v, i + 1}; };
 
     std::int32_t i = 0;
     while (!atEnd(i) && text[i] == u' ') {
@@ -297,22 +296,22 @@ DecimalResult parseDecimalStepwise(std::u16string_view text) {
         negative = text[i] == u'-';
         ++i;
     }
-    long double v = 0.0L;
+    Extended v(0.0);
     if (atEnd(i)) {
         return failAt(v, length);
     }
 
     std::int32_t fractionDigits = 0;
     while (!atEnd(i) && isDigit(text[i])) {
-        v = v * 10;
-        v = v + (text[i] - u'0');
+        v = v * Extended(10.0);
+        v = v + Extended::fromInteger(static_cast<std::uint32_t>(text[i] - u'0'));
         ++i;
     }
     if (!atEnd(i) && text[i] == u'.') {
         ++i;
         while (!atEnd(i) && isDigit(text[i])) {
-            v = v * 10;
-            v = v + (text[i] - u'0');
+            v = v * Extended(10.0);
+            v = v + Extended::fromInteger(static_cast<std::uint32_t>(text[i] - u'0'));
             ++fractionDigits;
             ++i;
         }

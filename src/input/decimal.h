@@ -5,25 +5,19 @@
 // by a conversion that rounds correctly in one step.
 #pragma once
 
+#include "extended/extended.h"
 #include "platform/byte_order.h"
 
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string_view>
-
-static_assert(std::numeric_limits<long double>::digits == 64 &&
-                  std::numeric_limits<long double>::max_exponent == 16384 &&
-                  std::numeric_limits<long double>::min_exponent == -16381,
-              "soucet computes in the x87 80-bit extended format: long double must be it");
 
 namespace soucet {
 
 struct DecimalResult {
-    long double value;
+    Extended value;
     // 0 for a valid number; otherwise the 1-based index of the first
     // character that does not fit, or the length plus one when the text ends
     // where more is required.
@@ -42,7 +36,7 @@ DecimalResult parseDecimal(const std::uint8_t* bytes, std::size_t length);
 // A number read but not yet scaled; finishDecimal gives the value of a valid
 // one, the value parseDecimal gives for the same text.
 struct DecimalReading {
-    long double mantissa;  // the mantissa digits' value, without sign or scaling
+    Extended mantissa;  // the mantissa digits' value, without sign or scaling
     std::int32_t scale;    // the exponent minus the number of fraction digits
     bool negative;
     std::int32_t position;  // as in DecimalResult; when not 0, scale is 0
@@ -71,45 +65,45 @@ DecimalResult parseDecimalStepwise(std::u16string_view text);
 // for a negative exponent).  Leaving the 80-bit range upwards is an overflow
 // failure; an exponent of 5120 or more gives +infinity for a non-zero v, one
 // of -5120 or less gives +0.
-long double scaleByPowerOfTenTables(long double v, std::int32_t exponent);
+Extended scaleByPowerOfTenTables(Extended v, std::int32_t exponent);
 
 namespace decimal_detail {
 
 // P[k] = 10^k: the 80-bit value nearest to it, written as significand and
 // binary exponent; the entries up to 10^27 are exact.
-inline constexpr long double powersP[32] = {
-    0x8000000000000000p-63L,  // 10^0
-    0xA000000000000000p-60L,  // 10^1
-    0xC800000000000000p-57L,  // 10^2
-    0xFA00000000000000p-54L,  // 10^3
-    0x9C40000000000000p-50L,  // 10^4
-    0xC350000000000000p-47L,  // 10^5
-    0xF424000000000000p-44L,  // 10^6
-    0x9896800000000000p-40L,  // 10^7
-    0xBEBC200000000000p-37L,  // 10^8
-    0xEE6B280000000000p-34L,  // 10^9
-    0x9502F90000000000p-30L,  // 10^10
-    0xBA43B74000000000p-27L,  // 10^11
-    0xE8D4A51000000000p-24L,  // 10^12
-    0x9184E72A00000000p-20L,  // 10^13
-    0xB5E620F480000000p-17L,  // 10^14
-    0xE35FA931A0000000p-14L,  // 10^15
-    0x8E1BC9BF04000000p-10L,  // 10^16
-    0xB1A2BC2EC5000000p-7L,  // 10^17
-    0xDE0B6B3A76400000p-4L,  // 10^18
-    0x8AC7230489E80000p+0L,  // 10^19
-    0xAD78EBC5AC620000p+3L,  // 10^20
-    0xD8D726B7177A8000p+6L,  // 10^21
-    0x878678326EAC9000p+10L,  // 10^22
-    0xA968163F0A57B400p+13L,  // 10^23
-    0xD3C21BCECCEDA100p+16L,  // 10^24
-    0x84595161401484A0p+20L,  // 10^25
-    0xA56FA5B99019A5C8p+23L,  // 10^26
-    0xCECB8F27F4200F3Ap+26L,  // 10^27
-    0x813F3978F8940984p+30L,  // 10^28
-    0xA18F07D736B90BE5p+33L,  // 10^29
-    0xC9F2C9CD04674EDFp+36L,  // 10^30
-    0xFC6F7C4045812296p+39L,  // 10^31
+inline constexpr Extended powersP[32] = {
+    Extended::fromScaled(0x8000000000000000, -63),  // 10^0
+    Extended::fromScaled(0xA000000000000000, -60),  // 10^1
+    Extended::fromScaled(0xC800000000000000, -57),  // 10^2
+    Extended::fromScaled(0xFA00000000000000, -54),  // 10^3
+    Extended::fromScaled(0x9C40000000000000, -50),  // 10^4
+    Extended::fromScaled(0xC350000000000000, -47),  // 10^5
+    Extended::fromScaled(0xF424000000000000, -44),  // 10^6
+    Extended::fromScaled(0x9896800000000000, -40),  // 10^7
+    Extended::fromScaled(0xBEBC200000000000, -37),  // 10^8
+    Extended::fromScaled(0xEE6B280000000000, -34),  // 10^9
+    Extended::fromScaled(0x9502F90000000000, -30),  // 10^10
+    Extended::fromScaled(0xBA43B74000000000, -27),  // 10^11
+    Extended::fromScaled(0xE8D4A51000000000, -24),  // 10^12
+    Extended::fromScaled(0x9184E72A00000000, -20),  // 10^13
+    Extended::fromScaled(0xB5E620F480000000, -17),  // 10^14
+    Extended::fromScaled(0xE35FA931A0000000, -14),  // 10^15
+    Extended::fromScaled(0x8E1BC9BF04000000, -10),  // 10^16
+    Extended::fromScaled(0xB1A2BC2EC5000000, -7),  // 10^17
+    Extended::fromScaled(0xDE0B6B3A76400000, -4),  // 10^18
+    Extended::fromScaled(0x8AC7230489E80000, 0),  // 10^19
+    Extended::fromScaled(0xAD78EBC5AC620000, 3),  // 10^20
+    Extended::fromScaled(0xD8D726B7177A8000, 6),  // 10^21
+    Extended::fromScaled(0x878678326EAC9000, 10),  // 10^22
+    Extended::fromScaled(0xA968163F0A57B400, 13),  // 10^23
+    Extended::fromScaled(0xD3C21BCECCEDA100, 16),  // 10^24
+    Extended::fromScaled(0x84595161401484A0, 20),  // 10^25
+    Extended::fromScaled(0xA56FA5B99019A5C8, 23),  // 10^26
+    Extended::fromScaled(0xCECB8F27F4200F3A, 26),  // 10^27
+    Extended::fromScaled(0x813F3978F8940984, 30),  // 10^28
+    Extended::fromScaled(0xA18F07D736B90BE5, 33),  // 10^29
+    Extended::fromScaled(0xC9F2C9CD04674EDF, 36),  // 10^30
+    Extended::fromScaled(0xFC6F7C4045812296, 39),  // 10^31
 };
 
 // 10^0 to 10^22, the powers of ten a double holds exactly: the same values
@@ -129,13 +123,13 @@ inline constexpr double exactPowersOfTen[23] = {
 // rounded one.  A division by at least 1 never overflows; a product that
 // leaves the range is left to the general scaling, which makes the same
 // multiplication and fails at its own place.
-inline long double scaleByPowerOfTen(long double v, std::int32_t exponent) {
+inline Extended scaleByPowerOfTen(Extended v, std::int32_t exponent) {
     if (exponent < 0 && exponent > -32) {
         return v / decimal_detail::powersP[-exponent];
     }
     if (exponent > 0 && exponent < 32) {
-        const long double product = v * decimal_detail::powersP[exponent];
-        if (!std::isinf(product)) [[likely]] {
+        const Extended product = v * decimal_detail::powersP[exponent];
+        if (!product.isInfinite()) [[likely]] {
             return product;
         }
     } else if (exponent == 0) {
@@ -275,10 +269,10 @@ template <typename Char>
 // The value of a plain token: finishDecimal of its reading, whose scaling
 // by 10^-fractionDigits (0 to 18 digits) is a single division by P[k],
 // here by the equal double, or nothing for no fraction digits.
-[[gnu::always_inline]] inline long double plainTokenValue(const PlainToken& token) {
-    long double v = static_cast<long double>(token.digits);
+[[gnu::always_inline]] inline Extended plainTokenValue(const PlainToken& token) {
+    Extended v = Extended::fromInteger(token.digits);
     if (token.fractionDigits != 0) {
-        v = v / static_cast<long double>(decimal_detail::exactPowersOfTen[token.fractionDigits]);
+        v = v / Extended(decimal_detail::exactPowersOfTen[token.fractionDigits]);
     }
     return token.negative ? -v : v;
 }
@@ -289,7 +283,7 @@ template <typename Char>
                                                                   bool limitEndsToken) {
     PlainToken plain;
     if (readPlainToken(bytes, limit, plain)) [[likely]] {
-        return {{static_cast<long double>(plain.digits), -plain.fractionDigits, plain.negative, 0},
+        return {{Extended::fromInteger(plain.digits), -plain.fractionDigits, plain.negative, 0},
                 plain.length,
                 true};
     }
@@ -297,8 +291,8 @@ template <typename Char>
 }
 
 // The value of a valid reading: the mantissa scaled, then signed.
-inline long double finishDecimal(const DecimalReading& r) {
-    const long double v = scaleByPowerOfTen(r.mantissa, r.scale);
+inline Extended finishDecimal(const DecimalReading& r) {
+    const Extended v = scaleByPowerOfTen(r.mantissa, r.scale);
     return r.negative ? -v : v;
 }
 

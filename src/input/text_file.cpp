@@ -136,9 +136,9 @@ bool skipBlanks(TextFile& file) {
 // an ASCII token was read as it is; and since no byte of 128 or more fits
 // the number syntax, such a token always fails the reading of its bytes,
 // which has then done nothing but look.
-[[gnu::noinline]] long double invalidToken(const std::uint8_t* token, std::size_t length,
-                                           const DecimalReading& asBytes) {
-    long double value = asBytes.mantissa;
+[[gnu::noinline]] Extended invalidToken(const std::uint8_t* token, std::size_t length,
+                                        const DecimalReading& asBytes) {
+    Extended value = asBytes.mantissa;
     if (std::any_of(token, token + length, [](std::uint8_t b) { return b >= 0x80; })) {
         char16_t text[maxTokenLength];
         std::size_t textLength =
@@ -182,10 +182,10 @@ bool atEndOfFileByRead(TextFile& file) {
     return false;
 }
 
-long double readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
+Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
     written.fractionDigits = -1;
     if (skipBlanks(file)) {
-        return 0.0L;
+        return Extended(0.0);
     }
     // The token is collected by up to 64 readByte calls: a blank ends it (and
     // is stepped back over), the end of the data ends it (a Ctrl-Z stays
@@ -211,7 +211,7 @@ long double readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
     const DecimalToken token =
         complete ? readDecimalToken(start, limitEndsToken ? maxTokenLength : available,
                                     limitEndsToken)
-                 : DecimalToken{{0.0L, 0, false, 0}, 0, false};
+                 : DecimalToken{{Extended(0.0), 0, false, 0}, 0, false};
     if (token.complete) [[likely]] {
         file.position += token.length;
         if (token.reading.position != 0) [[unlikely]] {
@@ -264,7 +264,7 @@ long double readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
     return result.value;
 }
 
-long double readValue(TextFile& file) {
+Extended readValue(TextFile& file) {
     WrittenNumber written;
     return readValue(file, written);
 }

@@ -71,7 +71,7 @@ inline bool atEndOfFile(TextFile& file) {
 // Passes over blanks (bytes 0 to 32), then reads one number token of at most
 // 64 bytes.  A token that is no number leaves 106 pending.  At the end of the
 // data the result is +0 with no code.
-long double readValue(TextFile& file);
+Extended readValue(TextFile& file);
 
 // The number as a plain token wrote it: an optional sign, then up to 18
 // characters of digits with at most one full stop among them.  Its value is
@@ -89,7 +89,7 @@ inline WrittenNumber writtenBy(const PlainToken& token) {
 
 // readValue the long way: blanks through readByte, which refills the
 // buffer and opens standard input, and any token.
-long double readValueThroughBuffer(TextFile& file, WrittenNumber& written);
+Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
 
 // Passes over the blanks already in the buffer of an input file, as
 // readByte after readByte would, in one loop.  It stops where readByte would:
@@ -110,7 +110,7 @@ long double readValueThroughBuffer(TextFile& file, WrittenNumber& written);
 
 // readValue, telling also the number a plain token wrote; for any other
 // token, and at the end of the data, `written.fractionDigits` is -1.
-[[gnu::always_inline]] inline long double readValue(TextFile& file, WrittenNumber& written) {
+[[gnu::always_inline]] inline Extended readValue(TextFile& file, WrittenNumber& written) {
     // The everyday case, in registers: blanks and a short plain token (see
     // readShortPlainToken, at most 8 bytes, well within the 64 of a token)
     // that ends inside the buffer of an input file.  The blanks are passed
@@ -121,7 +121,7 @@ long double readValueThroughBuffer(TextFile& file, WrittenNumber& written);
     if (file.mode == FileMode::input) {
         if (passBufferedBlanks(file)) {
             written.fractionDigits = -1;
-            return 0.0L;
+            return Extended(0.0);
         }
         const std::uint32_t position = file.position;
         const std::uint32_t end = file.end;

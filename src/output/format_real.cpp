@@ -4,7 +4,6 @@
 
 #include "input/decimal.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace soucet {
@@ -20,9 +19,9 @@ constexpr std::uint64_t tenTo18 = 1000000000000000000ULL;
 
 // Turns m into m' * 10^e with m' in [1, 16), or 0: each step divides by the
 // power of ten that the binary exponent promises to fit.
-[[gnu::always_inline]] inline std::int32_t scaleDecimal(long double& m) {
+[[gnu::always_inline]] inline std::int32_t scaleDecimal(Extended& m) {
     std::int32_t e = 0;
-    while (m != 0.0L) {
+    while (m != Extended(0.0)) {
         int binaryExponent = exponentField(m) - exponentBias;
         std::int32_t k = (binaryExponent * 19728) >> 16;  // floor(E * log10(2)), slightly low
         if (k == 0) {
@@ -99,7 +98,7 @@ std::size_t copyText(const char* text, char* out) {
 
 }  // namespace
 
-std::size_t formatRealStepwise(long double value, std::int32_t width, std::int32_t decimals,
+std::size_t formatRealStepwise(Extended value, std::int32_t width, std::int32_t decimals,
                                char* out) {
     if (width > maxWidth) {
         width = maxWidth;
@@ -111,7 +110,7 @@ std::size_t formatRealStepwise(long double value, std::int32_t width, std::int32
         return copyText(isNaN ? "Nan" : negative ? "-Inf" : "+Inf", out);
     }
 
-    long double m = std::fabs(value);
+    Extended m = value.abs();
     std::int32_t e = 0;
     bool scientific = decimals < 0;
     if (scientific) {
@@ -120,7 +119,7 @@ std::size_t formatRealStepwise(long double value, std::int32_t width, std::int32
         if (decimals > maxDecimals) {
             decimals = maxDecimals;
         }
-        if (m >= 10.0L) {
+        if (m >= Extended(10.0)) {
             e = scaleDecimal(m);
             scientific = e > maxFixedExponent;
         }
@@ -130,7 +129,7 @@ std::size_t formatRealStepwise(long double value, std::int32_t width, std::int32
     // then as many zeros as the fixed form can ask for.
     char digits[1 + 18 + maxFixedExponent + maxDecimals + 2];
     std::memset(digits, '0', sizeof digits);
-    auto whole = static_cast<std::uint64_t>(std::rint(m * 1e17L));
+    std::uint64_t whole = wholeUnits(m);
     if (whole >= tenTo18) {
         digits[0] = '1';
         whole -= tenTo18;
@@ -213,7 +212,7 @@ std::size_t putLongerFixed(char* out, std::size_t length, std::uint64_t rounded,
 }
 
 // The scaling steps after a first one that needs more than the P table.
-long double scaleDecimalOn(long double m, std::int32_t k, std::int32_t& e) {
+Extended scaleDecimalOn(Extended m, std::int32_t k, std::int32_t& e) {
     for (;;) {
         m = scaleByPowerOfTen(m, -k);
         e += k;
@@ -226,7 +225,7 @@ long double scaleDecimalOn(long double m, std::int32_t k, std::int32_t& e) {
 
 }  // namespace format_detail
 
-std::size_t formatReal(long double value, std::int32_t width, std::int32_t decimals, char* out) {
+std::size_t formatReal(Extended value, std::int32_t width, std::int32_t decimals, char* out) {
     const std::size_t length = format_detail::formatShortFixedField(value, decimals, out);
     if (length != 0) {
         return length;

@@ -1,6 +1,8 @@
 // The text of a real value: fixed or scientific notation.
 #pragma once
 
+#include "extended/extended.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -15,13 +17,13 @@ inline constexpr std::size_t maxRealTextLength = 255;
 // whose digit count follows from the width.  Printed digits are rounded half
 // away from zero on an 18-digit decimal string computed in 80-bit arithmetic.
 // `value` must be a canonical 80-bit value (as every arithmetic result is).
-std::size_t formatReal(long double value, std::int32_t width, std::int32_t decimals, char* out);
+std::size_t formatReal(Extended value, std::int32_t width, std::int32_t decimals, char* out);
 
 // formatReal done literally: the whole 19-digit string, rounded digit by
 // digit.  formatReal leaves every case but the short fixed form to it, and
 // must give exactly its text in that case too; the tests and fuzz targets
 // hold it to that.
-std::size_t formatRealStepwise(long double value, std::int32_t width, std::int32_t decimals,
+std::size_t formatRealStepwise(Extended value, std::int32_t width, std::int32_t decimals,
                                char* out);
 
 }  // namespace soucet

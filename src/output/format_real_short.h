@@ -3,43 +3,39 @@
 // formatting, then only the digits the text shows, in integer arithmetic.
 #pragma once
 
+#include "extended/extended.h"
 #include "input/decimal.h"
 #include "platform/byte_order.h"
 
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace soucet::format_detail {
 
-inline constexpr int exponentBias = 16383;
+inline constexpr int exponentBias = extendedExponentBias;
 
 struct Bits80 {
     std::uint64_t significand;
     std::uint16_t signAndExponent;
 };
 
-inline Bits80 bitsOf(long double value) {
-    Bits80 bits{};
-    std::memcpy(&bits.significand, &value, sizeof bits.significand);
-    std::memcpy(&bits.signAndExponent, reinterpret_cast<const char*>(&value) + 8,
-                sizeof bits.signAndExponent);
-    return bits;
+inline Bits80 bitsOf(Extended value) {
+    return {value.significand(),
+            static_cast<std::uint16_t>((value.isNegative() ? 0x8000 : 0) | value.exponentField())};
 }
 
-inline int exponentField(long double value) { return bitsOf(value).signAndExponent & 0x7FFF; }
+inline int exponentField(Extended value) { return value.exponentField(); }
 
-// D = m * 10^17 rounded to a whole number, for m below 16.  The x87 store
-// to an integer rounds by the control word's mode, as rint does, and the
-// product, below 1.6 * 10^18, fits a signed 64-bit integer: so this is
-// rint and the conversion in one instruction.
-[[gnu::always_inline]] inline std::uint64_t wholeUnits(long double m) {
-    const long double product = m * 1e17L;
-    std::int64_t whole;
-    asm("fistpll %0" : "=m"(whole) : "t"(product) : "st");
-    return static_cast<std::uint64_t>(whole);
+// 10^17, exact in the 80-bit format.
+inline constexpr Extended tenTo17 = Extended::fromScaled(0xB1A2BC2EC5000000, -7);
+
+// D = m * 10^17 rounded to a whole number, for m below 16.  The product,
+// below 1.6 * 10^18, fits a signed 64-bit integer, and the integer
+// conversion rounds as rint does.
+[[gnu::always_inline]] inline std::uint64_t wholeUnits(Extended m) {
+    return static_cast<std::uint64_t>((m * tenTo17).roundToInteger());
 }
 
 inline constexpr std::uint64_t powersOfTen[19] = {
@@ -134,12 +130,12 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
 
 // The eight decimal digits of x (below 10^8), leading zeros included, as
 // ASCII in one 64-bit word, the first digit in the lowest byte (the order
-// storeLittleEndian64 puts in memory).  Each step divides lanes of the word at once by multiplying with
-// a scaled reciprocal, exact for the lanes' ranges: x / 10^4 and x % 10^4
-// into 32-bit lanes, each of those (below 10^4) by 100 with 10486 / 2^20
-// (exact below 43699) into 16-bit lanes, each of those (below 100) by 10
-// with 103 / 2^10 (exact below 179) into bytes.  No lane's product reaches
-// into the next lane.
+// storeLittleEndian64 puts in memory).  Each step divides lanes of the word
+// at once by multiplying with a scaled reciprocal, exact for the lanes'
+// ranges: x / 10^4 and x % 10^4 into 32-bit lanes, each of those (below
+// 10^4) by 100 with 10486 / 2^20 (exact below 43699) into 16-bit lanes, each
+// of those (below 100) by 10 with 103 / 2^10 (exact below 179) into bytes.
+// No lane's product reaches into the next lane.
 [[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t x) {
     const std::uint64_t quads = (x / 10000) | (std::uint64_t{x % 10000} << 32);
     const std::uint64_t high = ((quads * 10486) >> 20) & 0x0000007F0000007FULL;
@@ -203,13 +199,13 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
                                              bool negative);
 
 // The scaling steps after a first one that needs more than the P table.
-[[gnu::noinline]] long double scaleDecimalOn(long double m, std::int32_t k, std::int32_t& e);
+[[gnu::noinline]] Extended scaleDecimalOn(Extended m, std::int32_t k, std::int32_t& e);
 
 // formatReal's text for 0 to 16 decimals and a finite value whose text
 // keeps fewer than 18 digits; 0 (no text) for any other case, which the
 // step-by-step formatting takes.  Writes up to 8 bytes past the text, within
 // formatReal's room.
-[[gnu::always_inline]] inline std::size_t formatShortFixed(long double value, std::int32_t decimals,
+[[gnu::always_inline]] inline std::size_t formatShortFixed(Extended value, std::int32_t decimals,
                                                            char* out) {
     // Up to 16 decimals: fewer than 18 digits are kept for any magnitude of
     // the fixed form below 10, which every report field is.
@@ -227,7 +223,7 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     // power of two 2^E (or multiplies by 10^-k), so m stays near [1, 16) and
     // the test always passes.  The first step takes E from the value's bits,
     // and m >= 10 is read there too: 10 is 1.25 * 2^3.
-    long double m = std::fabs(value);
+    Extended m = value.abs();
     std::int32_t e = 0;
     constexpr std::int32_t exponentOf8 = exponentBias + 3;
     if (exponentBits > exponentOf8 ||
@@ -237,9 +233,9 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
             // The usual magnitudes: one division by P[k], here by the same
             // power of ten as a double.  The next step's k is 0 exactly when
             // m's binary exponent is 0 to 3, that is when 1 <= m < 16.
-            m = m / static_cast<long double>(decimal_detail::exactPowersOfTen[k]);
+            m = m / Extended(decimal_detail::exactPowersOfTen[k]);
             e = k;
-            k = m >= 1.0L && m < 16.0L ? 0 : ((exponentField(m) - exponentBias) * 19728) >> 16;
+            k = m >= Extended(1.0) && m < Extended(16.0) ? 0 : ((exponentField(m) - exponentBias) * 19728) >> 16;
         }
         if (k != 0) {
             m = scaleDecimalOn(m, k, e);
@@ -301,7 +297,7 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
 // E = significand * 100 / 2^shift in integer arithmetic.  Below 2^16 the
 // fixed text has at most five integer digits, the sign aside: the word of
 // centsField, without its leading spaces.
-[[gnu::always_inline]] inline std::size_t formatTwoDecimalsFromBits(long double value, char* out) {
+[[gnu::always_inline]] inline std::size_t formatTwoDecimalsFromBits(Extended value, char* out) {
     const Bits80 bits = bitsOf(value);
     const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
     const bool negative = (bits.signAndExponent & 0x8000) != 0;
@@ -339,7 +335,7 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
 // formatShortFixed as formatReal and writeFixed call it: the report's 2
 // decimals get a copy of their own, with the count fixed, and the values of
 // everyday magnitudes their text from the bits.
-[[gnu::always_inline]] inline std::size_t formatShortFixedField(long double value,
+[[gnu::always_inline]] inline std::size_t formatShortFixedField(Extended value,
                                                                 std::int32_t decimals, char* out) {
     if (decimals == 2) {
 #if defined(__SIZEOF_INT128__)

@@ -197,7 +197,7 @@ void writeInteger(TextFile& file, std::int32_t value, std::int32_t width) {
     appendBytes(file, text.data(), text.size());
 }
 
-void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals) {
+void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t decimals) {
     // formatReal, with its short fixed form done here in place.
     char text[maxRealTextLength];
     std::size_t length = format_detail::formatShortFixedField(value, decimals, text);

@@ -38,7 +38,7 @@ void writeInteger(TextFile& file, std::int32_t value, std::int32_t width);
 
 // Appends the value as `formatReal` renders it, right-aligned in `width`
 // characters and never cut.
-void writeFixed(TextFile& file, long double value, std::int32_t width, std::int32_t decimals);
+void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t decimals);
 
 // Appends the 8 characters of a field held in a word, the first in the
 // lowest byte: writeCents' way through the buffer.

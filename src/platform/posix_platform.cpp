@@ -1,5 +1,7 @@
 // The POSIX implementation of the platform layer.
 #include "platform/platform.h"
+
+#include "extended/extended.h"
 #include "platform/posix_errors.h"
 #include "platform/utf8.h"
 
@@ -152,12 +154,7 @@ public:
 
     void release(void* block) override { std::free(block); }
 
-    void setFloatingPointMode() override {
-        // 64-bit significand, round to nearest, every exception masked: the
-        // three fault points are tested explicitly after the operations.
-        const std::uint16_t controlWord = 0x133F;
-        asm volatile("fnclex\n\tfldcw %0" : : "m"(controlWord));
-    }
+    void setFloatingPointMode() override { setArithmeticMode(); }
 
     std::u16string_view moduleName() override {
         if (moduleNameLength_ == 0) {

@@ -4,6 +4,7 @@
 // system's own values, and the error codes are those of GetLastError,
 // unchanged (2 for a missing file, 5 for a denied access, 109 for a broken
 // pipe, 112 for a full disk and so on).
+#include "extended/extended.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -181,14 +182,7 @@ public:
         }
     }
 
-    void setFloatingPointMode() override {
-        // 64-bit significand, round to nearest, every exception masked: the
-        // three fault points are tested explicitly after the operations.
-        // 64-bit Windows starts a thread with a 53-bit significand, so this
-        // load is what makes the arithmetic exact.
-        const std::uint16_t controlWord = 0x133F;
-        asm volatile("fnclex\n\tfldcw %0" : : "m"(controlWord));
-    }
+    void setFloatingPointMode() override { setArithmeticMode(); }
 
     std::u16string_view moduleName() override {
         if (moduleNameLength_ == 0) {

@@ -18,7 +18,7 @@ constexpr std::int32_t fieldDecimals = 2;
 
 TextFile measurementFile;
 
-void writeField(long double value) { writeFixed(standardOutput, value, fieldWidth, fieldDecimals); }
+void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, fieldDecimals); }
 
 // The value line's field of an entry: the digits as written when they are
 // the field of the stored value (see writtenCents), else the stored value
@@ -29,7 +29,7 @@ void writeEntryField(double value, const WrittenNumber& written) {
         writeCents(standardOutput, cents, written.negative);
         return;
     }
-    writeField(value);
+    writeField(Extended(value));
 }
 
 // checkIo for the statements of the entry loop, which run once per entry:
@@ -69,7 +69,7 @@ void writeEntryField(double value, const WrittenNumber& written) {
         double entryValue = storeAsDouble(readValue(measurementFile, written));
         skipLine(measurementFile);
         if (takeIoError() != 0) {
-            writeField(+0.0L);
+            writeField(Extended(0.0));
             writeText(standardOutput, u" --- Chybny udaj na radce ");
             writeInteger(standardOutput, entryNumber, 0);
             endLine(standardOutput);
@@ -87,7 +87,7 @@ void writeEntryField(double value, const WrittenNumber& written) {
     writeText(standardOutput, u"----------");
     endLine(standardOutput);
     checkIo();
-    writeField(runningTotal);
+    writeField(Extended(runningTotal));
     endLine(standardOutput);
     checkIo();
 

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "run/failures.h"
 #include "run/totaling_run.h"
+#include "support/extended_values.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -142,7 +143,7 @@ std::string token(Random& r) {
 }
 
 struct Parsed {
-    long double value = 0.0L;
+    soucet::Extended value{0.0};
     std::int32_t position = 0;
     bool overflow = false;
 };
@@ -162,7 +163,7 @@ Parsed parseWith(Parse parse) {
 
 bool same(const Parsed& a, const Parsed& b) {
     return a.overflow == b.overflow &&
-           (a.overflow || (a.position == b.position && std::memcmp(&a.value, &b.value, 10) == 0));
+           (a.overflow || (a.position == b.position && soucet::sameExtendedBits(a.value, b.value)));
 }
 
 std::string shown(const std::string& s) {
@@ -181,8 +182,8 @@ std::string shown(const std::string& s) {
 
 void report(const char* what, const std::string& text, const Parsed& fast, const Parsed& reference) {
     std::fprintf(stderr, "parser differs (%s) on \"%s\": %La pos %d overflow %d; stepwise %La pos %d overflow %d\n",
-                 what, shown(text).c_str(), fast.value, fast.position, fast.overflow,
-                 reference.value, reference.position, reference.overflow);
+                 what, shown(text).c_str(), soucet::ld(fast.value), fast.position, fast.overflow,
+                 soucet::ld(reference.value), reference.position, reference.overflow);
 }
 
 // The word-at-a-time reading of short plain tokens against readPlainToken,
@@ -319,11 +320,8 @@ long double from80(std::uint64_t significand, std::uint16_t signAndExponent) {
     } else {
         significand &= ~(std::uint64_t{1} << 63);
     }
-    long double v;
-    std::memset(&v, 0, sizeof v);
-    std::memcpy(&v, &significand, 8);
-    std::memcpy(reinterpret_cast<char*>(&v) + 8, &signAndExponent, 2);
-    return v;
+    return soucet::ld(soucet::Extended::fromFields((signAndExponent & 0x8000) != 0,
+                                                   signAndExponent & 0x7FFFU, significand));
 }
 
 // A value near a decimal rounding point: k / 10^d plus or minus a few units
@@ -341,7 +339,8 @@ long double nearDecimal(Random& r) {
         text += 'e';
         text += std::to_string(static_cast<int>(r.below(40)) - 10);
     }
-    long double v = soucet::parseDecimalStepwise(std::u16string(text.begin(), text.end())).value;
+    long double v =
+        soucet::ld(soucet::parseDecimalStepwise(std::u16string(text.begin(), text.end())).value);
     const int steps = static_cast<int>(r.below(7)) - 3;
     if (r.chance(60)) {
         double d = static_cast<double>(v);
@@ -366,12 +365,10 @@ long double nearHalfCent(Random& r) {
     const std::string decimal = text.size() <= 3
                                     ? "0." + std::string(3 - text.size(), '0') + text
                                     : text.substr(0, text.size() - 3) + "." + text.substr(text.size() - 3);
-    const long double half =
+    const soucet::Extended half =
         soucet::parseDecimalStepwise(std::u16string(decimal.begin(), decimal.end())).value;
-    std::uint64_t significand = 0;
-    std::uint16_t signAndExponent = 0;
-    std::memcpy(&significand, &half, sizeof significand);
-    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&half) + 8, sizeof signAndExponent);
+    std::uint64_t significand = half.significand();
+    const auto signAndExponent = static_cast<std::uint16_t>(half.exponentField());
     const std::uint64_t offset = r.chance(20) ? 0 : r.next() >> (14 + r.below(50));
     significand = r.chance(50) ? significand + offset : significand - offset;
     significand |= std::uint64_t{1} << 63;  // stays a normal value
@@ -426,8 +423,8 @@ bool compareFormatter(std::uint64_t count, Random& r) {
                 break;
             }
         }
-        const std::size_t a = soucet::formatReal(v, width, decimals, fast);
-        const std::size_t b = soucet::formatRealStepwise(v, width, decimals, reference);
+        const std::size_t a = soucet::formatReal(soucet::ext(v), width, decimals, fast);
+        const std::size_t b = soucet::formatRealStepwise(soucet::ext(v), width, decimals, reference);
         if (a != b || std::memcmp(fast, reference, a) != 0) {
             std::fprintf(stderr,
                          "formatter differs on %La, width %d, decimals %d: \"%.*s\", "
@@ -484,7 +481,7 @@ bool compareWrittenCents(std::uint64_t stride) {
                 const std::u16string wide(token, token + std::strlen(token));
                 const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
                 const double stored = soucet::storeAsDouble(parsed.value);
-                const std::size_t length = soucet::formatRealStepwise(stored, 8, 2, reference);
+                const std::size_t length = soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, reference);
                 const std::string expected =
                     std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
                 field.position = 0;

@@ -118,11 +118,12 @@ std::string format(long double value, std::int32_t width, std::int32_t decimals)
     // Exactly the room the caller promises: AddressSanitizer stops any write
     // past it.
     char out[soucet::maxRealTextLength];
-    const std::size_t length = soucet::formatReal(value, width, decimals, out);
+    const std::size_t length = soucet::formatReal(soucet::ext(value), width, decimals, out);
     FUZZ_CHECK(length >= 1 && length <= soucet::maxRealTextLength,
                "%La, width %d, decimals %d: length %zu", value, width, decimals, length);
     char stepwise[soucet::maxRealTextLength];
-    const std::size_t stepwiseLength = soucet::formatRealStepwise(value, width, decimals, stepwise);
+    const std::size_t stepwiseLength =
+        soucet::formatRealStepwise(soucet::ext(value), width, decimals, stepwise);
     FUZZ_CHECK(length == stepwiseLength && std::memcmp(out, stepwise, length) == 0,
                "%La, width %d, decimals %d: \"%.*s\", step by step \"%.*s\"", value, width,
                decimals, static_cast<int>(length), out, static_cast<int>(stepwiseLength),

@@ -1,6 +1,8 @@
 // Shared by the fuzz targets: the property check and 80-bit helpers.
 #pragma once
 
+#include "support/extended_values.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@ namespace soucet::fuzz {
 
 // The ten bytes that make up an 80-bit value (the padding is ignored).
 inline bool sameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+inline bool sameBits(Extended a, Extended b) { return sameExtendedBits(a, b); }
 
 // An 80-bit value from ten little-endian bytes, made canonical: the integer
 // bit is set exactly when the exponent field is non-zero.  The unnormals and

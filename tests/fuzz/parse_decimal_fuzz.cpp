@@ -176,8 +176,8 @@ void checkToken(const std::uint8_t* data, std::size_t size, bool limitEndsToken)
                    (quick.overflow || (quick.result.position == stepwise.result.position &&
                                        sameBits(quick.result.value, stepwise.result.value))),
                "token of %u bytes: %La at %d (overflow %d), step by step %La at %d (overflow %d)",
-               length, quick.result.value, quick.result.position, quick.overflow,
-               stepwise.result.value, stepwise.result.position, stepwise.overflow);
+               length, soucet::ld(quick.result.value), quick.result.position, quick.overflow,
+               soucet::ld(stepwise.result.value), stepwise.result.position, stepwise.overflow);
 }
 
 // The word-at-a-time reading of short plain tokens against readPlainToken:
@@ -243,14 +243,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    (overflow || (result.position == stepwise.result.position &&
                                  sameBits(result.value, stepwise.result.value))),
                "\"%s\": %La at %d (overflow %d), step by step %La at %d (overflow %d)",
-               narrow.c_str(), result.value, result.position, overflow, stepwise.result.value,
+               narrow.c_str(), soucet::ld(result.value), result.position, overflow, soucet::ld(stepwise.result.value),
                stepwise.result.position, stepwise.overflow);
     FUZZ_CHECK(fromBytes.overflow == stepwise.overflow &&
                    (overflow || (fromBytes.result.position == stepwise.result.position &&
                                  sameBits(fromBytes.result.value, stepwise.result.value))),
                "\"%s\" as bytes: %La at %d (overflow %d), step by step %La at %d (overflow %d)",
-               narrow.c_str(), fromBytes.result.value, fromBytes.result.position,
-               fromBytes.overflow, stepwise.result.value, stepwise.result.position,
+               narrow.c_str(), soucet::ld(fromBytes.result.value), fromBytes.result.position,
+               fromBytes.overflow, soucet::ld(stepwise.result.value), stepwise.result.position,
                stepwise.overflow);
 
     checkToken(data, size, false);
@@ -277,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!overflow || mayOverflow, "\"%s\": overflow for a value inside the range",
                narrow.c_str());
     FUZZ_CHECK(overflow || !mustOverflow, "\"%s\": no overflow for a value past the range: %La",
-               narrow.c_str(), result.value);
+               narrow.c_str(), soucet::ld(result.value));
 
     long double reference = 0.0L;
     if (g.digits > 0) {
@@ -290,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    const long double v = result.value;
+    const long double v = soucet::ld(result.value);
     if (s == 0) {
         FUZZ_CHECK(v == 0.0L, "\"%s\": no non-zero digit, yet %La", narrow.c_str(), v);
         return 0;

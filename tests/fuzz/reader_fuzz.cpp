@@ -100,7 +100,7 @@ Outcome readAll(const std::string& content, std::uint32_t deliverAtMost) {
         }
         long double value = 0.0L;
         try {
-            value = soucet::readValue(file);
+            value = soucet::ld(soucet::readValue(file));
         } catch (const soucet::Exception& failure) {
             FUZZ_CHECK(failure.className() == u"EOverflow", "an unexpected failure class");
             outcome.overflow = true;

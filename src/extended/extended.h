@@ -1,0 +1,43 @@
+// Extended: the 80-bit extended real every value of the program is computed
+// in (a 64-bit significand with an explicit integer bit, a 15-bit exponent),
+// rounded to nearest with ties to even, with gradual underflow to denormals
+// and infinities where the result leaves the range.
+//
+// Two implementations give the same bits for every operation here: the x87
+// itself on x86 targets, and one in integer arithmetic on any other target
+// or on x86 when built with SOUCET_SOFT_EXTENDED (CMake's option of that
+// name).  Nothing outside this module knows which one it has.
+//
+// The operations, each one rounding of the exact result:
+//   Extended(double)             exact
+//   Extended::fromInteger(n)     exact, n an unsigned 64-bit integer
+//   Extended::fromScaled(s, e)   s * 2^e, which the format must hold exactly
+//   Extended::fromFields(...)    from sign, exponent field and significand
+//   + - * /, unary -, abs()      as the x87 gives them under the program's
+//                                control word (see setArithmeticMode)
+//   == != < <= > >=              ordered comparisons; a NaN is unordered
+//   toDouble()                   one rounding to a double, as the x87's store:
+//                                a finite value beyond the double range gives
+//                                an infinity, a tiny one a subnormal double
+//   roundToInteger()             nearest 64-bit integer, ties to even, as the
+//                                x87's integer store; INT64_MIN (the x87's
+//                                "integer indefinite") outside the range
+//   significand(), exponentField(), isNegative(): the value's fields
+#pragma once
+
+#include <cstdint>
+
+namespace soucet {
+
+inline constexpr int extendedExponentBias = 16383;
+inline constexpr int extendedExponentMax = 0x7FFF;  // infinities and NaNs
+
+}  // namespace soucet
+
+#if defined(SOUCET_SOFT_EXTENDED)
+#include "extended/extended_soft.h"
+#elif defined(__i386__) || defined(__x86_64__)
+#include "extended/extended_x87.h"
+#else
+#error "no x87 on this target: build with SOUCET_SOFT_EXTENDED (CMake sets it for any target but x86)"
+#endif
