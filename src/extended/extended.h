@@ -36,8 +36,18 @@ inline constexpr int extendedExponentMax = 0x7FFF;  // infinities and NaNs
 
 #if defined(SOUCET_SOFT_EXTENDED)
 #include "extended/extended_soft.h"
+namespace soucet {
+using soft::Extended;
+using soft::setArithmeticMode;
+}  // namespace soucet
+#define SOUCET_EXTENDED_IS_X87 0
 #elif defined(__i386__) || defined(__x86_64__)
 #include "extended/extended_x87.h"
+namespace soucet {
+using x87::Extended;
+using x87::setArithmeticMode;
+}  // namespace soucet
+#define SOUCET_EXTENDED_IS_X87 1
 #else
 #error "no x87 on this target: build with SOUCET_SOFT_EXTENDED (CMake sets it for any target but x86)"
 #endif

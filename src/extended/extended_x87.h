@@ -1,5 +1,6 @@
 // Extended on the x87: a long double, whose arithmetic the compiler emits as
-// x87 instructions.  Included by extended/extended.h only.
+// x87 instructions.  The program includes extended/extended.h; the tests
+// include this to hold the software implementation to it.
 #pragma once
 
 #include <cmath>
@@ -12,9 +13,7 @@ static_assert(std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::min_exponent == -16381,
               "the x87 implementation needs long double to be the 80-bit extended format");
 
-namespace soucet {
-
-#define SOUCET_EXTENDED_IS_X87 1
+namespace soucet::x87 {
 
 class Extended {
 public:
@@ -136,4 +135,4 @@ inline void setArithmeticMode() {
     asm volatile("fnclex\n\tfldcw %0" : : "m"(controlWord));
 }
 
-}  // namespace soucet
+}  // namespace soucet::x87

@@ -68,3 +68,15 @@ inline std::ostream& operator<<(std::ostream& out, Extended v) {
 }
 
 }  // namespace soucet
+
+// Found for Extended by argument-dependent lookup, in the namespace of its
+// implementation.
+#if SOUCET_EXTENDED_IS_X87
+namespace soucet::x87 {
+using soucet::operator<<;
+}  // namespace soucet::x87
+#else
+namespace soucet::soft {
+using soucet::operator<<;
+}  // namespace soucet::soft
+#endif

@@ -1,0 +1,486 @@
+// Extended in integer arithmetic: the x87's 80-bit results, bit for bit,
+// under the program's control word (a 64-bit significand, rounding to
+// nearest with ties to even, every exception masked).  The program includes
+// extended/extended.h; the tests include this to hold it to the x87.
+//
+// A value is its fields: the sign, the 15-bit exponent field and the 64-bit
+// significand with its explicit integer bit, set exactly when the exponent
+// field is not 0 (0 is the field of zeros and denormals, which scale as
+// field 1 does).  Every result is made canonical like that, as the x87's
+// are.  Nothing here depends on the byte order: values are built from their
+// fields and doubles from their 64-bit patterns.
+//
+// Each operation computes the exact result as a significand of up to 128
+// bits (the bits below those folded into the lowest one, "sticky", where
+// they only decide a tie) and rounds it once, in `pack`: to the format's 64
+// bits, or to fewer at the bottom of the range (gradual underflow, the
+// masked underflow's result), and to an infinity above the range (the
+// masked overflow's result with rounding to nearest).  An invalid operation
+// (infinity minus infinity, zero times infinity, zero over zero, infinity
+// over infinity) gives the x87's default NaN, the "real indefinite"; a
+// finite value over zero an infinity, as the masked division by zero does.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#if !defined(__SIZEOF_INT128__)
+#error "the software Extended needs a 128-bit integer type (a 64-bit target)"
+#endif
+
+namespace soucet::soft {
+
+namespace extended_detail {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+inline constexpr std::uint64_t integerBit = std::uint64_t{1} << 63;
+inline constexpr std::int32_t bias = 16383;
+inline constexpr std::uint32_t maxField = 0x7FFF;
+inline constexpr std::uint64_t indefiniteSignificand = 0xC000000000000000ULL;
+
+}  // namespace extended_detail
+
+class Extended {
+public:
+    Extended() = default;
+
+    // Exact: every double is an 80-bit value.
+    constexpr explicit Extended(double value) {
+        using namespace extended_detail;
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        const bool negative = (bits >> 63) != 0;
+        const auto field = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
+        const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+        if (field == 0x7FF) {
+            // Infinity, or a NaN with its payload at the top (made quiet).
+            set(negative, maxField, integerBit | (fraction << 11) | (fraction != 0 ? integerBit >> 1 : 0));
+        } else if (field == 0) {
+            if (fraction == 0) {
+                set(negative, 0, 0);
+            } else {
+                // A subnormal double: normal in 80 bits.
+                const int shift = std::countl_zero(fraction);
+                set(negative, static_cast<std::uint32_t>(bias - 1022 - (shift - 11)),
+                    fraction << shift);
+            }
+        } else {
+            set(negative, static_cast<std::uint32_t>(field - 1023 + bias),
+                integerBit | (fraction << 11));
+        }
+    }
+
+    static constexpr Extended fromInteger(std::uint64_t n) {
+        using namespace extended_detail;
+        if (n == 0) {
+            return raw(false, 0, 0);
+        }
+        const int shift = std::countl_zero(n);
+        return raw(false, static_cast<std::uint32_t>(bias + 63 - shift), n << shift);
+    }
+
+    // significand * 2^exponent, which the format must hold exactly.
+    static constexpr Extended fromScaled(std::uint64_t significand, std::int32_t exponent) {
+        return pack(false, exponent + extended_detail::bias + 63, significand, 0);
+    }
+
+    static constexpr Extended fromFields(bool negative, std::uint32_t exponentField,
+                                         std::uint64_t significand) {
+        return raw(negative, exponentField & extended_detail::maxField, significand);
+    }
+
+    static constexpr Extended infinity() {
+        return raw(false, extended_detail::maxField, extended_detail::integerBit);
+    }
+
+    [[nodiscard]] constexpr std::uint64_t significand() const { return significand_; }
+    [[nodiscard]] constexpr std::uint16_t signAndExponent() const { return signAndExponent_; }
+    [[nodiscard]] constexpr int exponentField() const { return signAndExponent_ & 0x7FFF; }
+    [[nodiscard]] constexpr bool isNegative() const { return (signAndExponent_ & 0x8000) != 0; }
+    [[nodiscard]] constexpr bool isInfinite() const {
+        return exponentField() == static_cast<int>(extended_detail::maxField) &&
+               significand_ == extended_detail::integerBit;
+    }
+
+    [[nodiscard]] constexpr Extended abs() const {
+        return raw(false, static_cast<std::uint32_t>(exponentField()), significand_);
+    }
+    constexpr Extended operator-() const {
+        return raw(!isNegative(), static_cast<std::uint32_t>(exponentField()), significand_);
+    }
+
+    friend constexpr Extended operator+(Extended a, Extended b) { return add(a, b, false); }
+    friend constexpr Extended operator-(Extended a, Extended b) { return add(a, b, true); }
+
+    friend constexpr Extended operator*(Extended a, Extended b) {
+        using namespace extended_detail;
+        const bool negative = a.isNegative() != b.isNegative();
+        if (a.isNaN() || b.isNaN()) {
+            return propagateNaN(a, b);
+        }
+        if (a.exponentField() == static_cast<int>(maxField) ||
+            b.exponentField() == static_cast<int>(maxField)) {
+            if (a.isZero() || b.isZero()) {
+                return indefinite();
+            }
+            return raw(negative, maxField, integerBit);
+        }
+        if (a.isZero() || b.isZero()) {
+            return raw(negative, 0, 0);
+        }
+        const Unpacked x = a.unpack();
+        const Unpacked y = b.unpack();
+        const Uint128 product = Uint128{x.significand} * y.significand;  // [2^126, 2^128)
+        // x * y = product * 2^(ex + ey - 2 * bias - 126): a significand of
+        // 64 bits on top has the exponent ex + ey - bias + 1.
+        std::int32_t exponent = x.exponent + y.exponent - bias + 1;
+        Uint128 normal = product;
+        if ((product >> 127) == 0) {
+            normal <<= 1;
+            --exponent;
+        }
+        return pack(negative, exponent, static_cast<std::uint64_t>(normal >> 64),
+                    static_cast<std::uint64_t>(normal));
+    }
+
+    friend constexpr Extended operator/(Extended a, Extended b) {
+        using namespace extended_detail;
+        const bool negative = a.isNegative() != b.isNegative();
+        if (a.isNaN() || b.isNaN()) {
+            return propagateNaN(a, b);
+        }
+        const bool aInfinite = a.exponentField() == static_cast<int>(maxField);
+        const bool bInfinite = b.exponentField() == static_cast<int>(maxField);
+        if (aInfinite) {
+            return bInfinite ? indefinite() : raw(negative, maxField, integerBit);
+        }
+        if (bInfinite) {
+            return raw(negative, 0, 0);
+        }
+        if (b.isZero()) {
+            return a.isZero() ? indefinite() : raw(negative, maxField, integerBit);
+        }
+        if (a.isZero()) {
+            return raw(negative, 0, 0);
+        }
+        const Unpacked x = a.unpack();
+        const Unpacked y = b.unpack();
+        // The quotient's 64 bits: x's significand over y's, scaled so that
+        // it lies in [2^63, 2^64).  The remainder tells what lies below: the
+        // exact tail only matters as less than, equal to or more than half
+        // a unit, and whether it is 0 (see pack).
+        std::int32_t exponent = x.exponent - y.exponent + bias;
+        Uint128 numerator = Uint128{x.significand} << 63;
+        if (x.significand < y.significand) {
+            numerator <<= 1;
+            --exponent;
+        }
+        const auto quotient = static_cast<std::uint64_t>(numerator / y.significand);
+        const auto remainder = static_cast<std::uint64_t>(numerator % y.significand);
+        std::uint64_t tail = 0;
+        if (remainder != 0) {
+            // Twice the remainder against the divisor, without overflow.
+            const bool atLeastHalf = remainder >= y.significand - remainder;
+            const bool exactlyHalf = remainder == y.significand - remainder;
+            tail = atLeastHalf ? (exactlyHalf ? integerBit : integerBit | 1) : 1;
+        }
+        return pack(negative, exponent, quotient, tail);
+    }
+
+    friend constexpr bool operator==(Extended a, Extended b) { return compare(a, b) == 0; }
+    friend constexpr bool operator!=(Extended a, Extended b) { return compare(a, b) != 0; }
+    friend constexpr bool operator<(Extended a, Extended b) { return compare(a, b) == -1; }
+    friend constexpr bool operator<=(Extended a, Extended b) {
+        const int c = compare(a, b);
+        return c == -1 || c == 0;
+    }
+    friend constexpr bool operator>(Extended a, Extended b) { return compare(a, b) == 1; }
+    friend constexpr bool operator>=(Extended a, Extended b) {
+        const int c = compare(a, b);
+        return c == 1 || c == 0;
+    }
+
+    // One rounding to 53 bits (fewer for a subnormal double), ties to even;
+    // beyond the largest double an infinity, as the x87's store gives it
+    // with the overflow masked.
+    [[nodiscard]] constexpr double toDouble() const {
+        using namespace extended_detail;
+        const std::uint64_t sign = isNegative() ? std::uint64_t{1} << 63 : 0;
+        const std::uint32_t field = static_cast<std::uint32_t>(exponentField());
+        if (field == maxField) {
+            // Infinity, or a NaN keeping its sign and the top of its payload.
+            const std::uint64_t payload = (significand_ << 1) >> 12;
+            return std::bit_cast<double>(sign | (std::uint64_t{0x7FF} << 52) | payload |
+                                         (payload != 0 ? std::uint64_t{1} << 51 : 0));
+        }
+        if (significand_ == 0) {
+            return std::bit_cast<double>(sign);
+        }
+        const Unpacked x = unpack();
+        // The double's exponent field for x's leading bit; below 1 the value
+        // is subnormal there, and fewer bits are kept.
+        const std::int32_t doubleField = x.exponent - bias + 1023;
+        std::int32_t dropped = 11;  // of the 64 bits, 53 stay
+        if (doubleField < 1) {
+            dropped += 1 - doubleField;
+        }
+        std::uint64_t kept = 0;
+        bool roundUp = false;
+        if (dropped < 64) {
+            kept = x.significand >> dropped;
+            const std::uint64_t rest = x.significand << (64 - dropped);
+            roundUp = rest > integerBit || (rest == integerBit && (kept & 1) != 0);
+        } else if (dropped == 64) {
+            roundUp = x.significand > integerBit;  // a tie goes to the even 0
+        }
+        kept += roundUp ? 1 : 0;
+        std::uint64_t bits = 0;
+        if (doubleField < 1) {
+            // kept is the subnormal's fraction; a carry into bit 52 makes it
+            // the smallest normal double, which the same pattern is.
+            bits = kept;
+        } else {
+            std::int32_t field53 = doubleField;
+            if (kept >> 53 != 0) {  // the rounding carried out: 2^53
+                kept >>= 1;
+                ++field53;
+            }
+            if (field53 >= 0x7FF) {
+                return std::bit_cast<double>(sign | (std::uint64_t{0x7FF} << 52));
+            }
+            bits = (static_cast<std::uint64_t>(field53) << 52) | (kept & ((std::uint64_t{1} << 52) - 1));
+        }
+        return std::bit_cast<double>(sign | bits);
+    }
+
+    // The nearest integer, ties to even; INT64_MIN for a NaN, an infinity
+    // or a value beyond the 64-bit range, as the x87's integer store with
+    // the invalid operation masked.
+    [[nodiscard]] constexpr std::int64_t roundToInteger() const {
+        using namespace extended_detail;
+        constexpr std::int64_t indefiniteInteger = INT64_MIN;
+        const std::int32_t field = exponentField();
+        if (field == static_cast<std::int32_t>(maxField)) {
+            return indefiniteInteger;
+        }
+        // The value is significand * 2^-shift.
+        const std::int32_t shift = bias + 63 - (field == 0 ? 1 : field);
+        std::uint64_t magnitude = 0;
+        if (shift <= 0) {
+            if (shift < 0 || significand_ > (isNegative() ? integerBit : integerBit - 1)) {
+                return indefiniteInteger;
+            }
+            magnitude = significand_;
+        } else if (shift <= 64) {
+            magnitude = shift == 64 ? 0 : significand_ >> shift;
+            const std::uint64_t rest = shift == 64 ? significand_ : significand_ << (64 - shift);
+            if (rest > integerBit || (rest == integerBit && (magnitude & 1) != 0)) {
+                ++magnitude;
+            }
+            if (magnitude > (isNegative() ? integerBit : integerBit - 1)) {
+                return indefiniteInteger;
+            }
+        }
+        return isNegative() ? static_cast<std::int64_t>(0 - magnitude)
+                            : static_cast<std::int64_t>(magnitude);
+    }
+
+private:
+    // A finite non-zero value as significand * 2^(exponent - bias - 63) with
+    // the significand's top bit set; a denormal's exponent lies below 1.
+    struct Unpacked {
+        std::uint64_t significand;
+        std::int32_t exponent;
+    };
+
+    constexpr void set(bool negative, std::uint32_t field, std::uint64_t significand) {
+        significand_ = significand;
+        signAndExponent_ = static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | field);
+    }
+
+    static constexpr Extended raw(bool negative, std::uint32_t field, std::uint64_t significand) {
+        Extended result;
+        result.set(negative, field, significand);
+        return result;
+    }
+
+    static constexpr Extended indefinite() {
+        return raw(true, extended_detail::maxField, extended_detail::indefiniteSignificand);
+    }
+
+    [[nodiscard]] constexpr bool isZero() const { return significand_ == 0 && exponentField() == 0; }
+    [[nodiscard]] constexpr bool isNaN() const {
+        return exponentField() == static_cast<int>(extended_detail::maxField) &&
+               (significand_ << 1) != 0;
+    }
+
+    [[nodiscard]] constexpr Unpacked unpack() const {
+        const std::int32_t field = exponentField();
+        if (field != 0) {
+            return {significand_, field};
+        }
+        const int shift = std::countl_zero(significand_);
+        return {significand_ << shift, 1 - shift};
+    }
+
+    // The NaN the x87 delivers for an operation on NaNs: the operand NaN
+    // made quiet, the one with the larger significand when both are.
+    static constexpr Extended propagateNaN(Extended a, Extended b) {
+        const std::uint64_t quiet = extended_detail::integerBit >> 1;
+        Extended nan = a;
+        if (!a.isNaN() || (b.isNaN() && (b.significand_ | quiet) > (a.significand_ | quiet))) {
+            nan = b;
+        }
+        nan.significand_ |= quiet;
+        return nan;
+    }
+
+    // Rounds significand.tail * 2^(exponent - bias - 63), the top bit of
+    // `significand` set (or, for fromScaled, any significand, made so
+    // here), to the format: to nearest, ties to even, at bit 0 of the
+    // significand or, below the normal range, at the bit the denormal keeps;
+    // at or above the field 0x7FFF, an infinity.  Only whether `tail` is
+    // below, at or above 2^63, and whether it is 0, matters.
+    static constexpr Extended pack(bool negative, std::int32_t exponent, std::uint64_t significand,
+                                   std::uint64_t tail) {
+        using namespace extended_detail;
+        if (significand == 0) {
+            return raw(negative, 0, 0);
+        }
+        if ((significand & integerBit) == 0) {
+            const int shift = std::countl_zero(significand);
+            significand <<= shift;
+            exponent -= shift;
+        }
+        if (exponent < 1) {
+            // Gradual underflow: shift right to the field 1, the shifted-out
+            // bits becoming the tail's top and the old tail its sticky bit.
+            const std::int32_t shift = 1 - exponent;
+            const std::uint64_t sticky = tail != 0 ? 1 : 0;
+            if (shift < 64) {
+                tail = (significand << (64 - shift)) | sticky;
+                significand >>= shift;
+            } else if (shift == 64) {
+                tail = significand | sticky;
+                significand = 0;
+            } else {
+                tail = 1;  // everything far below half a unit
+                significand = 0;
+            }
+            exponent = 1;
+        }
+        if (tail > integerBit || (tail == integerBit && (significand & 1) != 0)) {
+            ++significand;
+            if (significand == 0) {  // carried out of the 64 bits
+                significand = integerBit;
+                ++exponent;
+            }
+        }
+        if (exponent >= static_cast<std::int32_t>(maxField)) {
+            return raw(negative, maxField, integerBit);
+        }
+        // A denormal has no integer bit and the field 0; one rounded up to
+        // 2^63 has become the smallest normal value, field 1.
+        const std::uint32_t field =
+            (significand & integerBit) != 0 ? static_cast<std::uint32_t>(exponent) : 0;
+        return raw(negative, field, significand);
+    }
+
+    static constexpr Extended add(Extended a, Extended b, bool subtract) {
+        using namespace extended_detail;
+        const bool bNegative = b.isNegative() != subtract;
+        if (a.isNaN() || b.isNaN()) {
+            return propagateNaN(a, b);
+        }
+        const bool aInfinite = a.exponentField() == static_cast<int>(maxField);
+        const bool bInfinite = b.exponentField() == static_cast<int>(maxField);
+        if (aInfinite || bInfinite) {
+            if (aInfinite && bInfinite && a.isNegative() != bNegative) {
+                return indefinite();
+            }
+            return aInfinite ? a : raw(bNegative, maxField, integerBit);
+        }
+        if (b.isZero()) {
+            // x + 0 is x; +0 + -0 is +0 when rounding to nearest.
+            return a.isZero() && a.isNegative() != bNegative ? raw(false, 0, 0) : a;
+        }
+        if (a.isZero()) {
+            return raw(bNegative, static_cast<std::uint32_t>(b.exponentField()), b.significand_);
+        }
+        Unpacked x = a.unpack();
+        Unpacked y = b.unpack();
+        bool negative = a.isNegative();
+        // x the larger magnitude.
+        if (y.exponent > x.exponent || (y.exponent == x.exponent && y.significand > x.significand)) {
+            const Unpacked t = x;
+            x = y;
+            y = t;
+            negative = bNegative;
+        }
+        const bool sameSign = a.isNegative() == bNegative;
+        // Both on 128 bits, x's significand on top; y shifted to x's
+        // exponent, the bits shifted out of the 128 folded into the lowest.
+        const Uint128 big = Uint128{x.significand} << 64;
+        Uint128 small = Uint128{y.significand} << 64;
+        const std::int32_t distance = x.exponent - y.exponent;
+        if (distance >= 128) {
+            small = 1;
+        } else if (distance > 0) {
+            const bool lost = (small << (128 - distance)) != 0;
+            small = (small >> distance) | (lost ? 1 : 0);
+        }
+        std::int32_t exponent = x.exponent;
+        Uint128 sum = 0;
+        if (sameSign) {
+            sum = big + small;
+            if (sum < big) {  // a carry out of the 128 bits
+                sum = (sum >> 1) | (sum & 1) | (Uint128{1} << 127);
+                ++exponent;
+            }
+        } else {
+            sum = big - small;
+            if (sum == 0) {
+                return raw(false, 0, 0);  // x - x is +0 when rounding to nearest
+            }
+            // Cancellation: the leading bit moves down, by at most one bit
+            // when a sticky bit is involved (y then lies 2^63 times below x).
+            const auto high = static_cast<std::uint64_t>(sum >> 64);
+            const int shift = high != 0 ? std::countl_zero(high)
+                                        : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
+            sum <<= shift;
+            exponent -= shift;
+        }
+        return pack(negative, exponent, static_cast<std::uint64_t>(sum >> 64),
+                    static_cast<std::uint64_t>(sum));
+    }
+
+    // -1, 0 or 1 for a < b, a == b, a > b; 2 when unordered (a NaN).
+    static constexpr int compare(Extended a, Extended b) {
+        if (a.isNaN() || b.isNaN()) {
+            return 2;
+        }
+        if (a.isZero() && b.isZero()) {
+            return 0;
+        }
+        if (a.isNegative() != b.isNegative()) {
+            return a.isNegative() ? -1 : 1;
+        }
+        // Canonical fields order magnitudes as (field, significand) does.
+        int magnitude = 0;
+        if (a.exponentField() != b.exponentField()) {
+            magnitude = a.exponentField() < b.exponentField() ? -1 : 1;
+        } else if (a.significand_ != b.significand_) {
+            magnitude = a.significand_ < b.significand_ ? -1 : 1;
+        }
+        return a.isNegative() ? -magnitude : magnitude;
+    }
+
+    std::uint64_t significand_;
+    std::uint16_t signAndExponent_;
+};
+
+// No unit to set up: the rounding and the masked conditions are the rules
+// of the operations above.
+inline void setArithmeticMode() {}
+
+}  // namespace soucet::soft
