@@ -59,6 +59,8 @@ check_deb() {  # package-name architecture file(1)-kind [launcher...]
     check "$deb: Version $version" test "$(field Version)" = "$version"
     check "$deb: Architecture $arch" test "$(field Architecture)" = "$arch"
     check "$deb: Depends names libc6 ($(field Depends))" grep -q '^libc6 (>= [0-9.]*)' <<<"$(field Depends)"
+    check "$deb: Depends names packages of the target alone" \
+        eval '! grep -qE "cross|:" <<<"$(field Depends)"'
     check "$deb: Installed-Size is a number" grep -qx '[1-9][0-9]*' <<<"$(field Installed-Size)"
     check "$deb: Section, Priority, Maintainer" test -n "$(field Section)" -a -n "$(field Priority)" -a -n "$(field Maintainer)"
     check "$deb: control archive holds md5sums" grep -qw md5sums <<<"$(dpkg-deb -I "$package")"

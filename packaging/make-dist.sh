@@ -89,12 +89,14 @@ make_deb() {  # build-dir architecture package-name strip-tool [dpkg-shlibdeps o
     chmod 0755 "$root/usr/bin/soucet"
 
     # dpkg-shlibdeps finds the package's root by its DEBIAN directory.  The
-    # cross libraries' shlibs name their packages with the architecture
-    # (libc6:arm64), which a package's own Depends leaves out.
+    # cross libraries are the target's own packages renamed: their shlibs
+    # and symbols files name them with the architecture (libc6:arm64) or
+    # under the cross name (libgcc-s1-arm64-cross), and the target system
+    # knows them by the plain name.
     mkdir -p "$root/DEBIAN"
     local depends
     depends=$(cd "$src" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O "$@" -e"$root/usr/bin/soucet" |
-        sed -n 's/^shlibs:Depends=//p' | sed "s/:$arch//g")
+        sed -n 's/^shlibs:Depends=//p' | sed -e "s/:$arch//g" -e "s/-$arch-cross//g")
     [[ -n $depends ]] || die "dpkg-shlibdeps found no dependencies of the $arch soucet"
 
     local installed_size
