@@ -12,7 +12,9 @@
 #                        ~200 MB file
 #   make differential    the fast parser and formatter against their
 #                        step-by-step references on DIFFERENTIAL_COUNT random
-#                        values each (default 10^8)
+#                        values each (default 10^8); then the software Extended
+#                        against the x87 on EXTENDED_DIFFERENTIAL_COUNT
+#                        operations (default 10^9)
 
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
@@ -21,6 +23,7 @@ FUZZ_SECONDS ?= 600
 FUZZ_SHORT_SECONDS ?= 55
 BENCH_ARGS ?=
 DIFFERENTIAL_COUNT ?= 100000000
+EXTENDED_DIFFERENTIAL_COUNT ?= 1000000000
 
 # clang where it is installed, else g++ (the fuzz targets need clang).  The
 # sanitizer build is unoptimised: every check stays in place, and GCC 12's
@@ -66,3 +69,4 @@ bench-whole: bench-build
 
 differential: build
 	$(BUILD_DIR)/tests/soucet_differential $(DIFFERENTIAL_COUNT) </dev/null
+	$(BUILD_DIR)/tests/soucet_extended_differential $(EXTENDED_DIFFERENTIAL_COUNT) </dev/null

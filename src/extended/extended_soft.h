@@ -23,6 +23,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 #if !defined(__SIZEOF_INT128__)
 #error "the software Extended needs a 128-bit integer type (a 64-bit target)"
@@ -45,10 +46,41 @@ class Extended {
 public:
     Extended() = default;
 
-    // Exact: every double is an 80-bit value.
-    constexpr explicit Extended(double value) {
+    // Exact: every double is an 80-bit value.  A normal double only moves
+    // its fields: the exponent rebased, the fraction under the integer bit.
+    [[gnu::always_inline]] constexpr explicit Extended(double value) {
         using namespace extended_detail;
         const auto bits = std::bit_cast<std::uint64_t>(value);
+        const auto field = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
+        if (field - 1 < 0x7FE) [[likely]] {
+            significand_ = (bits << 11) | integerBit;
+            exponent_ = field + bias - 1023;
+            negative_ = (bits >> 63) != 0;
+        } else {
+            *this = fromDoubleEdge(bits);
+        }
+    }
+
+    // significand * 2^exponent, which the format must hold exactly.
+    static constexpr Extended fromScaled(std::uint64_t significand, std::int32_t exponent) {
+        if (significand == 0) {
+            return raw(false, 0, 0);
+        }
+        const int shift = std::countl_zero(significand);
+        return pack(false, exponent + extended_detail::bias + 63 - shift, significand << shift, 0);
+    }
+
+private:
+    // Zeros, subnormal doubles, infinities and NaNs.
+    [[gnu::noinline]] static constexpr Extended fromDoubleEdge(std::uint64_t bits) {
+        using namespace extended_detail;
+        Extended result;
+        result.setFromDouble(bits);
+        return result;
+    }
+
+    constexpr void setFromDouble(std::uint64_t bits) {
+        using namespace extended_detail;
         const bool negative = (bits >> 63) != 0;
         const auto field = static_cast<std::uint32_t>((bits >> 52) & 0x7FF);
         const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
@@ -70,18 +102,14 @@ public:
         }
     }
 
-    static constexpr Extended fromInteger(std::uint64_t n) {
+public:
+    [[gnu::always_inline]] static constexpr Extended fromInteger(std::uint64_t n) {
         using namespace extended_detail;
         if (n == 0) {
             return raw(false, 0, 0);
         }
         const int shift = std::countl_zero(n);
         return raw(false, static_cast<std::uint32_t>(bias + 63 - shift), n << shift);
-    }
-
-    // significand * 2^exponent, which the format must hold exactly.
-    static constexpr Extended fromScaled(std::uint64_t significand, std::int32_t exponent) {
-        return pack(false, exponent + extended_detail::bias + 63, significand, 0);
     }
 
     static constexpr Extended fromFields(bool negative, std::uint32_t exponentField,
@@ -94,9 +122,11 @@ public:
     }
 
     [[nodiscard]] constexpr std::uint64_t significand() const { return significand_; }
-    [[nodiscard]] constexpr std::uint16_t signAndExponent() const { return signAndExponent_; }
-    [[nodiscard]] constexpr int exponentField() const { return signAndExponent_ & 0x7FFF; }
-    [[nodiscard]] constexpr bool isNegative() const { return (signAndExponent_ & 0x8000) != 0; }
+    [[nodiscard]] constexpr std::uint16_t signAndExponent() const {
+        return static_cast<std::uint16_t>((negative_ ? 0x8000U : 0U) | exponent_);
+    }
+    [[nodiscard]] constexpr int exponentField() const { return static_cast<int>(exponent_); }
+    [[nodiscard]] constexpr bool isNegative() const { return negative_; }
     [[nodiscard]] constexpr bool isInfinite() const {
         return exponentField() == static_cast<int>(extended_detail::maxField) &&
                significand_ == extended_detail::integerBit;
@@ -109,8 +139,65 @@ public:
         return raw(!isNegative(), static_cast<std::uint32_t>(exponentField()), significand_);
     }
 
-    friend constexpr Extended operator+(Extended a, Extended b) { return add(a, b, false); }
-    friend constexpr Extended operator-(Extended a, Extended b) { return add(a, b, true); }
+    [[gnu::always_inline]] friend constexpr Extended operator+(Extended a, Extended b) { return add(a, b, false); }
+    [[gnu::always_inline]] friend constexpr Extended operator-(Extended a, Extended b) { return add(a, b, true); }
+
+private:
+    // The everyday sum: both operands normal, less than 64 bits apart, in
+    // 64-bit words; the rest (and a cancellation of the whole top word) in
+    // addGeneral.
+    [[gnu::always_inline]] static constexpr Extended add(Extended a, Extended b, bool subtract) {
+        using namespace extended_detail;
+        const std::uint32_t aField = static_cast<std::uint32_t>(a.exponentField());
+        const std::uint32_t bField = static_cast<std::uint32_t>(b.exponentField());
+        if (aField - 1 < maxField - 1 && bField - 1 < maxField - 1) [[likely]] {
+            const bool bNegative = b.isNegative() != subtract;
+            bool negative = a.isNegative();
+            std::uint32_t field = aField;
+            std::uint64_t big = a.significand_;
+            std::uint64_t small = b.significand_;
+            std::uint32_t distance = aField - bField;
+            if (bField > aField || (bField == aField && small > big)) {
+                negative = bNegative;
+                field = bField;
+                big = b.significand_;
+                small = a.significand_;
+                distance = bField - aField;
+            }
+            if (distance < 64) {
+                // small shifted to big's exponent: a word and the bits below.
+                const std::uint64_t smallHigh = small >> distance;
+                const std::uint64_t smallLow = distance == 0 ? 0 : small << (64 - distance);
+                auto exponent = static_cast<std::int32_t>(field);
+                std::uint64_t high = 0;
+                std::uint64_t low = 0;
+                if (a.isNegative() == bNegative) {
+                    high = big + smallHigh;
+                    low = smallLow;
+                    if (high < big) [[unlikely]] {  // a carry: one bit more
+                        low = (low >> 1) | (low & 1) | (high << 63);
+                        high = (high >> 1) | integerBit;
+                        ++exponent;
+                    }
+                } else {
+                    low = 0 - smallLow;
+                    high = big - smallHigh - (smallLow != 0 ? 1 : 0);
+                    if (high == 0) [[unlikely]] {
+                        return addGeneral(a, b, subtract);
+                    }
+                    if (const int shift = std::countl_zero(high); shift != 0) {
+                        high = (high << shift) | (low >> (64 - shift));
+                        low <<= shift;
+                        exponent -= shift;
+                    }
+                }
+                return round(negative, exponent, high, low);
+            }
+        }
+        return addGeneral(a, b, subtract);
+    }
+
+public:
 
     friend constexpr Extended operator*(Extended a, Extended b) {
         using namespace extended_detail;
@@ -143,7 +230,87 @@ public:
                     static_cast<std::uint64_t>(normal));
     }
 
-    friend constexpr Extended operator/(Extended a, Extended b) {
+    [[gnu::always_inline]] friend constexpr Extended operator/(Extended a, Extended b) {
+        using namespace extended_detail;
+        const std::uint32_t aField = static_cast<std::uint32_t>(a.exponentField());
+        const std::uint32_t bField = static_cast<std::uint32_t>(b.exponentField());
+        if (aField - 1 < maxField - 1 && bField - 1 < maxField - 1) [[likely]] {
+            // Both normal: the quotient of the significands, scaled into
+            // [2^63, 2^64), and the remainder for the rounding.
+            const bool negative = a.isNegative() != b.isNegative();
+            std::int32_t exponent = static_cast<std::int32_t>(aField) - static_cast<std::int32_t>(bField) + bias;
+            std::uint64_t high = a.significand_ >> 1;
+            std::uint64_t low = a.significand_ << 63;
+            if (a.significand_ < b.significand_) {
+                high = a.significand_;
+                low = 0;
+                --exponent;
+            }
+            std::uint64_t remainder = 0;
+            const std::uint64_t quotient = divide(high, low, b.significand_, remainder);
+            return round(negative, exponent, quotient, remainderTail(remainder, b.significand_));
+        }
+        return divideGeneral(a, b);
+    }
+
+private:
+    // Half a unit's worth of a division's remainder, as `pack` reads a tail:
+    // 0 for none, below, at or above 2^63 for less than, exactly or more
+    // than half of the divisor.
+    [[gnu::always_inline]] static constexpr std::uint64_t remainderTail(std::uint64_t remainder,
+                                                                        std::uint64_t divisor) {
+        using namespace extended_detail;
+        if (remainder == 0) {
+            return 0;
+        }
+        // Twice the remainder against the divisor, without overflow.
+        const std::uint64_t rest = divisor - remainder;
+        return remainder > rest ? integerBit | 1 : remainder == rest ? integerBit : 1;
+    }
+
+    // (high * 2^64 + low) / divisor for high < divisor; the remainder too.
+    [[gnu::always_inline]] static constexpr std::uint64_t divide(std::uint64_t high, std::uint64_t low,
+                                                                 std::uint64_t divisor,
+                                                                 std::uint64_t& remainder) {
+#if defined(__x86_64__)
+        // One instruction where there is one; the compiler's 128-bit
+        // division would call a library routine around it.
+        if (!std::is_constant_evaluated()) {
+            std::uint64_t quotient;
+            asm("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(divisor));
+            return quotient;
+        }
+#endif
+        const extended_detail::Uint128 numerator = (extended_detail::Uint128{high} << 64) | low;
+        remainder = static_cast<std::uint64_t>(numerator % divisor);
+        return static_cast<std::uint64_t>(numerator / divisor);
+    }
+
+    // Rounds significand.tail * 2^(exponent - bias - 63), the significand's
+    // top bit set, as pack does: here the everyday case of a normal result,
+    // the rest left to pack.
+    [[gnu::always_inline]] static constexpr Extended round(bool negative, std::int32_t exponent,
+                                                          std::uint64_t significand,
+                                                          std::uint64_t tail) {
+        using namespace extended_detail;
+        if (exponent < 1) [[unlikely]] {
+            return pack(negative, exponent, significand, tail);
+        }
+        if (tail > integerBit || (tail == integerBit && (significand & 1) != 0)) {
+            ++significand;
+            if (significand == 0) {  // carried out of the 64 bits
+                significand = integerBit;
+                ++exponent;
+            }
+        }
+        if (exponent >= static_cast<std::int32_t>(maxField)) [[unlikely]] {
+            return raw(negative, maxField, integerBit);
+        }
+        return raw(negative, static_cast<std::uint32_t>(exponent), significand);
+    }
+
+    // Division with a zero, denormal, infinite or NaN operand.
+    [[gnu::noinline]] static constexpr Extended divideGeneral(Extended a, Extended b) {
         using namespace extended_detail;
         const bool negative = a.isNegative() != b.isNegative();
         if (a.isNaN() || b.isNaN()) {
@@ -175,17 +342,14 @@ public:
             numerator <<= 1;
             --exponent;
         }
-        const auto quotient = static_cast<std::uint64_t>(numerator / y.significand);
-        const auto remainder = static_cast<std::uint64_t>(numerator % y.significand);
-        std::uint64_t tail = 0;
-        if (remainder != 0) {
-            // Twice the remainder against the divisor, without overflow.
-            const bool atLeastHalf = remainder >= y.significand - remainder;
-            const bool exactlyHalf = remainder == y.significand - remainder;
-            tail = atLeastHalf ? (exactlyHalf ? integerBit : integerBit | 1) : 1;
-        }
-        return pack(negative, exponent, quotient, tail);
+        std::uint64_t remainder = 0;
+        const std::uint64_t quotient = divide(static_cast<std::uint64_t>(numerator >> 64),
+                                              static_cast<std::uint64_t>(numerator), y.significand,
+                                              remainder);
+        return pack(negative, exponent, quotient, remainderTail(remainder, y.significand));
     }
+
+public:
 
     friend constexpr bool operator==(Extended a, Extended b) { return compare(a, b) == 0; }
     friend constexpr bool operator!=(Extended a, Extended b) { return compare(a, b) != 0; }
@@ -203,7 +367,24 @@ public:
     // One rounding to 53 bits (fewer for a subnormal double), ties to even;
     // beyond the largest double an infinity, as the x87's store gives it
     // with the overflow masked.
-    [[nodiscard]] constexpr double toDouble() const {
+    [[nodiscard]] [[gnu::always_inline]] constexpr double toDouble() const {
+        using namespace extended_detail;
+        // A value whose exponent is a normal double's: the 53 bits on top,
+        // rounded by the 11 below.  The integer bit adds one to the field,
+        // so the field goes in one less; a carry out of the 53 bits then
+        // moves into the field, up to the infinity's pattern at the top.
+        const std::uint32_t doubleField = static_cast<std::uint32_t>(exponentField()) - (bias - 1023);
+        if (doubleField - 1 < 0x7FE) [[likely]] {
+            const std::uint64_t kept = significand_ >> 11;
+            const std::uint64_t up = ((significand_ & 0x7FF) + 0x3FF + (kept & 1)) >> 11;
+            const std::uint64_t sign = static_cast<std::uint64_t>(negative_) << 63;
+            return std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(doubleField - 1) << 52) + kept + up));
+        }
+        return toDoubleGeneral();
+    }
+
+private:
+    [[gnu::noinline]] constexpr double toDoubleGeneral() const {
         using namespace extended_detail;
         const std::uint64_t sign = isNegative() ? std::uint64_t{1} << 63 : 0;
         const std::uint32_t field = static_cast<std::uint32_t>(exponentField());
@@ -253,6 +434,7 @@ public:
         return std::bit_cast<double>(sign | bits);
     }
 
+public:
     // The nearest integer, ties to even; INT64_MIN for a NaN, an infinity
     // or a value beyond the 64-bit range, as the x87's integer store with
     // the invalid operation masked.
@@ -295,7 +477,8 @@ private:
 
     constexpr void set(bool negative, std::uint32_t field, std::uint64_t significand) {
         significand_ = significand;
-        signAndExponent_ = static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | field);
+        exponent_ = field;
+        negative_ = negative;
     }
 
     static constexpr Extended raw(bool negative, std::uint32_t field, std::uint64_t significand) {
@@ -323,13 +506,22 @@ private:
         return {significand_ << shift, 1 - shift};
     }
 
-    // The NaN the x87 delivers for an operation on NaNs: the operand NaN
-    // made quiet, the one with the larger significand when both are.
+    // The NaN the x87 delivers for an operation on NaNs, made quiet: the
+    // NaN operand; of two, the quiet one when the other signals, else the
+    // one with the larger significand.  (The program itself never meets a
+    // NaN operand; the rule is the x87's all the same.)
     static constexpr Extended propagateNaN(Extended a, Extended b) {
         const std::uint64_t quiet = extended_detail::integerBit >> 1;
-        Extended nan = a;
-        if (!a.isNaN() || (b.isNaN() && (b.significand_ | quiet) > (a.significand_ | quiet))) {
-            nan = b;
+        Extended nan = a.isNaN() ? a : b;
+        if (a.isNaN() && b.isNaN()) {
+            const bool aQuiet = (a.significand_ & quiet) != 0;
+            const bool bQuiet = (b.significand_ & quiet) != 0;
+            if (aQuiet != bQuiet) {
+                nan = aQuiet ? a : b;
+            } else if (b.significand_ > a.significand_ ||
+                       (b.significand_ == a.significand_ && !b.negative_)) {
+                nan = b;  // of two alike, the positive one
+            }
         }
         nan.significand_ |= quiet;
         return nan;
@@ -341,8 +533,8 @@ private:
     // significand or, below the normal range, at the bit the denormal keeps;
     // at or above the field 0x7FFF, an infinity.  Only whether `tail` is
     // below, at or above 2^63, and whether it is 0, matters.
-    static constexpr Extended pack(bool negative, std::int32_t exponent, std::uint64_t significand,
-                                   std::uint64_t tail) {
+    [[gnu::noinline]] static constexpr Extended pack(bool negative, std::int32_t exponent,
+                                                     std::uint64_t significand, std::uint64_t tail) {
         using namespace extended_detail;
         if (significand == 0) {
             return raw(negative, 0, 0);
@@ -386,7 +578,7 @@ private:
         return raw(negative, field, significand);
     }
 
-    static constexpr Extended add(Extended a, Extended b, bool subtract) {
+    [[gnu::noinline]] static constexpr Extended addGeneral(Extended a, Extended b, bool subtract) {
         using namespace extended_detail;
         const bool bNegative = b.isNegative() != subtract;
         if (a.isNaN() || b.isNaN()) {
@@ -476,7 +668,8 @@ private:
     }
 
     std::uint64_t significand_;
-    std::uint16_t signAndExponent_;
+    std::uint32_t exponent_;  // the exponent field, 0 to 0x7FFF
+    bool negative_;
 };
 
 // No unit to set up: the rounding and the masked conditions are the rules

@@ -114,6 +114,17 @@ inline constexpr double exactPowersOfTen[23] = {
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
 };
 
+// 10^k for k from 0 to 22, as the arithmetic takes it cheapest: the x87 as
+// a double operand, the software format as the table entry (the same
+// value, already in the format).
+[[gnu::always_inline]] inline Extended exactPowerOfTen(std::int32_t k) {
+#if SOUCET_EXTENDED_IS_X87
+    return Extended(exactPowersOfTen[k]);
+#else
+    return powersP[k];
+#endif
+}
+
 }  // namespace decimal_detail
 
 // scaleByPowerOfTenTables, with the cases that numbers meet all the time
@@ -272,7 +283,7 @@ template <typename Char>
 [[gnu::always_inline]] inline Extended plainTokenValue(const PlainToken& token) {
     Extended v = Extended::fromInteger(token.digits);
     if (token.fractionDigits != 0) {
-        v = v / Extended(decimal_detail::exactPowersOfTen[token.fractionDigits]);
+        v = v / decimal_detail::exactPowerOfTen(token.fractionDigits);
     }
     return token.negative ? -v : v;
 }

@@ -233,7 +233,7 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
             // The usual magnitudes: one division by P[k], here by the same
             // power of ten as a double.  The next step's k is 0 exactly when
             // m's binary exponent is 0 to 3, that is when 1 <= m < 16.
-            m = m / Extended(decimal_detail::exactPowersOfTen[k]);
+            m = m / decimal_detail::exactPowerOfTen(k);
             e = k;
             k = m >= Extended(1.0) && m < Extended(16.0) ? 0 : ((exponentField(m) - exponentBias) * 19728) >> 16;
         }

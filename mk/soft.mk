@@ -1,0 +1,21 @@
+# The software 80-bit format on x86-64, held to the x87 build.
+#
+#   make soft       build-soft/soucet and its suites, with -DSOUCET_SOFT_EXTENDED=ON
+#   make test-soft  its in-process and end-to-end suites, and the byte-for-byte
+#                   comparison with the x87 build
+SOFT_DIR ?= build-soft
+
+.PHONY: soft test-soft
+
+soft:
+	cmake -S . -B $(SOFT_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_SOFT_EXTENDED=ON
+	cmake --build $(SOFT_DIR) -j $(JOBS)
+
+test-soft: build soft
+	@# The software build computes without the x87: not one x87 instruction
+	@# in the program's own code.
+	@if objdump -d --no-show-raw-insn $(SOFT_DIR)/soucet | grep -E '^\s+[0-9a-f]+:\s+f(ld|st|add|sub|mul|div|ild|ist|isttp|com|ucom|chs|abs|rndint|nclex|ldcw)' ; then \
+	    echo "test-soft: x87 instructions in $(SOFT_DIR)/soucet" >&2; exit 1; fi
+	ctest --test-dir $(SOFT_DIR) --no-tests=error --output-on-failure -j $(JOBS) </dev/null
+	tests/compare-with-native.sh $(BUILD_DIR)/soucet $(SOFT_DIR)/soucet </dev/null
+	@echo "test-soft: passed"
