@@ -3,9 +3,12 @@
 #   make soft       build-soft/soucet and its suites, with -DSOUCET_SOFT_EXTENDED=ON
 #   make test-soft  its in-process and end-to-end suites, and the byte-for-byte
 #                   comparison with the x87 build
+#   make bench-whole-soft  bench/whole_program.sh on a software-format build
+#                   (build-bench-soft/), to set beside make bench-whole
 SOFT_DIR ?= build-soft
+SOFT_BENCH_DIR ?= build-bench-soft
 
-.PHONY: soft test-soft
+.PHONY: soft test-soft bench-whole-soft
 
 soft:
 	cmake -S . -B $(SOFT_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_SOFT_EXTENDED=ON
@@ -19,3 +22,8 @@ test-soft: build soft
 	ctest --test-dir $(SOFT_DIR) --no-tests=error --output-on-failure -j $(JOBS) </dev/null
 	tests/compare-with-native.sh $(BUILD_DIR)/soucet $(SOFT_DIR)/soucet </dev/null
 	@echo "test-soft: passed"
+
+bench-whole-soft:
+	cmake -S . -B $(SOFT_BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_BENCH=ON -DSOUCET_TESTS=OFF -DSOUCET_SOFT_EXTENDED=ON
+	cmake --build $(SOFT_BENCH_DIR) -j $(JOBS)
+	bench/whole_program.sh $(SOFT_BENCH_DIR) </dev/null

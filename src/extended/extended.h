@@ -49,5 +49,5 @@ using x87::setArithmeticMode;
 }  // namespace soucet
 #define SOUCET_EXTENDED_IS_X87 1
 #else
-#error "no x87 on this target: build with SOUCET_SOFT_EXTENDED (CMake sets it for any target but x86)"
+#error "no x87 here: build with SOUCET_SOFT_EXTENDED (CMake sets it on any target but x86)"
 #endif

@@ -86,7 +86,8 @@ private:
         const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
         if (field == 0x7FF) {
             // Infinity, or a NaN with its payload at the top (made quiet).
-            set(negative, maxField, integerBit | (fraction << 11) | (fraction != 0 ? integerBit >> 1 : 0));
+            set(negative, maxField,
+                integerBit | (fraction << 11) | (fraction != 0 ? integerBit >> 1 : 0));
         } else if (field == 0) {
             if (fraction == 0) {
                 set(negative, 0, 0);
@@ -139,8 +140,12 @@ public:
         return raw(!isNegative(), static_cast<std::uint32_t>(exponentField()), significand_);
     }
 
-    [[gnu::always_inline]] friend constexpr Extended operator+(Extended a, Extended b) { return add(a, b, false); }
-    [[gnu::always_inline]] friend constexpr Extended operator-(Extended a, Extended b) { return add(a, b, true); }
+    [[gnu::always_inline]] friend constexpr Extended operator+(Extended a, Extended b) {
+        return add(a, b, false);
+    }
+    [[gnu::always_inline]] friend constexpr Extended operator-(Extended a, Extended b) {
+        return add(a, b, true);
+    }
 
 private:
     // The everyday sum: both operands normal, less than 64 bits apart, in
@@ -198,7 +203,6 @@ private:
     }
 
 public:
-
     friend constexpr Extended operator*(Extended a, Extended b) {
         using namespace extended_detail;
         const bool negative = a.isNegative() != b.isNegative();
@@ -238,7 +242,8 @@ public:
             // Both normal: the quotient of the significands, scaled into
             // [2^63, 2^64), and the remainder for the rounding.
             const bool negative = a.isNegative() != b.isNegative();
-            std::int32_t exponent = static_cast<std::int32_t>(aField) - static_cast<std::int32_t>(bField) + bias;
+            std::int32_t exponent =
+                static_cast<std::int32_t>(aField) - static_cast<std::int32_t>(bField) + bias;
             std::uint64_t high = a.significand_ >> 1;
             std::uint64_t low = a.significand_ << 63;
             if (a.significand_ < b.significand_) {
@@ -269,7 +274,8 @@ private:
     }
 
     // (high * 2^64 + low) / divisor for high < divisor; the remainder too.
-    [[gnu::always_inline]] static constexpr std::uint64_t divide(std::uint64_t high, std::uint64_t low,
+    [[gnu::always_inline]] static constexpr std::uint64_t divide(std::uint64_t high,
+                                                                 std::uint64_t low,
                                                                  std::uint64_t divisor,
                                                                  std::uint64_t& remainder) {
 #if defined(__x86_64__)
@@ -290,8 +296,8 @@ private:
     // top bit set, as pack does: here the everyday case of a normal result,
     // the rest left to pack.
     [[gnu::always_inline]] static constexpr Extended round(bool negative, std::int32_t exponent,
-                                                          std::uint64_t significand,
-                                                          std::uint64_t tail) {
+                                                           std::uint64_t significand,
+                                                           std::uint64_t tail) {
         using namespace extended_detail;
         if (exponent < 1) [[unlikely]] {
             return pack(negative, exponent, significand, tail);
@@ -343,22 +349,29 @@ private:
             --exponent;
         }
         std::uint64_t remainder = 0;
-        const std::uint64_t quotient = divide(static_cast<std::uint64_t>(numerator >> 64),
-                                              static_cast<std::uint64_t>(numerator), y.significand,
-                                              remainder);
+        const std::uint64_t quotient =
+            divide(static_cast<std::uint64_t>(numerator >> 64),
+                   static_cast<std::uint64_t>(numerator), y.significand, remainder);
         return pack(negative, exponent, quotient, remainderTail(remainder, y.significand));
     }
 
 public:
-
-    friend constexpr bool operator==(Extended a, Extended b) { return compare(a, b) == 0; }
-    friend constexpr bool operator!=(Extended a, Extended b) { return compare(a, b) != 0; }
-    friend constexpr bool operator<(Extended a, Extended b) { return compare(a, b) == -1; }
+    friend constexpr bool operator==(Extended a, Extended b) {
+        return compare(a, b) == 0;
+    }
+    friend constexpr bool operator!=(Extended a, Extended b) {
+        return compare(a, b) != 0;
+    }
+    friend constexpr bool operator<(Extended a, Extended b) {
+        return compare(a, b) == -1;
+    }
     friend constexpr bool operator<=(Extended a, Extended b) {
         const int c = compare(a, b);
         return c == -1 || c == 0;
     }
-    friend constexpr bool operator>(Extended a, Extended b) { return compare(a, b) == 1; }
+    friend constexpr bool operator>(Extended a, Extended b) {
+        return compare(a, b) == 1;
+    }
     friend constexpr bool operator>=(Extended a, Extended b) {
         const int c = compare(a, b);
         return c == 1 || c == 0;
@@ -373,12 +386,14 @@ public:
         // rounded by the 11 below.  The integer bit adds one to the field,
         // so the field goes in one less; a carry out of the 53 bits then
         // moves into the field, up to the infinity's pattern at the top.
-        const std::uint32_t doubleField = static_cast<std::uint32_t>(exponentField()) - (bias - 1023);
+        const std::uint32_t doubleField =
+            static_cast<std::uint32_t>(exponentField()) - (bias - 1023);
         if (doubleField - 1 < 0x7FE) [[likely]] {
             const std::uint64_t kept = significand_ >> 11;
             const std::uint64_t up = ((significand_ & 0x7FF) + 0x3FF + (kept & 1)) >> 11;
             const std::uint64_t sign = static_cast<std::uint64_t>(negative_) << 63;
-            return std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(doubleField - 1) << 52) + kept + up));
+            return std::bit_cast<double>(
+                sign | ((static_cast<std::uint64_t>(doubleField - 1) << 52) + kept + up));
         }
         return toDoubleGeneral();
     }
@@ -391,8 +406,8 @@ private:
         if (field == maxField) {
             // Infinity, or a NaN keeping its sign and the top of its payload.
             const std::uint64_t payload = (significand_ << 1) >> 12;
-            return std::bit_cast<double>(sign | (std::uint64_t{0x7FF} << 52) | payload |
-                                         (payload != 0 ? std::uint64_t{1} << 51 : 0));
+            const std::uint64_t quiet = (significand_ << 1) != 0 ? std::uint64_t{1} << 51 : 0;
+            return std::bit_cast<double>(sign | (std::uint64_t{0x7FF} << 52) | payload | quiet);
         }
         if (significand_ == 0) {
             return std::bit_cast<double>(sign);
@@ -429,7 +444,8 @@ private:
             if (field53 >= 0x7FF) {
                 return std::bit_cast<double>(sign | (std::uint64_t{0x7FF} << 52));
             }
-            bits = (static_cast<std::uint64_t>(field53) << 52) | (kept & ((std::uint64_t{1} << 52) - 1));
+            bits = (static_cast<std::uint64_t>(field53) << 52) |
+                   (kept & ((std::uint64_t{1} << 52) - 1));
         }
         return std::bit_cast<double>(sign | bits);
     }
@@ -491,7 +507,9 @@ private:
         return raw(true, extended_detail::maxField, extended_detail::indefiniteSignificand);
     }
 
-    [[nodiscard]] constexpr bool isZero() const { return significand_ == 0 && exponentField() == 0; }
+    [[nodiscard]] constexpr bool isZero() const {
+        return significand_ == 0 && exponentField() == 0;
+    }
     [[nodiscard]] constexpr bool isNaN() const {
         return exponentField() == static_cast<int>(extended_detail::maxField) &&
                (significand_ << 1) != 0;
@@ -534,7 +552,8 @@ private:
     // at or above the field 0x7FFF, an infinity.  Only whether `tail` is
     // below, at or above 2^63, and whether it is 0, matters.
     [[gnu::noinline]] static constexpr Extended pack(bool negative, std::int32_t exponent,
-                                                     std::uint64_t significand, std::uint64_t tail) {
+                                                     std::uint64_t significand,
+                                                     std::uint64_t tail) {
         using namespace extended_detail;
         if (significand == 0) {
             return raw(negative, 0, 0);
@@ -603,7 +622,8 @@ private:
         Unpacked y = b.unpack();
         bool negative = a.isNegative();
         // x the larger magnitude.
-        if (y.exponent > x.exponent || (y.exponent == x.exponent && y.significand > x.significand)) {
+        if (y.exponent > x.exponent ||
+            (y.exponent == x.exponent && y.significand > x.significand)) {
             const Unpacked t = x;
             x = y;
             y = t;

@@ -73,10 +73,18 @@ public:
 
     [[nodiscard]] Extended abs() const { return Extended(std::fabs(value_), Raw{}); }
     constexpr Extended operator-() const { return Extended(-value_, Raw{}); }
-    friend constexpr Extended operator+(Extended a, Extended b) { return Extended(a.value_ + b.value_, Raw{}); }
-    friend constexpr Extended operator-(Extended a, Extended b) { return Extended(a.value_ - b.value_, Raw{}); }
-    friend constexpr Extended operator*(Extended a, Extended b) { return Extended(a.value_ * b.value_, Raw{}); }
-    friend constexpr Extended operator/(Extended a, Extended b) { return Extended(a.value_ / b.value_, Raw{}); }
+    friend constexpr Extended operator+(Extended a, Extended b) {
+        return Extended(a.value_ + b.value_, Raw{});
+    }
+    friend constexpr Extended operator-(Extended a, Extended b) {
+        return Extended(a.value_ - b.value_, Raw{});
+    }
+    friend constexpr Extended operator*(Extended a, Extended b) {
+        return Extended(a.value_ * b.value_, Raw{});
+    }
+    friend constexpr Extended operator/(Extended a, Extended b) {
+        return Extended(a.value_ / b.value_, Raw{});
+    }
     friend constexpr bool operator==(Extended a, Extended b) { return a.value_ == b.value_; }
     friend constexpr bool operator!=(Extended a, Extended b) { return a.value_ != b.value_; }
     friend constexpr bool operator<(Extended a, Extended b) { return a.value_ < b.value_; }

@@ -27,9 +27,9 @@
 
 namespace {
 
+using soucet::test::canonical;
 using soucet::test::Fields;
 using soucet::test::Operation;
-using soucet::test::canonical;
 
 constexpr std::uint32_t bias = 16383;
 constexpr std::uint64_t integerBit = std::uint64_t{1} << 63;
@@ -54,8 +54,9 @@ struct Random {
 std::uint64_t significand(Random& r) {
     switch (r.below(6)) {
     case 0: return integerBit | (r.next() >> r.below(64)) << r.below(8);
-    case 1: return (r.next() | integerBit) & ~((std::uint64_t{1} << r.below(64)) - 1);  // few low bits
-    case 2: return ~std::uint64_t{0} << r.below(64);                                   // ones, then zeros
+    case 1:
+        return (r.next() | integerBit) & ~((std::uint64_t{1} << r.below(64)) - 1);  // few low bits
+    case 2: return ~std::uint64_t{0} << r.below(64);  // ones, then zeros
     case 3: return integerBit + r.below(5);
     case 4: return ~std::uint64_t{0} - r.below(5);
     default: return r.next();
@@ -69,15 +70,17 @@ std::uint32_t clampExponent(std::int64_t e) {
 // One operand on its own.
 Fields operand(Random& r) {
     switch (r.below(12)) {
-    case 0: return canonical(r.sign(), r.below(0x8000), r.next());  // any value, NaNs included
+    case 0: return canonical(r.sign(), r.below(0x8000), r.next());    // any value, NaNs included
     case 1: return canonical(r.sign(), r.below(70), significand(r));  // denormals and just above
     case 2: return canonical(r.sign(), 0x7FFE - r.below(70), significand(r));  // the top
-    case 3: return canonical(r.sign(), 0, 0);                                   // both zeros
-    case 4: return canonical(r.sign(), 0x7FFF, 0);                              // infinities
+    case 3: return canonical(r.sign(), 0, 0);                                  // both zeros
+    case 4: return canonical(r.sign(), 0x7FFF, 0);                             // infinities
     case 5:  // doubles' range, where the program's values live
         return canonical(r.sign(), bias - 1100 + r.below(2200), significand(r));
     case 6: return canonical(r.sign(), bias - 2 + r.below(70), significand(r));  // integers
-    case 7: return canonical(r.sign(), 0x7FFF, r.next() | 1);  // NaNs, quiet and signalling
+    case 7:
+        return canonical(r.sign(), 0x7FFF,
+                         (r.next() >> r.below(64)) | 1);  // NaNs, quiet and signalling
     default: return canonical(r.sign(), bias - 80 + r.below(160), significand(r));
     }
 }
@@ -91,12 +94,14 @@ Fields partner(Random& r, Operation op, const Fields& a) {
     case 1: return operand(r);
     case 2: {  // half a unit of a's last place, and near it: ties at 64 bits
         const std::int64_t shift = 64 + static_cast<std::int64_t>(r.below(3)) - 1;
-        return canonical(r.sign(), clampExponent(ea - shift), r.chance(50) ? integerBit : significand(r));
+        return canonical(r.sign(), clampExponent(ea - shift),
+                         r.chance(50) ? integerBit : significand(r));
     }
     case 3: {  // nearly a itself: cancellation, or doubling
         std::uint64_t s = a.significand;
         s = r.chance(50) ? s + r.below(1000) : s - r.below(1000);
-        return canonical(r.sign(), clampExponent(ea + static_cast<std::int64_t>(r.below(3)) - 1), s);
+        return canonical(r.sign(), clampExponent(ea + static_cast<std::int64_t>(r.below(3)) - 1),
+                         s);
     }
     case 4: {  // a result at the underflow edge or in the denormals
         const std::int64_t target = -16382 - static_cast<std::int64_t>(r.below(80)) + 10;
@@ -127,7 +132,7 @@ Fields forDouble(Random& r) {
     }
     std::int64_t e = 0;
     switch (r.below(4)) {
-    case 0: e = -1022 - static_cast<std::int64_t>(r.below(60)); break;  // subnormal doubles
+    case 0: e = -1022 - static_cast<std::int64_t>(r.below(60)); break;    // subnormal doubles
     case 1: e = 1023 - static_cast<std::int64_t>(r.below(3)) + 1; break;  // the overflow edge
     case 2: e = -1100 + static_cast<std::int64_t>(r.below(2200)); break;
     default: return operand(r);
@@ -151,14 +156,17 @@ Fields forInteger(Random& r) {
 }
 
 // A 64-bit integer of any length.
-std::uint64_t integer(Random& r) { return r.next() >> r.below(64); }
+std::uint64_t integer(Random& r) {
+    return r.next() >> r.below(64);
+}
 
 // A double's bits: any, or one of the edges.
 std::uint64_t doubleBits(Random& r) {
     switch (r.below(4)) {
     case 0: return r.next() & ((std::uint64_t{1} << 52) - 1);  // subnormal
-    case 1: return (r.next() & (std::uint64_t{1} << 63)) | (std::uint64_t{0x7FF} << 52) |
-                   (r.chance(50) ? 0 : r.next() & ((std::uint64_t{1} << 52) - 1));
+    case 1:
+        return (r.next() & (std::uint64_t{1} << 63)) | (std::uint64_t{0x7FF} << 52) |
+               (r.chance(50) ? 0 : r.next() & ((std::uint64_t{1} << 52) - 1));
     default: return r.next();
     }
 }
@@ -175,7 +183,8 @@ int main(int argc, char** argv) {
     std::uint64_t done[static_cast<int>(Operation::count)] = {};
     std::string failure;
     for (std::uint64_t i = 0; i < count; ++i) {
-        const auto op = static_cast<Operation>(r.below(static_cast<std::uint32_t>(Operation::count)));
+        const auto op =
+            static_cast<Operation>(r.below(static_cast<std::uint32_t>(Operation::count)));
         Fields a{};
         Fields b{};
         std::uint64_t n = 0;
@@ -200,7 +209,8 @@ int main(int argc, char** argv) {
     }
     std::printf("Extended: %" PRIu64 " operations, the x87's bits and conditions:", count);
     for (int k = 0; k < static_cast<int>(Operation::count); ++k) {
-        std::printf(" %s %" PRIu64 ",", soucet::test::operationName(static_cast<Operation>(k)), done[k]);
+        std::printf(" %s %" PRIu64 ",", soucet::test::operationName(static_cast<Operation>(k)),
+                    done[k]);
     }
     std::printf("\n");
     return 0;

@@ -36,8 +36,8 @@ enum class Operation : std::uint8_t {
 };
 
 inline const char* operationName(Operation op) {
-    static const char* const names[] = {"add",    "subtract",       "multiply",
-                                        "divide", "toDouble",       "roundToInteger",
+    static const char* const names[] = {"add",        "subtract",    "multiply",
+                                        "divide",     "toDouble",    "roundToInteger",
                                         "fromDouble", "fromInteger", "compare"};
     return names[static_cast<int>(op)];
 }
@@ -52,7 +52,8 @@ struct Fields {
         return soft::Extended::fromFields(negative, exponent, significand);
     }
     [[nodiscard]] long double hard() const {
-        const auto signAndExponent = static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | exponent);
+        const auto signAndExponent =
+            static_cast<std::uint16_t>((negative ? 0x8000U : 0U) | exponent);
         long double v = 0.0L;
         std::memcpy(&v, &significand, 8);
         std::memcpy(reinterpret_cast<char*>(&v) + 8, &signAndExponent, 2);
@@ -97,36 +98,44 @@ inline HardResult onX87(Operation op, long double a, long double b, std::uint64_
     std::uint16_t status = 0;
     switch (op) {
     case Operation::add:
-        asm volatile("fnclex\n\tfldt %3\n\tfldt %2\n\tfadd %%st(1), %%st\n\tfstpt %0\n\t"
-                     "fstp %%st(0)\n\tfnstsw %1"
-                     : "=m"(r.value), "=m"(status) : "m"(a), "m"(b));
+        asm volatile(
+            "fnclex\n\tfldt %3\n\tfldt %2\n\tfadd %%st(1), %%st\n\tfstpt %0\n\t"
+            "fstp %%st(0)\n\tfnstsw %1"
+            : "=m"(r.value), "=m"(status)
+            : "m"(a), "m"(b));
         break;
     case Operation::subtract:
-        asm volatile("fnclex\n\tfldt %3\n\tfldt %2\n\tfsub %%st(1), %%st\n\tfstpt %0\n\t"
-                     "fstp %%st(0)\n\tfnstsw %1"
-                     : "=m"(r.value), "=m"(status) : "m"(a), "m"(b));
+        asm volatile(
+            "fnclex\n\tfldt %3\n\tfldt %2\n\tfsub %%st(1), %%st\n\tfstpt %0\n\t"
+            "fstp %%st(0)\n\tfnstsw %1"
+            : "=m"(r.value), "=m"(status)
+            : "m"(a), "m"(b));
         break;
     case Operation::multiply:
-        asm volatile("fnclex\n\tfldt %3\n\tfldt %2\n\tfmul %%st(1), %%st\n\tfstpt %0\n\t"
-                     "fstp %%st(0)\n\tfnstsw %1"
-                     : "=m"(r.value), "=m"(status) : "m"(a), "m"(b));
+        asm volatile(
+            "fnclex\n\tfldt %3\n\tfldt %2\n\tfmul %%st(1), %%st\n\tfstpt %0\n\t"
+            "fstp %%st(0)\n\tfnstsw %1"
+            : "=m"(r.value), "=m"(status)
+            : "m"(a), "m"(b));
         break;
     case Operation::divide:
-        asm volatile("fnclex\n\tfldt %3\n\tfldt %2\n\tfdiv %%st(1), %%st\n\tfstpt %0\n\t"
-                     "fstp %%st(0)\n\tfnstsw %1"
-                     : "=m"(r.value), "=m"(status) : "m"(a), "m"(b));
+        asm volatile(
+            "fnclex\n\tfldt %3\n\tfldt %2\n\tfdiv %%st(1), %%st\n\tfstpt %0\n\t"
+            "fstp %%st(0)\n\tfnstsw %1"
+            : "=m"(r.value), "=m"(status)
+            : "m"(a), "m"(b));
         break;
     case Operation::toDouble: {
         double d = 0.0;
-        asm volatile("fnclex\n\tfldt %2\n\tfstpl %0\n\tfnstsw %1"
-                     : "=m"(d), "=m"(status) : "m"(a));
+        asm volatile("fnclex\n\tfldt %2\n\tfstpl %0\n\tfnstsw %1" : "=m"(d), "=m"(status) : "m"(a));
         std::memcpy(&r.bits, &d, 8);
         break;
     }
     case Operation::roundToInteger: {
         std::int64_t i = 0;
         asm volatile("fnclex\n\tfldt %2\n\tfistpll %0\n\tfnstsw %1"
-                     : "=m"(i), "=m"(status) : "m"(a));
+                     : "=m"(i), "=m"(status)
+                     : "m"(a));
         r.bits = static_cast<std::uint64_t>(i);
         break;
     }
@@ -134,13 +143,13 @@ inline HardResult onX87(Operation op, long double a, long double b, std::uint64_
         double d = 0.0;
         std::memcpy(&d, &integer, 8);
         asm volatile("fnclex\n\tfldl %2\n\tfstpt %0\n\tfnstsw %1"
-                     : "=m"(r.value), "=m"(status) : "m"(d));
+                     : "=m"(r.value), "=m"(status)
+                     : "m"(d));
         break;
     }
     case Operation::fromInteger:
     case Operation::compare:
-    case Operation::count:
-        break;
+    case Operation::count: break;
     }
     r.status = static_cast<std::uint16_t>(status & watchedFlags);
     return r;
@@ -188,7 +197,8 @@ inline bool agree(Operation op, const Fields& a, const Fields& b, std::uint64_t 
         // The conditions as the program sees them: a NaN out of numbers is
         // an invalid operation, a finite non-zero value over zero a division
         // by zero, an infinity out of finite numbers otherwise an overflow.
-        const bool zeroDivide = op == Operation::divide && b.isZero() && a.isFinite() && !a.isZero();
+        const bool zeroDivide =
+            op == Operation::divide && b.isZero() && a.isFinite() && !a.isZero();
         if (z != z && !nanOperand) {
             softStatus |= invalidFlag;
         } else if (zeroDivide) {
@@ -230,7 +240,8 @@ inline bool agree(Operation op, const Fields& a, const Fields& b, std::uint64_t 
         // As the program converts: the compiler's code for the x87 type.
         const x87::Extended h = x87::Extended::fromInteger(integer);
         softFields = fieldsOf(soft::Extended::fromInteger(integer));
-        hardFields = {h.isNegative(), static_cast<std::uint32_t>(h.exponentField()), h.significand()};
+        hardFields = {h.isNegative(), static_cast<std::uint32_t>(h.exponentField()),
+                      h.significand()};
         break;
     }
     case Operation::compare: {
@@ -243,15 +254,14 @@ inline bool agree(Operation op, const Fields& a, const Fields& b, std::uint64_t 
         bitsCompared = true;
         break;
     }
-    case Operation::count:
-        break;
+    case Operation::count: break;
     }
     // An operand NaN raises the invalid operation when signalling; the
     // program never meets one, so only the result is held to the x87 then.
     const std::uint16_t hardStatus =
-        op == Operation::compare || op == Operation::fromDouble || op == Operation::fromInteger
-            ? 0
-            : nanOperand ? static_cast<std::uint16_t>(hard.status & ~invalidFlag) : hard.status;
+        op == Operation::compare || op == Operation::fromDouble || op == Operation::fromInteger ? 0
+        : nanOperand ? static_cast<std::uint16_t>(hard.status & ~invalidFlag)
+                     : hard.status;
     if (nanOperand) {
         softStatus = static_cast<std::uint16_t>(softStatus & ~invalidFlag);
     }
