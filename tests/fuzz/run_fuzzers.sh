@@ -4,7 +4,7 @@
 #
 #   tests/fuzz/run_fuzzers.sh BUILD_DIR SECONDS [TARGET...]
 #
-# Targets default to all four.  A failing input is kept as
+# Targets default to all five.  A failing input is kept as
 # BUILD_DIR/fuzz-artifacts/<target>-crash-<hash>; reproduce it with
 #   BUILD_DIR/tests/fuzz/fuzz_<target> BUILD_DIR/fuzz-artifacts/<target>-crash-<hash>
 set -euo pipefail
@@ -18,13 +18,13 @@ seconds=$2
 shift 2
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(parse_decimal format_real reader extended)
+    targets=(parse_decimal format_real reader extended pipeline)
 fi
 seeds=$(cd "$(dirname "$0")" && pwd)/corpus
 
 # The longest input each target looks at: the parser takes up to 64 bytes,
-# the formatter 18 (value, width, decimals), the reader a small file, the
-# Extended comparison a chain of up to 30 operations.
+# the formatter 18 (value, width, decimals), the reader and the pipeline a
+# small file, the Extended comparison a chain of up to 30 operations.
 max_len() {
     case $1 in
         parse_decimal) echo 64 ;;
