@@ -20,6 +20,6 @@ test: build
 clean:
 	rm -rf $(BUILD_DIR) build-*
 
-# Further targets (sanitizer build, fuzzing, benchmarks, Windows build, 32-bit
-# Linux build).
+# Further targets (sanitizer build, fuzzing, benchmarks, Windows build, Linux
+# builds for other processors).
 -include mk/*.mk

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks the release files that make-dist.sh left in DIST_DIR: the Debian
-# package's contents and control fields, lintian, the packaged program run on
-# the packaged example, the Windows zips' contents and executable kinds, each
-# zip's program run on its example under wine, and SHA256SUMS.  Every failed check is listed; the status is 1 if any failed.
+# packages' contents and control fields, lintian, the packaged programs run on
+# the packaged example (the arm64 one under qemu-aarch64), the Windows zips'
+# contents and executable kinds, each zip's program run on its example under
+# wine, and SHA256SUMS.  Every failed check is listed; the status is 1 if any
+# failed.
 #
 # Usage: packaging/check-dist.sh BUILD_DIR DIST_DIR
 set -euo pipefail
@@ -11,14 +13,15 @@ source packaging/lib.sh
 
 (($# == 2)) || die "usage: $0 BUILD_DIR DIST_DIR"
 build_dir=$1 dist_dir=$2
-for tool in dpkg-deb lintian unzip file mandoc sha256sum wine wineserver; do
+for tool in dpkg-deb lintian unzip file mandoc sha256sum qemu-aarch64 wine wineserver; do
     command -v "$tool" >/dev/null || die "$tool is not installed"
 done
 version=$(project_version "$build_dir")
-deb=$(deb_name "$version")
+deb=$(deb_name "$version" amd64)
+deb_arm64=$(deb_name "$version" arm64)
 zip64=$(zip_name "$version" win64)
 zip32=$(zip_name "$version" win32)
-for f in "$deb" "$zip64" "$zip32" SHA256SUMS; do
+for f in "$deb" "$deb_arm64" "$zip64" "$zip32" SHA256SUMS; do
     [[ -f $dist_dir/$f ]] || die "$dist_dir/$f missing: run make dist first"
 done
 dist_dir=$(cd "$dist_dir" && pwd)
@@ -47,62 +50,73 @@ same_lines() {  # description expected actual: both as text
 expected_report=$(printf '%s\r\n' '   12.50' '    7.25' '    3.00' \
     '    0.00 --- Chybny udaj na radce 4' '   -1.75' '  100.00' '----------' '  121.00' | od -An -c)
 
-# --- The Debian package -------------------------------------------------
-package=$dist_dir/$deb
-field() { dpkg-deb -f "$package" "$1"; }
-check "$deb: Package soucet" test "$(field Package)" = soucet
-check "$deb: Version $version" test "$(field Version)" = "$version"
-check "$deb: Architecture amd64" test "$(field Architecture)" = amd64
-check "$deb: Depends names libc6 ($(field Depends))" grep -q '^libc6 (>= [0-9.]*)' <<<"$(field Depends)"
-check "$deb: Installed-Size is a number" grep -qx '[1-9][0-9]*' <<<"$(field Installed-Size)"
-check "$deb: Section, Priority, Maintainer" test -n "$(field Section)" -a -n "$(field Priority)" -a -n "$(field Maintainer)"
-check "$deb: control archive holds md5sums" grep -qw md5sums <<<"$(dpkg-deb -I "$package")"
+# --- The Debian packages ------------------------------------------------
+check_deb() {  # package-name architecture file(1)-kind [launcher...]
+    local deb=$1 arch=$2 kind=$3
+    shift 3
+    local launcher=("$@") package=$dist_dir/$deb contents lintian_out root doc status errors
+    field() { dpkg-deb -f "$package" "$1"; }
+    check "$deb: Package soucet" test "$(field Package)" = soucet
+    check "$deb: Version $version" test "$(field Version)" = "$version"
+    check "$deb: Architecture $arch" test "$(field Architecture)" = "$arch"
+    check "$deb: Depends names libc6 ($(field Depends))" grep -q '^libc6 (>= [0-9.]*)' <<<"$(field Depends)"
+    check "$deb: Depends names packages of the target alone" \
+        eval '! grep -qE "cross|:" <<<"$(field Depends)"'
+    check "$deb: Installed-Size is a number" grep -qx '[1-9][0-9]*' <<<"$(field Installed-Size)"
+    check "$deb: Section, Priority, Maintainer" test -n "$(field Section)" -a -n "$(field Priority)" -a -n "$(field Maintainer)"
+    check "$deb: control archive holds md5sums" grep -qw md5sums <<<"$(dpkg-deb -I "$package")"
 
-contents=$(dpkg-deb -c "$package")
-same_lines "$deb: exactly the expected files" "$(
-    printf '%s\n' ./ ./usr/ ./usr/bin/ ./usr/bin/soucet ./usr/share/ ./usr/share/doc/ \
-        ./usr/share/doc/soucet/ ./usr/share/doc/soucet/README.md.gz \
-        ./usr/share/doc/soucet/changelog.gz ./usr/share/doc/soucet/copyright \
-        ./usr/share/doc/soucet/mereni.txt ./usr/share/man/ ./usr/share/man/man1/ \
-        ./usr/share/man/man1/soucet.1.gz)" "$(awk '{print $6}' <<<"$contents" | sort)"
-check "$deb: every entry owned by root/root" test -z "$(awk '$2 != "root/root"' <<<"$contents")"
-check "$deb: /usr/bin/soucet has mode rwxr-xr-x" grep -q '^-rwxr-xr-x .* \./usr/bin/soucet$' <<<"$contents"
+    contents=$(dpkg-deb -c "$package")
+    same_lines "$deb: exactly the expected files" "$(
+        printf '%s\n' ./ ./usr/ ./usr/bin/ ./usr/bin/soucet ./usr/share/ ./usr/share/doc/ \
+            ./usr/share/doc/soucet/ ./usr/share/doc/soucet/README.md.gz \
+            ./usr/share/doc/soucet/changelog.gz ./usr/share/doc/soucet/copyright \
+            ./usr/share/doc/soucet/mereni.txt ./usr/share/man/ ./usr/share/man/man1/ \
+            ./usr/share/man/man1/soucet.1.gz)" "$(awk '{print $6}' <<<"$contents" | sort)"
+    check "$deb: every entry owned by root/root" test -z "$(awk '$2 != "root/root"' <<<"$contents")"
+    check "$deb: /usr/bin/soucet has mode rwxr-xr-x" grep -q '^-rwxr-xr-x .* \./usr/bin/soucet$' <<<"$contents"
 
-lintian_out=$(lintian --pedantic "$package" 2>&1 | grep -v '^running with root privileges' || true)
-[[ -z $lintian_out ]] || sed 's/^/      /' <<<"$lintian_out"
-check "$deb: lintian reports no error" test -z "$(grep '^E:' <<<"$lintian_out")"
+    lintian_out=$(lintian --pedantic "$package" 2>&1 | grep -v '^running with root privileges' || true)
+    [[ -z $lintian_out ]] || sed 's/^/      /' <<<"$lintian_out"
+    check "$deb: lintian reports no error" test -z "$(grep '^E:' <<<"$lintian_out")"
 
-root=$work/deb
-dpkg-deb -x "$package" "$root"
-doc=$root/usr/share/doc/soucet
-check "$deb: copyright in the machine-readable format" \
-    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright"
-check "$deb: changelog.gz begins with version $version" \
-    grep -q "^soucet ($version) " <(zcat "$doc/changelog.gz" | head -n 1)
-check "$deb: the man page lints clean" \
-    test -z "$(zcat "$root/usr/share/man/man1/soucet.1.gz" | mandoc -T lint -W warning 2>&1)"
-check "$deb: the man page is of version $version" \
-    grep -q "^\.TH SOUCET 1 .*\"soucet $version\"" <(zcat "$root/usr/share/man/man1/soucet.1.gz")
-check "$deb: the example is examples/mereni.txt" cmp -s "$doc/mereni.txt" examples/mereni.txt
+    root=$work/deb-$arch
+    dpkg-deb -x "$package" "$root"
+    doc=$root/usr/share/doc/soucet
+    check "$deb: copyright in the machine-readable format" \
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright"
+    check "$deb: changelog.gz begins with version $version" \
+        grep -q "^soucet ($version) " <(zcat "$doc/changelog.gz" | head -n 1)
+    check "$deb: the man page lints clean" \
+        test -z "$(zcat "$root/usr/share/man/man1/soucet.1.gz" | mandoc -T lint -W warning 2>&1)"
+    check "$deb: the man page is of version $version" \
+        grep -q "^\.TH SOUCET 1 .*\"soucet $version\"" <(zcat "$root/usr/share/man/man1/soucet.1.gz")
+    check "$deb: the example is examples/mereni.txt" cmp -s "$doc/mereni.txt" examples/mereni.txt
+    check "$deb: /usr/bin/soucet is $kind" grep -q "^$kind" <<<"$(file -b "$root/usr/bin/soucet")"
 
-# The packaged program on the packaged example, its pause answered by
-# /dev/null.
-mkdir "$work/run"
-cp "$doc/mereni.txt" "$work/run/"
-status=0
-(cd "$work/run" && "$root/usr/bin/soucet" </dev/null >report 2>errors) || status=$?
-check "$deb: the program exits 0 on the example" test "$status" -eq 0
-same_lines "$deb: the program's report on the example" "$expected_report" "$(od -An -c "$work/run/report")"
-check "$deb: nothing on standard error" test ! -s "$work/run/errors"
-# A failure report from the stripped program still names it and gives an
-# offset of 8 hexadecimal digits.
-printf '1e400\r\n' >"$work/run/mereni.txt"
-status=0
-(cd "$work/run" && "$root/usr/bin/soucet" </dev/null >report 2>errors) || status=$?
-check "$deb: an overflow exits 1" test "$status" -eq 1
-errors=$(cat "$work/run/errors"; echo .)
-failure_report=$'^Exception EOverflow in module soucet at [0-9A-F]{8}\\.\r\nFloating point overflow\\.\r\n\r\n\\.$'
-check "$deb: the overflow's failure report" eval '[[ $errors =~ $failure_report ]]'
+    # The packaged program on the packaged example, its pause answered by
+    # /dev/null.
+    local run=$work/run-$arch
+    mkdir "$run"
+    cp "$doc/mereni.txt" "$run/"
+    status=0
+    (cd "$run" && "${launcher[@]}" "$root/usr/bin/soucet" </dev/null >report 2>errors) || status=$?
+    check "$deb: the program exits 0 on the example" test "$status" -eq 0
+    same_lines "$deb: the program's report on the example" "$expected_report" "$(od -An -c "$run/report")"
+    check "$deb: nothing on standard error" test ! -s "$run/errors"
+    # A failure report from the stripped program still names it and gives an
+    # offset of 8 hexadecimal digits.
+    printf '1e400\r\n' >"$run/mereni.txt"
+    status=0
+    (cd "$run" && "${launcher[@]}" "$root/usr/bin/soucet" </dev/null >report 2>errors) || status=$?
+    check "$deb: an overflow exits 1" test "$status" -eq 1
+    errors=$(cat "$run/errors"; echo .)
+    local failure_report=$'^Exception EOverflow in module soucet at [0-9A-F]{8}\\.\r\nFloating point overflow\\.\r\n\r\n\\.$'
+    check "$deb: the overflow's failure report" eval '[[ $errors =~ $failure_report ]]'
+}
+check_deb "$deb" amd64 'ELF 64-bit LSB pie executable, x86-64'
+check_deb "$deb_arm64" arm64 'ELF 64-bit LSB pie executable, ARM aarch64' \
+    qemu-aarch64 -L /usr/aarch64-linux-gnu
 
 # --- The Windows zips ---------------------------------------------------
 check_zip() {  # zip-name file(1) kind
@@ -155,7 +169,7 @@ for zip in "$zip64" "$zip32"; do
 done
 
 # --- SHA256SUMS ---------------------------------------------------------
-same_lines "SHA256SUMS lists the three files" "$(printf '%s\n' "$deb" "$zip64" "$zip32" | sort)" \
+same_lines "SHA256SUMS lists the four files" "$(printf '%s\n' "$deb" "$deb_arm64" "$zip64" "$zip32" | sort)" \
     "$(awk '{print $2}' "$dist_dir/SHA256SUMS" | sort)"
 check "SHA256SUMS verifies" eval '(cd "$dist_dir" && sha256sum --quiet --strict -c SHA256SUMS)'
 

@@ -16,5 +16,5 @@ project_version() {  # build-dir
 }
 
 # The names of the release files, all made from the version.
-deb_name() { echo "soucet_$1_amd64.deb"; }
+deb_name() { echo "soucet_$1_$2.deb"; }  # version, amd64 or arm64
 zip_name() { echo "soucet-$1-$2.zip"; }  # version, win64 or win32

@@ -2,11 +2,15 @@
 # Builds the release files from finished builds:
 #
 #   DIST_DIR/soucet_VERSION_amd64.deb      the Linux program, man page and docs
+#   DIST_DIR/soucet_VERSION_arm64.deb      the same for 64-bit ARM
 #   DIST_DIR/soucet-VERSION-win64.zip      soucet.exe, README.txt, mereni.txt
 #   DIST_DIR/soucet-VERSION-win32.zip      the same for 32-bit Windows
-#   DIST_DIR/SHA256SUMS                    over the three
+#   DIST_DIR/SHA256SUMS                    over the four
 #
-# Usage: packaging/make-dist.sh BUILD_DIR WIN64_DIR WIN32_DIR DIST_DIR
+# Usage: packaging/make-dist.sh BUILD_DIR AARCH64_DIR WIN64_DIR WIN32_DIR DIST_DIR
+#
+# AARCH64_DIR is the build of make aarch64, made with Debian's cross
+# compiler: its package's Depends come from the cross libraries' shlibs.
 #
 # The files are reproducible: every time stamp is SOURCE_DATE_EPOCH (the time
 # of the last commit unless it is set), owners are root, modes are fixed and
@@ -15,17 +19,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source packaging/lib.sh
 
-(($# == 4)) || die "usage: $0 BUILD_DIR WIN64_DIR WIN32_DIR DIST_DIR"
-build_dir=$1 win64_dir=$2 win32_dir=$3 dist_dir=$4
-for exe in "$win64_dir/soucet.exe" "$win32_dir/soucet.exe" "$build_dir/soucet"; do
-    [[ -f $exe ]] || die "$exe missing: build it first (make build windows)"
+(($# == 5)) || die "usage: $0 BUILD_DIR AARCH64_DIR WIN64_DIR WIN32_DIR DIST_DIR"
+build_dir=$1 aarch64_dir=$2 win64_dir=$3 win32_dir=$4 dist_dir=$5
+for exe in "$win64_dir/soucet.exe" "$win32_dir/soucet.exe" "$build_dir/soucet" "$aarch64_dir/soucet"; do
+    [[ -f $exe ]] || die "$exe missing: build it first (make build aarch64 windows)"
 done
-for tool in dpkg-deb dpkg-shlibdeps strip zip gzip sha256sum; do
+for tool in dpkg-deb dpkg-shlibdeps strip aarch64-linux-gnu-strip zip gzip sha256sum; do
     command -v "$tool" >/dev/null || die "$tool is not installed"
 done
+[[ -d /usr/aarch64-linux-gnu/lib ]] || die "/usr/aarch64-linux-gnu/lib missing: install g++-aarch64-linux-gnu"
 
-# The package's name says amd64, and its Depends come from this machine.
-[[ $(dpkg --print-architecture) == amd64 ]] || die "the Debian package is built on amd64 only"
+# The amd64 package's Depends come from this machine's own libraries.
+[[ $(dpkg --print-architecture) == amd64 ]] || die "the Debian packages are built on amd64 only"
 version=$(project_version "$build_dir")
 changelog_version=$(sed -n '1s/^soucet (\([^)]*\)).*/\1/p' packaging/debian/changelog)
 [[ $changelog_version == "$version" ]] ||
@@ -46,10 +51,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$dist_dir"
 dist_dir=$(cd "$dist_dir" && pwd)
-deb=$(deb_name "$version")
+deb=$(deb_name "$version" amd64)
+deb_arm64=$(deb_name "$version" arm64)
 zip64=$(zip_name "$version" win64)
 zip32=$(zip_name "$version" win32)
-rm -f "$dist_dir/$deb" "$dist_dir/$zip64" "$dist_dir/$zip32" "$dist_dir/SHA256SUMS"
+rm -f "$dist_dir/$deb" "$dist_dir/$deb_arm64" "$dist_dir/$zip64" "$dist_dir/$zip32" "$dist_dir/SHA256SUMS"
 
 # Every file and directory under $1 gets a fixed mode and time stamp.
 normalize_tree() {
@@ -58,41 +64,54 @@ normalize_tree() {
     find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 
-# --- The Debian package -------------------------------------------------
-# Staged where dpkg-shlibdeps expects a package's tree: debian/PACKAGE
-# beside a debian/control, here a throwaway one.
-root=$work/src/debian/soucet
-mkdir -p "$root"
-printf 'Source: soucet\n\nPackage: soucet\nArchitecture: any\n' >"$work/src/debian/control"
-DESTDIR=$root cmake --install "$build_dir" --prefix /usr >/dev/null
-# Stripped as Debian's dh_strip does it, without the compiler's notes.
-strip --remove-section=.comment --remove-section=.note --strip-unneeded "$root/usr/bin/soucet"
-docdir=$root/usr/share/doc/soucet
-[[ -f $root/usr/bin/soucet && -f $root/usr/share/man/man1/soucet.1 && -f $docdir/README.md ]] ||
-    die "cmake --install did not install the expected files"
-# As Debian's own tools do: the man page and larger documents compressed
-# without a name or time stamp in the header.
-gzip -9n "$root/usr/share/man/man1/soucet.1" "$docdir/README.md"
-cp packaging/debian/copyright "$docdir/copyright"
-gzip -9n <packaging/debian/changelog >"$docdir/changelog.gz"
-normalize_tree "$root/usr"
-chmod 0755 "$root/usr/bin/soucet"
+# --- The Debian packages ------------------------------------------------
+make_deb() {  # build-dir architecture package-name strip-tool [dpkg-shlibdeps option...]
+    local build=$1 arch=$2 name=$3 strip_tool=$4
+    shift 4
+    # Staged where dpkg-shlibdeps expects a package's tree: debian/PACKAGE
+    # beside a debian/control, here a throwaway one.
+    local src=$work/src-$arch
+    local root=$src/debian/soucet
+    mkdir -p "$root"
+    printf 'Source: soucet\n\nPackage: soucet\nArchitecture: any\n' >"$src/debian/control"
+    DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+    # Stripped as Debian's dh_strip does it, without the compiler's notes.
+    "$strip_tool" --remove-section=.comment --remove-section=.note --strip-unneeded "$root/usr/bin/soucet"
+    local docdir=$root/usr/share/doc/soucet
+    [[ -f $root/usr/bin/soucet && -f $root/usr/share/man/man1/soucet.1 && -f $docdir/README.md ]] ||
+        die "cmake --install did not install the expected files"
+    # As Debian's own tools do: the man page and larger documents compressed
+    # without a name or time stamp in the header.
+    gzip -9n "$root/usr/share/man/man1/soucet.1" "$docdir/README.md"
+    cp packaging/debian/copyright "$docdir/copyright"
+    gzip -9n <packaging/debian/changelog >"$docdir/changelog.gz"
+    normalize_tree "$root/usr"
+    chmod 0755 "$root/usr/bin/soucet"
 
-# dpkg-shlibdeps finds the package's root by its DEBIAN directory.
-mkdir -p "$root/DEBIAN"
-depends=$(cd "$work/src" && dpkg-shlibdeps -O -e"$root/usr/bin/soucet" |
-    sed -n 's/^shlibs:Depends=//p')
-[[ -n $depends ]] || die "dpkg-shlibdeps found no dependencies of soucet"
+    # dpkg-shlibdeps finds the package's root by its DEBIAN directory.  The
+    # cross libraries are the target's own packages renamed: their shlibs
+    # and symbols files name them with the architecture (libc6:arm64) or
+    # under the cross name (libgcc-s1-arm64-cross), and the target system
+    # knows them by the plain name.
+    mkdir -p "$root/DEBIAN"
+    local depends
+    depends=$(cd "$src" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O "$@" -e"$root/usr/bin/soucet" |
+        sed -n 's/^shlibs:Depends=//p' | sed -e "s/:$arch//g" -e "s/-$arch-cross//g")
+    [[ -n $depends ]] || die "dpkg-shlibdeps found no dependencies of the $arch soucet"
 
-installed_size=$(du -s -k --apparent-size "$root/usr" | cut -f1)
-sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/amd64/" \
-    -e "s/@INSTALLED_SIZE@/$installed_size/" -e "s/@DEPENDS@/$depends/" \
-    packaging/debian/control.in >"$root/DEBIAN/control"
-(cd "$root" && find usr -type f | sort | xargs md5sum) >"$root/DEBIAN/md5sums"
-chmod 0755 "$root" "$root/DEBIAN"
-chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
-touch -h -d "@$SOURCE_DATE_EPOCH" "$root" "$root/DEBIAN" "$root/DEBIAN/"*
-dpkg-deb --root-owner-group -Zxz --build "$root" "$dist_dir/$deb" >/dev/null
+    local installed_size
+    installed_size=$(du -s -k --apparent-size "$root/usr" | cut -f1)
+    sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" \
+        -e "s/@INSTALLED_SIZE@/$installed_size/" -e "s/@DEPENDS@/$depends/" \
+        packaging/debian/control.in >"$root/DEBIAN/control"
+    (cd "$root" && find usr -type f | sort | xargs md5sum) >"$root/DEBIAN/md5sums"
+    chmod 0755 "$root" "$root/DEBIAN"
+    chmod 0644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
+    touch -h -d "@$SOURCE_DATE_EPOCH" "$root" "$root/DEBIAN" "$root/DEBIAN/"*
+    dpkg-deb --root-owner-group -Zxz --build "$root" "$dist_dir/$name" >/dev/null
+}
+make_deb "$build_dir" amd64 "$deb" strip
+make_deb "$aarch64_dir" arm64 "$deb_arm64" aarch64-linux-gnu-strip -l/usr/aarch64-linux-gnu/lib
 
 # --- The Windows zips ---------------------------------------------------
 make_zip() {  # bits exe-dir zip-name
@@ -109,6 +128,6 @@ make_zip() {  # bits exe-dir zip-name
 make_zip 64 "$win64_dir" "$zip64"
 make_zip 32 "$win32_dir" "$zip32"
 
-(cd "$dist_dir" && sha256sum "$deb" "$zip64" "$zip32" >SHA256SUMS)
+(cd "$dist_dir" && sha256sum "$deb" "$deb_arm64" "$zip64" "$zip32" >SHA256SUMS)
 echo "make-dist: in $dist_dir:"
-(cd "$dist_dir" && ls -l "$deb" "$zip64" "$zip32" SHA256SUMS)
+(cd "$dist_dir" && ls -l "$deb" "$deb_arm64" "$zip64" "$zip32" SHA256SUMS)

@@ -1,13 +1,13 @@
 #!/bin/bash
-# Runs the native program and another build of it (the 32-bit one under
-# qemu-i386, a Windows one under wine, the software 80-bit format's) on the
-# same measurement files and requires the same standard output bytes, the
+# Runs the native program and another build of it (one for another processor
+# under qemu-user, a Windows one under wine, the software 80-bit format's) on
+# the same measurement files and requires the same standard output bytes, the
 # same exit code and the same standard error, apart from the module name and
 # the address digits of a failure report, which belong to each executable.
 #
 #   tests/compare-with-native.sh NATIVE_PROGRAM OTHER_PROGRAM [LAUNCHER...]
 #
-# LAUNCHER is the command that starts OTHER_PROGRAM (qemu-i386, wine); a
+# LAUNCHER is the command that starts OTHER_PROGRAM (qemu-aarch64, wine); a
 # Windows program is run inside tests/wine/with-prefix.sh.
 #
 # The files are made by a seeded generator:

@@ -15,6 +15,7 @@ namespace soucet {
 namespace {
 
 constexpr long double infinity = std::numeric_limits<long double>::infinity();
+constexpr long double largest80 = 0xF.FFFFFFFFFFFFFFFp+16380L;  // the largest 80-bit value
 
 // Bit-for-bit equality, telling +0 from -0.
 ::testing::AssertionResult sameBits(Extended actual, long double expectedValue) {
@@ -95,10 +96,10 @@ TEST(ScaleByPowerOfTen, FactorsApplyInOrderEachRounded) {
 }
 
 TEST(ScaleByPowerOfTen, NegativeExponentsDivideByTheSameFactors) {
-    long double v = 3.0L;
-    v = v / fromParts(test::roundedPowerOfTen(20));
-    v = v / fromParts(test::roundedPowerOfTen(32 * 9));
-    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(3.0L), -308), v));
+    Extended v = ext(3.0L);
+    v = v / ext(fromParts(test::roundedPowerOfTen(20)));
+    v = v / ext(fromParts(test::roundedPowerOfTen(32 * 9)));
+    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(3.0L), -308), ld(v)));
     // Far below the normal range the result goes subnormal, then zero.
     EXPECT_GT(ld(scaleByPowerOfTen(ext(1.0L), -4940)), 0.0L);
     EXPECT_LT(ld(scaleByPowerOfTen(ext(1.0L), -4940)), std::numeric_limits<long double>::min());
@@ -113,8 +114,8 @@ TEST(ScaleByPowerOfTen, Limits) {
     EXPECT_THROW(scaleByPowerOfTen(ext(1.0L), 4933), EOverflow);
     EXPECT_THROW(scaleByPowerOfTen(ext(1.0L), 5119), EOverflow);
     // A single factor that leaves the range fails as the three-step one does.
-    EXPECT_THROW(scaleByPowerOfTen(ext(std::numeric_limits<long double>::max()), 1), EOverflow);
-    EXPECT_THROW(scaleByPowerOfTenTables(ext(std::numeric_limits<long double>::max()), 1), EOverflow);
+    EXPECT_THROW(scaleByPowerOfTen(ext(largest80), 1), EOverflow);
+    EXPECT_THROW(scaleByPowerOfTenTables(ext(largest80), 1), EOverflow);
 }
 
 struct ValueCase {
@@ -139,11 +140,12 @@ TEST(ParseDecimal, ValidTokens) {
         {u"1e-0", 1.0L},
         {u"  42", 42.0L},  // leading spaces
         // Up to 19 digits and exponents within +-27: one rounding, the
-        // nearest 80-bit value.
-        {u"0.1", 0.1L},
-        {u"123456.789", 123456.789L},
-        {u"9999999999999999999e-27", 9999999999999999999e-27L},
-        {u"1.5e27", 1.5e27L},
+        // nearest 80-bit value (in hexadecimal, exact in a long double of
+        // any width; a decimal literal would round to a wider one's own).
+        {u"0.1", 0xC.CCCCCCCCCCCCCCDp-7L},
+        {u"123456.789", 0xF.12064FDF3B645A2p+13L},
+        {u"9999999999999999999e-27", 0xA.BCC77118461CEFCp-30L},
+        {u"1.5e27", 0x9.B18AB5DF7180B6Cp+87L},
         // 2^64 - 1 needs all 64 significand bits, and 2^64 + 1 is a tie
         // that goes to the even neighbour 2^64.
         {u"18446744073709551615", 0xFFFFFFFFFFFFFFFFp0L},

@@ -3,7 +3,7 @@
 //
 // The program under test is the native build unless SOUCET_E2E_PROGRAM names
 // another executable; SOUCET_E2E_LAUNCHER names a program to start it with
-// (an emulator: qemu-i386 for the 32-bit build, wine for a Windows one).  A
+// (an emulator: qemu-user for another processor, wine for a Windows one).  A
 // Windows executable meets Windows error codes and wine's handles: the cases
 // that depend on what only a POSIX program sees are skipped for it, each
 // saying why.

@@ -153,11 +153,12 @@ TEST(FormatReal, ExtremeWidthsAndDecimals) {
 }
 
 TEST(FormatReal, EightyBitValuesBeyondTheDoubleRange) {
-    // The formatter takes any 80-bit value: the extremes still scale into
-    // four exponent digits.
-    EXPECT_EQ(format(std::numeric_limits<long double>::max(), 8, 2), " 1.2E+4932");
-    EXPECT_EQ(format(std::numeric_limits<long double>::denorm_min(), 0, -1), " 3.6E-4951");
-    EXPECT_EQ(format(std::numeric_limits<long double>::denorm_min(), 8, 2), "0.00");
+    // The formatter takes any 80-bit value: the extremes, the largest and
+    // the smallest (written so that a wider long double holds them too),
+    // still scale into four exponent digits.
+    EXPECT_EQ(format(0xF.FFFFFFFFFFFFFFFp+16380L, 8, 2), " 1.2E+4932");
+    EXPECT_EQ(format(0x1p-16445L, 0, -1), " 3.6E-4951");
+    EXPECT_EQ(format(0x1p-16445L, 8, 2), "0.00");
 }
 
 

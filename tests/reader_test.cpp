@@ -73,11 +73,11 @@ struct EntriesCase {
 TEST_F(ReaderTest, EntriesByTheByteRules) {
     const std::string digits64(64, '1');
     const long double ones64 = [] {
-        long double v = 0;
+        Extended v = ext(0.0L);
         for (int i = 0; i < 64; ++i) {
-            v = v * 10 + 1;
+            v = v * ext(10.0L) + ext(1.0L);  // each step rounded to 80 bits
         }
-        return v;
+        return ld(v);
     }();
     const EntriesCase cases[] = {
         {"", {}},

@@ -290,7 +290,7 @@ TEST(StoreAsDouble, RoundsToNearestTiesToEvenAndOverflowsBeyondTheLargestDouble)
         {"the largest value that stores", twoTo(1024) - twoTo(970) - twoTo(960), bits(largestDouble)},
         {"halfway to 2^1024", twoTo(1024) - twoTo(970), std::nullopt},
         {"negative, halfway to -2^1024", -(twoTo(1024) - twoTo(970)), std::nullopt},
-        {"far beyond the double range", std::numeric_limits<long double>::max(), std::nullopt},
+        {"far beyond the double range", 0xF.FFFFFFFFFFFFFFFp+16380L, std::nullopt},  // the largest 80-bit value
         {"an infinity stays one", std::numeric_limits<long double>::infinity(), bits(infinity)},
         {"subnormal, a tie up to even", 3 * twoTo(-1075), bits(2 * std::ldexp(1.0, -1074))},
         {"subnormal, a tie down to zero", twoTo(-1075), bits(0.0)},

@@ -315,7 +315,7 @@ TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
         }
         WrittenNumber written = writtenBy(plain);
         written.length = plain.length;
-        std::memcpy(&written.text, bytes, sizeof written.text);
+        written.text = loadLittleEndian64(bytes);
         std::uint64_t field = 0;
         const bool taken = writtenTextField(written, field);
         EXPECT_EQ(taken, c.field != nullptr) << c.token;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "extended/extended.h"
+#include "platform/byte_order.h"
 
 #include <bit>
 #include <cstddef>
@@ -259,11 +260,7 @@ template <typename Char>
     constexpr std::uint64_t eachByte = 0x0101010101010101ULL;
     const bool negative = bytes[0] == '-';
     const std::uint32_t signLength = negative || bytes[0] == '+' ? 1 : 0;
-    std::uint64_t word;
-    std::memcpy(&word, bytes + signLength, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) {
-        word = __builtin_bswap64(word);  // the first character in the lowest byte
-    }
+    const std::uint64_t word = loadLittleEndian64(bytes + signLength);  // first character lowest
     // Digits become their values 0 to 9 in their bytes; the top bit of a
     // byte of `nonDigits` marks any other character (a value of 10 or more,
     // found without a carry between bytes).

@@ -84,8 +84,8 @@ struct WrittenNumber {
     bool negative = false;
     std::int32_t exponent = 0;
     // The token's characters, when it has at most 8 and they are known: the
-    // first `length` bytes of `text` in their order in memory (the bytes
-    // after them are any).  0: not known.
+    // first `length` bytes of `text`, the first character in the lowest
+    // byte (the bytes after them are any).  0: not known.
     std::uint32_t length = 0;
     std::uint64_t text = 0;
 };
@@ -144,7 +144,7 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
                 file.position = position + token.length;
                 written = writtenBy(token);
                 written.length = token.length;
-                std::memcpy(&written.text, file.buffer + position, sizeof written.text);
+                written.text = loadLittleEndian64(file.buffer + position);
                 return plainTokenValue(token);
             }
             if (readPlainToken(file.buffer + position, end - position, token)) {

@@ -233,16 +233,12 @@ std::size_t putWholeFixed(char* out, std::uint64_t d, std::int32_t e, std::int32
     }
     const auto top = static_cast<std::uint32_t>(d / tenTo16);
     const std::uint64_t rest = d - top * tenTo16;
-    std::uint64_t middle = eightDigits(static_cast<std::uint32_t>(rest / tenTo8));
-    std::uint64_t low = eightDigits(static_cast<std::uint32_t>(rest % tenTo8));
-    if constexpr (std::endian::native == std::endian::big) {
-        middle = __builtin_bswap64(middle);
-        low = __builtin_bswap64(low);
-    }
+    const std::uint64_t middle = eightDigits(static_cast<std::uint32_t>(rest / tenTo8));
+    const std::uint64_t low = eightDigits(static_cast<std::uint32_t>(rest % tenTo8));
     digits[1] = static_cast<char>('0' + top / 10);
     digits[2] = static_cast<char>('0' + top % 10);
-    std::memcpy(digits + 3, &middle, sizeof middle);
-    std::memcpy(digits + 11, &low, sizeof low);
+    storeLittleEndian64(digits + 3, middle);
+    storeLittleEndian64(digits + 11, low);
     std::size_t length = 0;
     if (negative) {
         out[length++] = '-';

@@ -5,6 +5,7 @@
 
 #include "extended/extended.h"
 #include "input/decimal.h"
+#include "platform/byte_order.h"
 
 #include <bit>
 #include <cstddef>
@@ -128,13 +129,13 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
 #endif
 
 // The eight decimal digits of x (below 10^8), leading zeros included, as
-// ASCII in one 64-bit word, the first digit in the lowest byte (the order in
-// memory).  Each step divides lanes of the word at once by multiplying with
-// a scaled reciprocal, exact for the lanes' ranges: x / 10^4 and x % 10^4
-// into 32-bit lanes, each of those (below 10^4) by 100 with 10486 / 2^20
-// (exact below 43699) into 16-bit lanes, each of those (below 100) by 10
-// with 103 / 2^10 (exact below 179) into bytes.  No lane's product reaches
-// into the next lane.
+// ASCII in one 64-bit word, the first digit in the lowest byte (the order
+// storeLittleEndian64 puts in memory).  Each step divides lanes of the word
+// at once by multiplying with a scaled reciprocal, exact for the lanes'
+// ranges: x / 10^4 and x % 10^4 into 32-bit lanes, each of those (below
+// 10^4) by 100 with 10486 / 2^20 (exact below 43699) into 16-bit lanes, each
+// of those (below 100) by 10 with 103 / 2^10 (exact below 179) into bytes.
+// No lane's product reaches into the next lane.
 [[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t x) {
     const std::uint64_t quads = (x / 10000) | (std::uint64_t{x % 10000} << 32);
     const std::uint64_t high = ((quads * 10486) >> 20) & 0x0000007F0000007FULL;
@@ -286,7 +287,7 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     }
     const std::uint64_t word =
         fixedWord(static_cast<std::uint32_t>(rounded), shownDigits - decimals, decimals);
-    std::memcpy(p, &word, sizeof word);
+    storeLittleEndian64(p, word);
     return length;
 }
 
@@ -338,10 +339,7 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     // the field always shows a digit.
     const int spaces = std::countr_zero(field ^ 0x2020202020202020ULL) / 8;
     field >>= 8 * spaces;
-    if constexpr (std::endian::native == std::endian::big) {
-        field = __builtin_bswap64(field);
-    }
-    std::memcpy(out, &field, sizeof field);
+    storeLittleEndian64(out, field);
     return static_cast<std::size_t>(8 - spaces);
 }
 #endif

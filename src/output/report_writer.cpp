@@ -220,11 +220,10 @@ void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t
             // The whole field as one word: the text moved up by the spaces,
             // the spaces below it.  The word may reach past the field,
             // inside the buffer, where the next bytes will be put.
-            std::uint64_t word = 0;
-            std::memcpy(&word, text, 8);
+            std::uint64_t word = loadLittleEndian64(text);
             const auto shift = static_cast<unsigned>(8 * spaces);  // below 64: the text has a byte
             word = (word << shift) | (0x2020202020202020ULL & ((std::uint64_t{1} << shift) - 1));
-            std::memcpy(field, &word, 8);
+            storeLittleEndian64(field, word);
             file.position = position + static_cast<std::uint32_t>(fieldLength);
             return;
         }
@@ -258,14 +257,14 @@ void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t
 
 void appendField(TextFile& file, std::uint64_t field) {
     char text[centsFieldWidth];
-    std::memcpy(text, &field, sizeof text);
+    storeLittleEndian64(text, field);
     appendBytes(file, text, sizeof text);
 }
 
 void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std::uint32_t length) {
     char text[16];
-    std::memcpy(text, &low, sizeof low);
-    std::memcpy(text + 8, &high, sizeof high);
+    storeLittleEndian64(text, low);
+    storeLittleEndian64(text + 8, high);
     appendBytes(file, text, length);
 }
 

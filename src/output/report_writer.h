@@ -9,6 +9,7 @@
 
 #include "input/text_file.h"
 #include "output/format_real_short.h"
+#include "platform/byte_order.h"
 
 #include <bit>
 #include <cstddef>
@@ -39,15 +40,15 @@ void writeInteger(TextFile& file, std::int32_t value, std::int32_t width);
 // characters and never cut.
 void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t decimals);
 
-// Appends the 8 characters of a field held in a word in their order in
-// memory: writeCents' way through the buffer.
+// Appends the 8 characters of a field held in a word, the first in the
+// lowest byte: writeCents' way through the buffer.
 void appendField(TextFile& file, std::uint64_t field);
 
 inline constexpr std::uint32_t centsFieldWidth = 8;
 inline constexpr std::uint32_t centsBelow = 100000000;
 
-// Appends the `length` (9 or 10) characters held in two words, in their
-// order in memory: writeLongCents' way through the buffer.
+// Appends the `length` (9 or 10) characters held in two words, the first
+// in the lowest byte of `low`: writeLongCents' way through the buffer.
 void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std::uint32_t length);
 
 // writeCents for a text longer than 8 characters: cents of 10^7 or more
@@ -73,17 +74,13 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
         low = (low << 8) | '-';
         ++length;
     }
-    if constexpr (std::endian::native == std::endian::big) {
-        low = __builtin_bswap64(low);
-        high = __builtin_bswap64(high);
-    }
     // With room in the buffer for both words and one byte more, appending
     // only copies the characters; the bytes after them are written over
     // later.
     const std::uint32_t position = file.position;
     if (file.mode == FileMode::output && position + 16 < textBufferSize) [[likely]] {
-        std::memcpy(file.buffer + position, &low, sizeof low);
-        std::memcpy(file.buffer + position + 8, &high, sizeof high);
+        storeLittleEndian64(file.buffer + position, low);
+        storeLittleEndian64(file.buffer + position + 8, high);
         file.position = position + length;
         return;
     }
@@ -99,15 +96,12 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
         writeLongCents(file, cents, negative);
         return;
     }
-    std::uint64_t field = format_detail::centsField(cents, negative);
-    if constexpr (std::endian::native == std::endian::big) {
-        field = __builtin_bswap64(field);
-    }
+    const std::uint64_t field = format_detail::centsField(cents, negative);
     // Then appended; with room in the buffer for the field and one byte
     // more (so that it does not become full), appending only copies it.
     const std::uint32_t position = file.position;
     if (file.mode == FileMode::output && position + centsFieldWidth < textBufferSize) [[likely]] {
-        std::memcpy(file.buffer + position, &field, sizeof field);
+        storeLittleEndian64(file.buffer + position, field);
         file.position = position + centsFieldWidth;
         return;
     }
@@ -214,10 +208,7 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
 // The text is right-aligned in 8 characters, as writeCents aligns it.
 [[gnu::always_inline]] inline bool writtenTextField(const WrittenNumber& written,
                                                     std::uint64_t& field) {
-    std::uint64_t text = written.text;
-    if constexpr (std::endian::native == std::endian::big) {
-        text = __builtin_bswap64(text);  // the first character in the lowest byte
-    }
+    std::uint64_t text = written.text;  // the first character in the lowest byte
     // The bytes of the lowest n characters (n from 0 to 8).
     const auto lowest = [](std::uint32_t n) {
         return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
@@ -267,9 +258,6 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
     }
     field = shown == 8 ? text
                        : (text << (8 * (8 - shown))) | (0x2020202020202020ULL & lowest(8 - shown));
-    if constexpr (std::endian::native == std::endian::big) {
-        field = __builtin_bswap64(field);
-    }
     return true;
 }
 
@@ -282,7 +270,7 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
     if (writtenTextField(written, field)) [[likely]] {
         const std::uint32_t position = file.position;
         if (file.mode == FileMode::output && position + centsFieldWidth < textBufferSize) [[likely]] {
-            std::memcpy(file.buffer + position, &field, sizeof field);
+            storeLittleEndian64(file.buffer + position, field);
             file.position = position + centsFieldWidth;
             return true;
         }

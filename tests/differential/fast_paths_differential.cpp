@@ -640,7 +640,7 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
         }
         soucet::WrittenNumber written = soucet::writtenBy(plain);
         written.length = plain.length;
-        std::memcpy(&written.text, bytes, sizeof written.text);
+        written.text = soucet::loadLittleEndian64(bytes);
         std::uint64_t field = 0;
         if (!soucet::writtenTextField(written, field)) {
             continue;
