@@ -321,7 +321,7 @@ TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
         EXPECT_EQ(taken, c.field != nullptr) << c.token;
         if (taken && c.field != nullptr) {
             char text[8];
-            std::memcpy(text, &field, sizeof text);
+            storeLittleEndian64(text, field);
             EXPECT_EQ(std::string(text, 8), c.field) << c.token;
         }
     }

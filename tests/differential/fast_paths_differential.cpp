@@ -653,7 +653,7 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
         const std::string expected =
             std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
         char echoed[8];
-        std::memcpy(echoed, &field, sizeof echoed);
+        soucet::storeLittleEndian64(echoed, field);
         if (parsed.position != 0 || expected != std::string(echoed, 8)) {
             std::fprintf(stderr, "written text \"%s\": field \"%.8s\", formatted \"%s\"\n",
                          token.c_str(), echoed, expected.c_str());
