@@ -256,13 +256,26 @@ void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t
     appendBytes(file, text, length);
 }
 
-void appendField(TextFile& file, std::uint64_t field) {
+void writeCentsField(TextFile& file, Extended value) {
+    std::uint32_t cents = 0;
+    bool negative = false;
+    if (format_detail::formattedCents(value, cents, negative)) [[likely]] {
+        writeCents(file, cents, negative);
+        return;
+    }
+    writeFixed(file, value, static_cast<std::int32_t>(centsFieldWidth), 2);
+}
+
+// Out of line, as every caller takes them: inlined into writeCentsField they
+// gave the compiler a false warning about the buffer's size.
+[[gnu::noinline]] void appendField(TextFile& file, std::uint64_t field) {
     char text[centsFieldWidth];
     std::memcpy(text, &field, sizeof text);
     appendBytes(file, text, sizeof text);
 }
 
-void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std::uint32_t length) {
+[[gnu::noinline]] void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high,
+                                      std::uint32_t length) {
     char text[16];
     std::memcpy(text, &low, sizeof low);
     std::memcpy(text + 8, &high, sizeof high);

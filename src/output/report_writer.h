@@ -114,6 +114,11 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
     appendField(file, field);
 }
 
+// writeFixed with width 8 and 2 decimals: the value line's field of a
+// stored value.  Below 10^6 it is writeCents of the cents formatting rounds
+// the value to (format_detail::formattedCents), the same bytes.
+void writeCentsField(TextFile& file, Extended value);
+
 // The cents of a written number (see WrittenNumber) whose field the
 // written digits decide: writeCents of them gives the value line's field of
 // the stored value, the same bytes as writeFixed with width 8 and 2

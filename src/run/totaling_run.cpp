@@ -27,7 +27,7 @@ void writeEntryField(double value, const WrittenNumber& written) {
     if (writeWrittenField(standardOutput, written)) [[likely]] {
         return;
     }
-    writeField(Extended(value));
+    writeCentsField(standardOutput, Extended(value));
 }
 
 // checkIo for the statements of the entry loop, which run once per entry:

@@ -461,6 +461,40 @@ std::int32_t dropBlock(soucet::TextFile& file) {
     return 0;
 }
 
+// writeCentsField, the value line's field of a value that the written
+// digits do not decide, against the step-by-step formatting right-aligned
+// in 8 characters: values of every kind the formatter is compared on (near
+// half cents among them), half of them stored as doubles as entries are.
+bool compareCentsFields(std::uint64_t count, Random& r) {
+    soucet::TextFile field;
+    field.mode = soucet::FileMode::output;
+    field.transfer = dropBlock;
+    std::uint64_t short8 = 0;
+    char reference[soucet::maxRealTextLength];
+    for (std::uint64_t i = 0; i < count; ++i) {
+        long double v = value(r);
+        if (r.chance(50)) {
+            v = static_cast<double>(v);
+        }
+        const std::size_t length = soucet::formatRealStepwise(soucet::ext(v), 8, 2, reference);
+        const std::string expected =
+            std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
+        field.position = 0;
+        soucet::writeCentsField(field, soucet::ext(v));
+        const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
+        if (echoed != expected) {
+            std::fprintf(stderr, "writeCentsField differs on %La: \"%s\", formatted \"%s\"\n", v,
+                         echoed.c_str(), expected.c_str());
+            return false;
+        }
+        short8 += std::fabs(v) < 0x1p20L ? 1 : 0;
+    }
+    std::printf("writeCentsField: %" PRIu64 " values (%" PRIu64
+                " below 2^20), the fields of the formatting\n",
+                count, short8);
+    return true;
+}
+
 // The token that writes the number: the digits with the full stop placed,
 // then the exponent when it is not 0.
 std::string tokenOf(const soucet::WrittenNumber& written) {
@@ -491,12 +525,12 @@ std::string tokenOf(const soucet::WrittenNumber& written) {
 // When writtenCents takes the number: writeCents of its cents against the
 // step-by-step formatting of the value the step-by-step reading stores.
 // False on a difference; `taken` counts the numbers taken.
+// Any other number: writeCentsField of the stored value, the same way
+// (`formatted` counts those).
 bool compareWritten(const soucet::WrittenNumber& written, soucet::TextFile& field,
-                    std::uint64_t& taken) {
+                    std::uint64_t& taken, std::uint64_t& formatted) {
     std::uint32_t cents = 0;
-    if (!soucet::writtenCents(written, cents)) {
-        return true;
-    }
+    const bool fromDigits = soucet::writtenCents(written, cents);
     const std::string token = tokenOf(written);
     const std::u16string wide(token.begin(), token.end());
     const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
@@ -506,14 +540,18 @@ bool compareWritten(const soucet::WrittenNumber& written, soucet::TextFile& fiel
     const std::string expected =
         std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
     field.position = 0;
-    soucet::writeCents(field, cents, written.negative);
+    if (fromDigits) {
+        soucet::writeCents(field, cents, written.negative);
+    } else {
+        soucet::writeCentsField(field, soucet::Extended(stored));
+    }
     const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
     if (parsed.position != 0 || echoed != expected) {
-        std::fprintf(stderr, "written \"%s\": field \"%s\", formatted \"%s\"\n", token.c_str(),
-                     echoed.c_str(), expected.c_str());
+        std::fprintf(stderr, "written \"%s\": %s \"%s\", formatted \"%s\"\n", token.c_str(),
+                     fromDigits ? "field" : "writeCentsField", echoed.c_str(), expected.c_str());
         return false;
     }
-    ++taken;
+    ++(fromDigits ? taken : formatted);
     return true;
 }
 
@@ -530,7 +568,8 @@ bool compareWrittenCents(std::uint64_t stride) {
             const std::uint64_t below = decimals == 2 ? 100000000 : decimals == 1 ? 10000000 : 1000000;
             for (std::uint64_t digits = 0; digits < below; digits += stride) {
                 const std::uint64_t before = compared;
-                if (!compareWritten({digits, decimals, negative, 0}, field, compared)) {
+                std::uint64_t formatted = 0;
+                if (!compareWritten({digits, decimals, negative, 0}, field, compared, formatted)) {
                     return false;
                 }
                 if (compared == before) {
@@ -555,6 +594,7 @@ bool compareWrittenNumbers(std::uint64_t count, Random& r) {
     field.mode = soucet::FileMode::output;
     field.transfer = dropBlock;
     std::uint64_t taken = 0;
+    std::uint64_t formatted = 0;
     std::uint64_t nearHalf = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         soucet::WrittenNumber w;
@@ -583,13 +623,14 @@ bool compareWrittenNumbers(std::uint64_t count, Random& r) {
         if (w.digits >= 10000000000000000000ULL) {
             w.digits = 0;  // underflowed below a zero quotient
         }
-        if (!compareWritten(w, field, taken)) {
+        if (!compareWritten(w, field, taken, formatted)) {
             return false;
         }
     }
     std::printf("writtenCents: %" PRIu64 " random written numbers (%" PRIu64
-                " near a half cent), %" PRIu64 " taken, the fields of their stored values\n",
-                count, nearHalf, taken);
+                " near a half cent), %" PRIu64 " taken, %" PRIu64
+                " by writeCentsField, the fields of their stored values\n",
+                count, nearHalf, taken, formatted);
     return true;
 }
 
@@ -682,6 +723,10 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (!compareFormatter(count, r)) {
+        return 1;
+    }
+    std::fflush(stdout);
+    if (!compareCentsFields(count, r)) {
         return 1;
     }
     std::fflush(stdout);
