@@ -189,7 +189,22 @@ void report(const char* what, const std::string& text, const Parsed& fast, const
 // The word-at-a-time reading of short plain tokens against readPlainToken,
 // with any bytes after the limit: the same token whenever it takes one, and
 // it takes every plain token without an exponent of at most 7 characters
-// after the sign.
+// after the sign, and (with more than 9 bytes before the limit) every one
+// with its full stop among the first 8 of them and at most 7 decimals.
+// Tokens of more than 7 characters after the sign that the word-at-a-time
+// reading took (their decimals read as a second word).
+std::uint64_t longWordTokens = 0;
+
+bool wordMustTake(const std::uint8_t* bytes, std::uint32_t limit, std::uint32_t length) {
+    const std::uint32_t signLength = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
+    const std::uint32_t textLength = length - signLength;
+    std::uint32_t point = 0;
+    while (point < textLength && bytes[signLength + point] != '.') {
+        ++point;
+    }
+    return textLength <= 7 || (limit > 9 && point < 8 && textLength - point - 1 <= 7);
+}
+
 bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r) {
     static const char after[] = {' ', '\r', '\n', '\0', '5', '.', 'e', '-'};
     std::string padded = buffer.substr(0, limit);
@@ -201,7 +216,6 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
     soucet::PlainToken plain{};
     const bool wordTaken = soucet::readShortPlainToken(bytes, limit, word);
     const bool plainTaken = soucet::readPlainToken(bytes, limit, plain);
-    const std::uint32_t signLength = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
     const bool withExponent =
         plainTaken && std::any_of(bytes, bytes + plain.length,
                                   [](std::uint8_t b) { return b == 'e' || b == 'E'; });
@@ -210,7 +224,10 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
                         word.fractionDigits == plain.fractionDigits && word.exponent == 0 &&
                         plain.exponent == 0 && !withExponent && word.negative == plain.negative &&
                         word.length == plain.length
-                  : !plainTaken || withExponent || plain.length - signLength > 7;
+                  : !(plainTaken && !withExponent && wordMustTake(bytes, limit, plain.length));
+    if (wordTaken && word.length - (bytes[0] == '-' || bytes[0] == '+' ? 1 : 0) > 7) {
+        ++longWordTokens;
+    }
     if (!agree) {
         std::fprintf(stderr,
                      "short token \"%s\" (limit %u): taken %d (%" PRIu64 ", %d, %d, %u), "
@@ -311,8 +328,9 @@ bool compareParser(std::uint64_t count, Random& r) {
     }
     std::printf("parseDecimal: %" PRIu64 " texts, same bits and positions as 16-bit text, as "
                 "bytes and as a token in the buffer (%" PRIu64 " valid, %" PRIu64
-                " overflow failures)\n",
-                count, valid, overflows);
+                " overflow failures; %" PRIu64
+                " tokens of 9 to 16 bytes taken a word at a time)\n",
+                count, valid, overflows, longWordTokens);
     return true;
 }
 
