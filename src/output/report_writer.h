@@ -77,11 +77,12 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
         low = __builtin_bswap64(low);
         high = __builtin_bswap64(high);
     }
-    // With room in the buffer for both words and one byte more, appending
-    // only copies the characters; the bytes after them are written over
-    // later.
+    // With room in the buffer for the characters and one byte more, appending
+    // only copies them; the two words reach at most 7 bytes past them, into
+    // the buffer or its word of room after it, and the bytes after the
+    // characters are written over later.
     const std::uint32_t position = file.position;
-    if (file.mode == FileMode::output && position + 16 < textBufferSize) [[likely]] {
+    if (file.mode == FileMode::output && position + length < textBufferSize) [[likely]] {
         std::memcpy(file.buffer + position, &low, sizeof low);
         std::memcpy(file.buffer + position + 8, &high, sizeof high);
         file.position = position + length;
