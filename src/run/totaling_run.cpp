@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "run/failures.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -27,7 +28,13 @@ void writeEntryField(double value, const WrittenNumber& written) {
     if (writeWrittenField(standardOutput, written)) [[likely]] {
         return;
     }
-    writeCentsField(standardOutput, Extended(value));
+    // writeCentsField takes the magnitudes below 2^20 (and leaves the rest
+    // to writeFixed, called here at once).
+    if (std::fabs(value) < 0x1p20) {
+        writeCentsField(standardOutput, Extended(value));
+        return;
+    }
+    writeField(Extended(value));
 }
 
 // checkIo for the statements of the entry loop, which run once per entry:
