@@ -353,29 +353,41 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
 // E = significand * 100 / 2^shift in integer arithmetic.  Below 2^16 the
 // fixed text has at most five integer digits, the sign aside: the word of
 // centsField, without its leading spaces.
-[[gnu::always_inline]] inline std::size_t formatTwoDecimalsFromBits(Extended value, char* out) {
+//
+// twoDecimalCentsFromBits gives those cents (below 6.6 * 10^6) and the
+// sign, true, for a value below 2^16 in magnitude not within 2^-20 of a half
+// cent, and false for any other value; formatTwoDecimalsFromBits the text.
+[[gnu::always_inline]] inline bool twoDecimalCentsFromBits(Extended value, std::uint64_t& cents,
+                                                           bool& negative) {
     const Bits80 bits = bitsOf(value);
     const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
-    const bool negative = (bits.signAndExponent & 0x8000) != 0;
+    negative = (bits.signAndExponent & 0x8000) != 0;
     if (exponentBits >= exponentBias + 16) {
-        return 0;  // 2^16 or more, infinities and NaNs
+        return false;  // 2^16 or more, infinities and NaNs
     }
     // |value| = significand * 2^-shift; an exponent field of 0 (zero and the
     // denormals) scales as 1 does.  The shift is 48 or more.
     const std::int32_t shift = exponentBias + 63 - (exponentBits == 0 ? 1 : exponentBits);
-    std::uint64_t cents = 0;
+    cents = 0;
     if (shift < 121) {
         const Uint128 product = Uint128{bits.significand} * 100;  // below 2^71
         const Uint128 fraction = product & ((Uint128{1} << shift) - 1);
         const Uint128 half = Uint128{1} << (shift - 1);
         const Uint128 margin = Uint128{1} << (shift - 20);
         if (fraction + margin >= half && fraction <= half + margin) {
-            return 0;  // near a half cent: the 80-bit steps decide
+            return false;  // near a half cent: the 80-bit steps decide
         }
         cents = static_cast<std::uint64_t>(product >> shift) + (fraction > half ? 1 : 0);
     }
     // A shift of 121 or more leaves E below 2^71 * 2^-121: no cents at all.
-    if (cents >= (negative ? 1000000U : 10000000U)) {
+    return true;
+}
+
+[[gnu::always_inline]] inline std::size_t formatTwoDecimalsFromBits(Extended value, char* out) {
+    std::uint64_t cents = 0;
+    bool negative = false;
+    if (!twoDecimalCentsFromBits(value, cents, negative) ||
+        cents >= (negative ? 1000000U : 10000000U)) {
         return 0;
     }
     std::uint64_t field = centsField(static_cast<std::uint32_t>(cents), negative);
