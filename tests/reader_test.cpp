@@ -130,6 +130,16 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
         {"  007.50\r\n", {750, 2, false}},
         {"1234567\r\n", {1234567, 0, false}},          // seven characters: a word's worth
         {"12345.678\r\n", {12345678, 3, false}},       // longer: still plain
+        // Up to 7 decimals after a full stop among the first 8 characters:
+        // the decimals a second word.
+        {"-989824.90\r\n", {98982490, 2, true}},
+        {"-1234567.1234567\r\n", {12345671234567ULL, 7, true}},
+        {"1234567.\r\n", {1234567, 0, false}},
+        {".12345678\r\n", {12345678, 8, false}},
+        {"0000000.0000009 \r\n", {9, 7, false}},
+        {"1.23456789\r\n", {123456789, 8, false}},     // 8 decimals: byte by byte
+        {"12345678.5\r\n", {123456785, 1, false}},     // the full stop at the 9th
+        {"1234567.12345x\r\n", {0, -1, false}},
         {"123456789012345678\r\n", {123456789012345678ULL, 0, false}},
         {"1234567890123456789\r\n", {0, -1, false}},  // 19 digits: not plain
         {"1e3\r\n", {1, 0, false, 3}},                  // an exponent of up to 4 digits
@@ -158,6 +168,7 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
             readValue(file, written);
             takeIoError();
             EXPECT_EQ(written.fractionDigits, c.written.fractionDigits) << c.data << ", chunk " << chunk;
+            EXPECT_LE(written.length, 8U) << c.data << ", chunk " << chunk;  // a text of one word
             if (c.written.fractionDigits >= 0) {
                 EXPECT_EQ(written.digits, c.written.digits) << c.data << ", chunk " << chunk;
                 EXPECT_EQ(written.negative, c.written.negative) << c.data << ", chunk " << chunk;

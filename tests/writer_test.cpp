@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -237,6 +238,33 @@ TEST_F(WriterTest, WrittenCentsAreTheFieldOfTheStoredValue) {
     for (std::size_t i = 0; i < expected.size(); i += 64) {
         ASSERT_EQ(out().output.substr(i, 64), expected.substr(i, 64)) << "at byte " << i;
     }
+}
+
+// The field of a stored value that the written digits do not decide (a
+// written half cent, a long token), against writeFixed's field: the same
+// bytes, on and near half cents, past 2^20 and at 10^6, zeros, infinities
+// and NaN, at every place in the buffer.
+TEST_F(WriterTest, CentsFieldsAreTheFormattedField) {
+    const long double values[] = {0.145L, 2.675L, 1.005L, -0.125L, 0.005L, -0.005L, 0.0L, -0.0L,
+                                  1234.565L, -89824.905L, 9.995L, 99.995L, 999999.99L,
+                                  999999.995L, -999999.995L, 1048575.995L, 1048576.0L,
+                                  12345678.9L, 1e-300L, 1e300L, 4.9406564584124654e-324L,
+                                  HUGE_VALL, -HUGE_VALL, NAN};
+    std::string expected;
+    for (int repeat = 0; repeat < 20; ++repeat) {
+        for (const long double value : values) {
+            const double stored = static_cast<double>(value);
+            char field[maxRealTextLength];
+            const std::size_t length = formatRealStepwise(Extended(stored), 8, 2, field);
+            expected += std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
+            writeCentsField(standardOutput, Extended(stored));
+        }
+        expected += std::string(static_cast<std::size_t>(repeat), 'x');  // moves the places
+        writeText(standardOutput, std::u16string(static_cast<std::size_t>(repeat), u'x'));
+    }
+    flushOutput(standardOutput);
+    EXPECT_EQ(takeIoError(), 0);
+    EXPECT_EQ(out().output, expected);
 }
 
 TEST(WrittenCents, OnlyNumbersWhoseDigitsDecideTheField) {

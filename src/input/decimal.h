@@ -250,11 +250,88 @@ template <typename Char>
     return true;
 }
 
+// The number of up to 8 digits whose values 0 to 9 fill the bytes of
+// `lanes`, the first digit in the lowest byte (the leading places zeros):
+// the eight combined in pairs, fours and eights by multiplications whose
+// lanes never overflow into each other.
+[[gnu::always_inline]] inline std::uint64_t eightDigitValue(std::uint64_t lanes) {
+    lanes = (lanes * (10 * 256 + 1)) >> 8;
+    lanes = ((lanes & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
+    return ((lanes & 0x0000FFFF0000FFFFULL) * ((10000ULL << 32) + 1)) >> 32;
+}
+
+// The top bit of each byte of `values` (a word of characters with 0x30
+// taken away: digits are 0 to 9) that is not a digit, found without a
+// carry between bytes.
+[[gnu::always_inline]] inline std::uint64_t nonDigitBytes(std::uint64_t values) {
+    constexpr std::uint64_t eachByte = 0x0101010101010101ULL;
+    return (((values & (0x7F * eachByte)) + 0x76 * eachByte) | values) & (0x80 * eachByte);
+}
+
+inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,      1000,
+                                                      10000,  100000,  1000000,  10000000};
+
+// readShortPlainToken's continuation for a token whose first word after the
+// sign is `point` digits (0 to 7, their values in `values`), a full stop and
+// digits to the word's end: the decimals read as a second word from the one
+// after the full stop, `decimalsStart` bytes from `bytes`.  Taken when they
+// are 0 to 7 digits ended by a blank before `limit` (and `limit` is more
+// than 9, so that the 17 bytes from `bytes` are there): the result is then
+// digits * 2^16 + decimals * 2^8 + length, the token's digits' integer, its
+// fraction digits and its length; else 0, and readPlainToken decides.  Out
+// of line, with its result in one word: the entry loop's everyday tokens
+// keep their code, and their token stays in registers.
+//
+// Why it is readPlainToken's token.  The text after the sign is then
+// `point` digits, the full stop, F digits and a blank at place point + 1 +
+// F <= 15: a mantissa stopping before its 19th place, with no exponent, the
+// whole token before `limit`.  readPlainToken gives the digits' integer,
+// I * 10^F + R for the integer part's digits I and the decimals' R (below
+// 10^14, so the packing loses nothing), and F fraction digits; each part is
+// combined as readShortPlainToken combines its digits, or both at once as
+// one run of at most 8 digits.
+[[gnu::noinline]] inline std::uint64_t readLongFraction(const std::uint8_t* bytes,
+                                                        std::uint32_t limit,
+                                                        std::uint32_t decimalsStart,
+                                                        std::uint32_t point,
+                                                        std::uint64_t values) {
+    if (limit <= 9) {
+        return 0;
+    }
+    const std::uint64_t word = loadLittleEndian64(bytes + decimalsStart);
+    const std::uint64_t decimalValues = word ^ 0x3030303030303030ULL;
+    const std::uint64_t marks = nonDigitBytes(decimalValues);
+    if (marks == 0) {
+        return 0;
+    }
+    const std::uint32_t decimals = static_cast<std::uint32_t>(std::countr_zero(marks)) / 8;
+    if (((word >> (8 * decimals)) & 0xFF) > ' ' || decimalsStart + decimals >= limit) {
+        return 0;
+    }
+    std::uint64_t digits = 0;
+    if (point != 0 && decimals != 0 && point + decimals <= 8) {
+        // At most 8 digits (the usual case): the integer part's and the
+        // decimals' in one word, ending at its top byte, combined at once.
+        digits = eightDigitValue(((values << (8 * (8 - point))) >> (8 * decimals)) |
+                                 (decimalValues << (8 * (8 - decimals))));
+    } else {
+        const std::uint64_t integer =
+            point == 0 ? 0 : eightDigitValue(values << (8 * (8 - point)));
+        const std::uint64_t rest =
+            decimals == 0 ? 0 : eightDigitValue(decimalValues << (8 * (8 - decimals)));
+        digits = integer * smallPowersOfTen[decimals] + rest;
+    }
+    return (digits << 16) | (std::uint64_t{decimals} << 8) | (decimalsStart + decimals);
+}
+
 // readPlainToken for the shortest plain tokens, a word at a time: those
 // whose text after the sign has at most 7 characters and ends before the
-// 8th.  Any such token gives exactly what readPlainToken gives; for any
-// other the result is false, and readPlainToken decides.  Reads the 9 bytes
-// from `bytes` whatever `limit` is; only those before `limit` count.
+// 8th; and those with more whose full stop is among the first 8 characters
+// and whose 0 to 7 decimals end before the 16th (readLongFraction), when
+// `limit` is more than 9.  Any such token gives exactly what readPlainToken
+// gives; for any other the result is false, and readPlainToken decides.
+// Reads the 9 bytes from `bytes` whatever `limit` is, and with a `limit` of
+// more than 9 up to 17; only those before `limit` count.
 [[gnu::always_inline]] inline bool readShortPlainToken(const std::uint8_t* bytes,
                                                        std::uint32_t limit, PlainToken& token) {
     constexpr std::uint64_t eachByte = 0x0101010101010101ULL;
@@ -277,8 +354,18 @@ template <typename Char>
     if (((word >> (8 * end)) & 0xFF) == '.') {
         // One full stop: the digits after it move down over it.
         const std::uint64_t afterPoint = nonDigits & (nonDigits - 1);
-        if (afterPoint == 0) {
-            return false;
+        if (afterPoint == 0) [[unlikely]] {
+            const std::uint64_t packed =
+                readLongFraction(bytes, limit, signLength + end + 1, end, values);
+            if (packed == 0) {
+                return false;
+            }
+            token.digits = packed >> 16;
+            token.fractionDigits = static_cast<std::int32_t>((packed >> 8) & 0xFF);
+            token.exponent = 0;
+            token.negative = negative;
+            token.length = static_cast<std::uint32_t>(packed & 0xFF);
+            return true;
         }
         const std::uint32_t point = end;
         end = static_cast<std::uint32_t>(std::countr_zero(afterPoint)) / 8;

@@ -120,7 +120,7 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
 // token, and at the end of the data, `written.fractionDigits` is -1.
 [[gnu::always_inline]] inline Extended readValue(TextFile& file, WrittenNumber& written) {
     // The everyday case, in registers: blanks and a plain token (see
-    // readShortPlainToken, at most 8 bytes, and readPlainToken, at most 26,
+    // readShortPlainToken, at most 16 bytes, and readPlainToken, at most 26,
     // both well within the 64 of a token) that ends inside the buffer of an
     // input file.  The blanks are passed over as skipBlanks does (a Ctrl-Z
     // is the end of the data: +0 and no code); the token, consumed, then
@@ -139,11 +139,11 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
         PlainToken token;
         if (position < end) [[likely]] {
             if (readShortPlainToken(file.buffer + position, end - position, token)) [[likely]] {
-                // At most 8 bytes, which the buffer holds (and a word's room
-                // more): their text goes with the number.
+                // At most 16 bytes; the text of one of at most 8, which the
+                // buffer holds (and a word's room more), goes with the number.
                 file.position = position + token.length;
                 written = writtenBy(token);
-                written.length = token.length;
+                written.length = token.length <= 8 ? token.length : 0;
                 written.text = loadLittleEndian64(file.buffer + position);
                 return plainTokenValue(token);
             }

@@ -206,22 +206,11 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
 // The scaling steps after a first one that needs more than the P table.
 [[gnu::noinline]] Extended scaleDecimalOn(Extended m, std::int32_t k, std::int32_t& e);
 
-// formatReal's text for 0 to 16 decimals and a finite value whose text is
-// the fixed form; 0 (no text) for any other case, which the step-by-step
-// formatting takes.  Writes past the text (up to 8 bytes, or up to 55 in
-// all for a text of 18 digits and more), within formatReal's room.
-[[gnu::always_inline]] inline std::size_t formatShortFixed(Extended value, std::int32_t decimals,
-                                                           char* out) {
-    // Up to 16 decimals: fewer than 18 digits are kept for any magnitude of
-    // the fixed form below 10, which every report field is.
-    constexpr std::int32_t maxShortDecimals = 16;
-    const Bits80 bits = bitsOf(value);
-    const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
-    if (static_cast<std::uint32_t>(decimals) > maxShortDecimals || exponentBits == 0x7FFF) {
-        return 0;
-    }
-    const bool negative = (bits.signAndExponent & 0x8000) != 0;
-
+// The decimal scaling of formatShortFixed for a finite value whose exponent
+// field is `exponentBits`: m, near [1, 16), and e with |value| close to m *
+// 10^e (m = |value| and e = 0 below 10).
+[[gnu::always_inline]] inline Extended scaleForFixed(Extended value, std::uint64_t significand,
+                                                     std::int32_t exponentBits, std::int32_t& e) {
     // The arithmetic of formatRealStepwise, operation for operation.  Its
     // decimal scaling tests m for 0 before every step; here m starts at 10 or
     // more and each step divides by 10^k with k <= E * log10(2), at most m's
@@ -229,10 +218,10 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     // the test always passes.  The first step takes E from the value's bits,
     // and m >= 10 is read there too: 10 is 1.25 * 2^3.
     Extended m = value.abs();
-    std::int32_t e = 0;
+    e = 0;
     constexpr std::int32_t exponentOf8 = exponentBias + 3;
     if (exponentBits > exponentOf8 ||
-        (exponentBits == exponentOf8 && bits.significand >= 0xA000000000000000ULL)) {
+        (exponentBits == exponentOf8 && significand >= 0xA000000000000000ULL)) {
         std::int32_t k = ((exponentBits - exponentBias) * 19728) >> 16;
         if (k > 0 && k <= 22) {
             // The usual magnitudes: one division by P[k], here by the same
@@ -249,6 +238,27 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
             m = scaleDecimalOn(m, k, e);
         }
     }
+    return m;
+}
+
+// formatReal's text for 0 to 16 decimals and a finite value whose text is
+// the fixed form; 0 (no text) for any other case, which the step-by-step
+// formatting takes.  Writes past the text (up to 8 bytes, or up to 55 in
+// all for a text of 18 digits and more), within formatReal's room.
+[[gnu::always_inline]] inline std::size_t formatShortFixed(Extended value, std::int32_t decimals,
+                                                           char* out) {
+    // Up to 16 decimals: fewer than 18 digits are kept for any magnitude of
+    // the fixed form below 10, which every report field is.
+    constexpr std::int32_t maxShortDecimals = 16;
+    const Bits80 bits = bitsOf(value);
+    const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
+    if (static_cast<std::uint32_t>(decimals) > maxShortDecimals || exponentBits == 0x7FFF) {
+        return 0;
+    }
+    const bool negative = (bits.signAndExponent & 0x8000) != 0;
+
+    std::int32_t e = 0;
+    const Extended m = scaleForFixed(value, bits.significand, exponentBits, e);
     const std::int32_t n = e + 1 + decimals;
     if (n >= 18) {
         // Long fixed texts (there is no rounding: every digit of D is shown,
@@ -291,6 +301,41 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     return length;
 }
 
+// The cents of formatShortFixed's text with 2 decimals, for a finite value
+// below 2^20 in magnitude whose text has fewer than 10 digits: true, with
+// the cents and the sign; false for any other value.  The same operations as
+// formatShortFixed up to the rounded digits S[0] to S[n], which with 2
+// decimals are the cents; its text is those digits without S[0] when it is
+// 0, the full stop before the last two, after a minus sign for a negative
+// value (zero too).  When S[0] or S[1] is not 0 (or the integer part is the
+// one digit S[1], e = 0), that is the text of the cents / 100 without
+// leading zeros: what writeCents writes for them and the sign, right-aligned
+// in 8 characters as formatReal's caller aligns it, or wider without
+// cutting.  (The scaling leaves m >= 1 whenever e > 0, so S[0] or S[1] is
+// never 0 then; the test only keeps the argument free of that.)  No text
+// from the value's bits is tried: a value that comes here is most often one
+// near a half cent (see writtenCents), which that leaves to these steps.
+[[gnu::always_inline]] inline bool formattedCents(Extended value, std::uint32_t& cents,
+                                                  bool& negative) {
+    constexpr std::int32_t decimals = 2;
+    const Bits80 bits = bitsOf(value);
+    const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
+    if (exponentBits >= exponentBias + 20) {
+        return false;  // 2^20 or more, infinities and NaNs
+    }
+    negative = (bits.signAndExponent & 0x8000) != 0;
+    std::int32_t e = 0;
+    const Extended m = scaleForFixed(value, bits.significand, exponentBits, e);
+    const std::int32_t n = e + 1 + decimals;  // e <= 6 below 2^20: n <= 9
+    const std::uint64_t rounded =
+        divideByPowerOfTen(wholeUnits(m) + 5 * powersOfTen[17 - n], 18 - n);
+    if (rounded >= 100000000 || (e != 0 && rounded < powersOfTen[n - 1])) {
+        return false;
+    }
+    cents = static_cast<std::uint32_t>(rounded);
+    return true;
+}
+
 #if defined(__SIZEOF_INT128__)
 // formatReal's text with 2 decimals for a value below 2^16 in magnitude,
 // decided from the value's bits: the cents nearest to |value| * 100,
@@ -309,29 +354,41 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
 // E = significand * 100 / 2^shift in integer arithmetic.  Below 2^16 the
 // fixed text has at most five integer digits, the sign aside: the word of
 // centsField, without its leading spaces.
-[[gnu::always_inline]] inline std::size_t formatTwoDecimalsFromBits(Extended value, char* out) {
+//
+// twoDecimalCentsFromBits gives those cents (below 6.6 * 10^6) and the
+// sign, true, for a value below 2^16 in magnitude not within 2^-20 of a half
+// cent, and false for any other value; formatTwoDecimalsFromBits the text.
+[[gnu::always_inline]] inline bool twoDecimalCentsFromBits(Extended value, std::uint64_t& cents,
+                                                           bool& negative) {
     const Bits80 bits = bitsOf(value);
     const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
-    const bool negative = (bits.signAndExponent & 0x8000) != 0;
+    negative = (bits.signAndExponent & 0x8000) != 0;
     if (exponentBits >= exponentBias + 16) {
-        return 0;  // 2^16 or more, infinities and NaNs
+        return false;  // 2^16 or more, infinities and NaNs
     }
     // |value| = significand * 2^-shift; an exponent field of 0 (zero and the
     // denormals) scales as 1 does.  The shift is 48 or more.
     const std::int32_t shift = exponentBias + 63 - (exponentBits == 0 ? 1 : exponentBits);
-    std::uint64_t cents = 0;
+    cents = 0;
     if (shift < 121) {
         const Uint128 product = Uint128{bits.significand} * 100;  // below 2^71
         const Uint128 fraction = product & ((Uint128{1} << shift) - 1);
         const Uint128 half = Uint128{1} << (shift - 1);
         const Uint128 margin = Uint128{1} << (shift - 20);
         if (fraction + margin >= half && fraction <= half + margin) {
-            return 0;  // near a half cent: the 80-bit steps decide
+            return false;  // near a half cent: the 80-bit steps decide
         }
         cents = static_cast<std::uint64_t>(product >> shift) + (fraction > half ? 1 : 0);
     }
     // A shift of 121 or more leaves E below 2^71 * 2^-121: no cents at all.
-    if (cents >= (negative ? 1000000U : 10000000U)) {
+    return true;
+}
+
+[[gnu::always_inline]] inline std::size_t formatTwoDecimalsFromBits(Extended value, char* out) {
+    std::uint64_t cents = 0;
+    bool negative = false;
+    if (!twoDecimalCentsFromBits(value, cents, negative) ||
+        cents >= (negative ? 1000000U : 10000000U)) {
         return 0;
     }
     std::uint64_t field = centsField(static_cast<std::uint32_t>(cents), negative);

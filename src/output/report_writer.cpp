@@ -255,13 +255,36 @@ void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t
     appendBytes(file, text, length);
 }
 
-void appendField(TextFile& file, std::uint64_t field) {
+void writeCentsField(TextFile& file, Extended value) {
+    std::uint32_t cents = 0;
+    bool negative = false;
+#if !SOUCET_EXTENDED_IS_X87 && defined(__SIZEOF_INT128__)
+    // With the software format the 80-bit steps cost more than the cents
+    // from the bits (formatTwoDecimalsFromBits' cents, the same), which
+    // decide all but the values near a half cent: those first.
+    std::uint64_t centsFromBits = 0;
+    if (format_detail::twoDecimalCentsFromBits(value, centsFromBits, negative)) {
+        writeCents(file, static_cast<std::uint32_t>(centsFromBits), negative);
+        return;
+    }
+#endif
+    if (format_detail::formattedCents(value, cents, negative)) [[likely]] {
+        writeCents(file, cents, negative);
+        return;
+    }
+    writeFixed(file, value, static_cast<std::int32_t>(centsFieldWidth), 2);
+}
+
+// Out of line, as every caller takes them: inlined into writeCentsField they
+// gave the compiler a false warning about the buffer's size.
+[[gnu::noinline]] void appendField(TextFile& file, std::uint64_t field) {
     char text[centsFieldWidth];
     storeLittleEndian64(text, field);
     appendBytes(file, text, sizeof text);
 }
 
-void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std::uint32_t length) {
+[[gnu::noinline]] void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high,
+                                      std::uint32_t length) {
     char text[16];
     storeLittleEndian64(text, low);
     storeLittleEndian64(text + 8, high);

@@ -74,11 +74,12 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
         low = (low << 8) | '-';
         ++length;
     }
-    // With room in the buffer for both words and one byte more, appending
-    // only copies the characters; the bytes after them are written over
-    // later.
+    // With room in the buffer for the characters and one byte more, appending
+    // only copies them; the two words reach at most 7 bytes past them, into
+    // the buffer or its word of room after it, and the bytes after the
+    // characters are written over later.
     const std::uint32_t position = file.position;
-    if (file.mode == FileMode::output && position + 16 < textBufferSize) [[likely]] {
+    if (file.mode == FileMode::output && position + length < textBufferSize) [[likely]] {
         storeLittleEndian64(file.buffer + position, low);
         storeLittleEndian64(file.buffer + position + 8, high);
         file.position = position + length;
@@ -107,6 +108,11 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
     }
     appendField(file, field);
 }
+
+// writeFixed with width 8 and 2 decimals: the value line's field of a
+// stored value.  Below 10^6 it is writeCents of the cents formatting rounds
+// the value to (format_detail::formattedCents), the same bytes.
+void writeCentsField(TextFile& file, Extended value);
 
 // The cents of a written number (see WrittenNumber) whose field the
 // written digits decide: writeCents of them gives the value line's field of

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "run/failures.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -25,6 +26,12 @@ void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, 
 // the stored value formatted.
 void writeEntryField(double value, const WrittenNumber& written) {
     if (writeWrittenField(standardOutput, written)) [[likely]] {
+        return;
+    }
+    // writeCentsField takes the magnitudes below 2^20 (and leaves the rest
+    // to writeFixed, called here at once).
+    if (std::fabs(value) < 0x1p20) {
+        writeCentsField(standardOutput, Extended(value));
         return;
     }
     writeField(Extended(value));

@@ -189,7 +189,22 @@ void report(const char* what, const std::string& text, const Parsed& fast, const
 // The word-at-a-time reading of short plain tokens against readPlainToken,
 // with any bytes after the limit: the same token whenever it takes one, and
 // it takes every plain token without an exponent of at most 7 characters
-// after the sign.
+// after the sign, and (with more than 9 bytes before the limit) every one
+// with its full stop among the first 8 of them and at most 7 decimals.
+// Tokens of more than 7 characters after the sign that the word-at-a-time
+// reading took (their decimals read as a second word).
+std::uint64_t longWordTokens = 0;
+
+bool wordMustTake(const std::uint8_t* bytes, std::uint32_t limit, std::uint32_t length) {
+    const std::uint32_t signLength = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
+    const std::uint32_t textLength = length - signLength;
+    std::uint32_t point = 0;
+    while (point < textLength && bytes[signLength + point] != '.') {
+        ++point;
+    }
+    return textLength <= 7 || (limit > 9 && point < 8 && textLength - point - 1 <= 7);
+}
+
 bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r) {
     static const char after[] = {' ', '\r', '\n', '\0', '5', '.', 'e', '-'};
     std::string padded = buffer.substr(0, limit);
@@ -201,7 +216,6 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
     soucet::PlainToken plain{};
     const bool wordTaken = soucet::readShortPlainToken(bytes, limit, word);
     const bool plainTaken = soucet::readPlainToken(bytes, limit, plain);
-    const std::uint32_t signLength = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
     const bool withExponent =
         plainTaken && std::any_of(bytes, bytes + plain.length,
                                   [](std::uint8_t b) { return b == 'e' || b == 'E'; });
@@ -210,7 +224,10 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
                         word.fractionDigits == plain.fractionDigits && word.exponent == 0 &&
                         plain.exponent == 0 && !withExponent && word.negative == plain.negative &&
                         word.length == plain.length
-                  : !plainTaken || withExponent || plain.length - signLength > 7;
+                  : !(plainTaken && !withExponent && wordMustTake(bytes, limit, plain.length));
+    if (wordTaken && word.length - (bytes[0] == '-' || bytes[0] == '+' ? 1 : 0) > 7) {
+        ++longWordTokens;
+    }
     if (!agree) {
         std::fprintf(stderr,
                      "short token \"%s\" (limit %u): taken %d (%" PRIu64 ", %d, %d, %u), "
@@ -311,8 +328,9 @@ bool compareParser(std::uint64_t count, Random& r) {
     }
     std::printf("parseDecimal: %" PRIu64 " texts, same bits and positions as 16-bit text, as "
                 "bytes and as a token in the buffer (%" PRIu64 " valid, %" PRIu64
-                " overflow failures)\n",
-                count, valid, overflows);
+                " overflow failures; %" PRIu64
+                " tokens of 9 to 16 bytes taken a word at a time)\n",
+                count, valid, overflows, longWordTokens);
     return true;
 }
 
@@ -461,6 +479,40 @@ std::int32_t dropBlock(soucet::TextFile& file) {
     return 0;
 }
 
+// writeCentsField, the value line's field of a value that the written
+// digits do not decide, against the step-by-step formatting right-aligned
+// in 8 characters: values of every kind the formatter is compared on (near
+// half cents among them), half of them stored as doubles as entries are.
+bool compareCentsFields(std::uint64_t count, Random& r) {
+    soucet::TextFile field;
+    field.mode = soucet::FileMode::output;
+    field.transfer = dropBlock;
+    std::uint64_t short8 = 0;
+    char reference[soucet::maxRealTextLength];
+    for (std::uint64_t i = 0; i < count; ++i) {
+        long double v = value(r);
+        if (r.chance(50)) {
+            v = static_cast<double>(v);
+        }
+        const std::size_t length = soucet::formatRealStepwise(soucet::ext(v), 8, 2, reference);
+        const std::string expected =
+            std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
+        field.position = 0;
+        soucet::writeCentsField(field, soucet::ext(v));
+        const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
+        if (echoed != expected) {
+            std::fprintf(stderr, "writeCentsField differs on %La: \"%s\", formatted \"%s\"\n", v,
+                         echoed.c_str(), expected.c_str());
+            return false;
+        }
+        short8 += std::fabs(v) < 0x1p20L ? 1 : 0;
+    }
+    std::printf("writeCentsField: %" PRIu64 " values (%" PRIu64
+                " below 2^20), the fields of the formatting\n",
+                count, short8);
+    return true;
+}
+
 // The token that writes the number: the digits with the full stop placed,
 // then the exponent when it is not 0.
 std::string tokenOf(const soucet::WrittenNumber& written) {
@@ -491,12 +543,12 @@ std::string tokenOf(const soucet::WrittenNumber& written) {
 // When writtenCents takes the number: writeCents of its cents against the
 // step-by-step formatting of the value the step-by-step reading stores.
 // False on a difference; `taken` counts the numbers taken.
+// Any other number: writeCentsField of the stored value, the same way
+// (`formatted` counts those).
 bool compareWritten(const soucet::WrittenNumber& written, soucet::TextFile& field,
-                    std::uint64_t& taken) {
+                    std::uint64_t& taken, std::uint64_t& formatted) {
     std::uint32_t cents = 0;
-    if (!soucet::writtenCents(written, cents)) {
-        return true;
-    }
+    const bool fromDigits = soucet::writtenCents(written, cents);
     const std::string token = tokenOf(written);
     const std::u16string wide(token.begin(), token.end());
     const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
@@ -506,14 +558,18 @@ bool compareWritten(const soucet::WrittenNumber& written, soucet::TextFile& fiel
     const std::string expected =
         std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
     field.position = 0;
-    soucet::writeCents(field, cents, written.negative);
+    if (fromDigits) {
+        soucet::writeCents(field, cents, written.negative);
+    } else {
+        soucet::writeCentsField(field, soucet::Extended(stored));
+    }
     const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
     if (parsed.position != 0 || echoed != expected) {
-        std::fprintf(stderr, "written \"%s\": field \"%s\", formatted \"%s\"\n", token.c_str(),
-                     echoed.c_str(), expected.c_str());
+        std::fprintf(stderr, "written \"%s\": %s \"%s\", formatted \"%s\"\n", token.c_str(),
+                     fromDigits ? "field" : "writeCentsField", echoed.c_str(), expected.c_str());
         return false;
     }
-    ++taken;
+    ++(fromDigits ? taken : formatted);
     return true;
 }
 
@@ -530,7 +586,8 @@ bool compareWrittenCents(std::uint64_t stride) {
             const std::uint64_t below = decimals == 2 ? 100000000 : decimals == 1 ? 10000000 : 1000000;
             for (std::uint64_t digits = 0; digits < below; digits += stride) {
                 const std::uint64_t before = compared;
-                if (!compareWritten({digits, decimals, negative, 0}, field, compared)) {
+                std::uint64_t formatted = 0;
+                if (!compareWritten({digits, decimals, negative, 0}, field, compared, formatted)) {
                     return false;
                 }
                 if (compared == before) {
@@ -555,6 +612,7 @@ bool compareWrittenNumbers(std::uint64_t count, Random& r) {
     field.mode = soucet::FileMode::output;
     field.transfer = dropBlock;
     std::uint64_t taken = 0;
+    std::uint64_t formatted = 0;
     std::uint64_t nearHalf = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         soucet::WrittenNumber w;
@@ -583,13 +641,14 @@ bool compareWrittenNumbers(std::uint64_t count, Random& r) {
         if (w.digits >= 10000000000000000000ULL) {
             w.digits = 0;  // underflowed below a zero quotient
         }
-        if (!compareWritten(w, field, taken)) {
+        if (!compareWritten(w, field, taken, formatted)) {
             return false;
         }
     }
     std::printf("writtenCents: %" PRIu64 " random written numbers (%" PRIu64
-                " near a half cent), %" PRIu64 " taken, the fields of their stored values\n",
-                count, nearHalf, taken);
+                " near a half cent), %" PRIu64 " taken, %" PRIu64
+                " by writeCentsField, the fields of their stored values\n",
+                count, nearHalf, taken, formatted);
     return true;
 }
 
@@ -682,6 +741,10 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (!compareFormatter(count, r)) {
+        return 1;
+    }
+    std::fflush(stdout);
+    if (!compareCentsFields(count, r)) {
         return 1;
     }
     std::fflush(stdout);

@@ -22,9 +22,11 @@
 //   in all, E, the exponent's sign and four digits; read back it lies within
 //   half a unit of its last digit, relative, plus the same 10^-17;
 // - the program's field: a finite double below 2^120 in magnitude, with 2
-//   decimals, reads back within 0.005 plus 10^-17 * max(|x|, 1).
+//   decimals, reads back within 0.005 plus 10^-17 * max(|x|, 1); and any
+//   double gets from writeCentsField the bytes of the formatting.
 #include "fuzz_check.h"
 #include "output/format_real.h"
+#include "output/report_writer.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -131,6 +133,12 @@ std::string format(long double value, std::int32_t width, std::int32_t decimals)
     return std::string(out, length);
 }
 
+// A field in a file of its own whose buffer is only looked at.
+std::int32_t dropBlock(soucet::TextFile& file) {
+    file.position = 0;
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -165,6 +173,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string field = format(widened, 8, 2);
         // Within 0.005 plus the slack, as any fixed form with 2 decimals.
         checkFixed(field, widened, 2);
+    }
+    {
+        // The entry's field written from the stored double: the same bytes
+        // as the formatting, right-aligned in 8 characters.
+        soucet::TextFile file;
+        file.mode = soucet::FileMode::output;
+        file.transfer = dropBlock;
+        soucet::writeCentsField(file, soucet::Extended(x));
+        const std::string field = format(x, 8, 2);
+        const std::string expected = std::string(field.size() < 8 ? 8 - field.size() : 0, ' ') + field;
+        const std::string written(reinterpret_cast<const char*>(file.buffer), file.position);
+        FUZZ_CHECK(written == expected, "%a: writeCentsField \"%s\", formatted \"%s\"", x,
+                   written.c_str(), expected.c_str());
     }
     return 0;
 }

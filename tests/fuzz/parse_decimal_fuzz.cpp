@@ -11,7 +11,8 @@
 //   limit that does not end it;
 // - the word-at-a-time reading of short plain tokens gives readPlainToken's
 //   token whenever it takes one, for every limit, and takes every plain
-//   token of at most 7 characters after the sign;
+//   token of at most 7 characters after the sign, and (limits above 9)
+//   every one with its full stop among the first 8 and at most 7 decimals;
 // - the position is 0 or lies in 1..length+1, and it is the one the number
 //   grammar gives (an independent recogniser below): valid exactly when 0,
 //   otherwise the first character that does not fit, or length+1;
@@ -184,7 +185,9 @@ void checkToken(const std::uint8_t* data, std::size_t size, bool limitEndsToken)
 // the input is the buffer, with the limit at every place and the bytes after
 // the limit left as the input has them (then zeros): the same token whenever
 // it takes one, and it takes every plain token without an exponent of at
-// most 7 characters after the sign.
+// most 7 characters after the sign, and (with more than 9 bytes before the
+// limit) every one with its full stop among the first 8 of them and at most
+// 7 decimals.
 void checkShortToken(const std::uint8_t* data, std::size_t size) {
     std::uint8_t buffer[maxTextLength + 9] = {};
     std::copy_n(data, size, buffer);
@@ -197,11 +200,22 @@ void checkShortToken(const std::uint8_t* data, std::size_t size) {
         const bool withExponent =
             plainTaken && std::any_of(buffer, buffer + plain.length,
                                       [](std::uint8_t b) { return b == 'e' || b == 'E'; });
+        // Taken for certain: at most 7 characters after the sign, or (with
+        // more than 9 bytes before the limit) the full stop among the first
+        // 8 of them and at most 7 decimals.
+        std::uint32_t point = 0;
+        const std::uint32_t textLength = plain.length - signLength;
+        while (plainTaken && point < textLength && buffer[signLength + point] != '.') {
+            ++point;
+        }
+        const bool mustTake = plainTaken && !withExponent &&
+                              (textLength <= 7 ||
+                               (limit > 9 && point < 8 && textLength - point - 1 <= 7));
         FUZZ_CHECK(wordTaken ? plainTaken && word.digits == plain.digits &&
                                    word.fractionDigits == plain.fractionDigits &&
                                    word.exponent == 0 && plain.exponent == 0 && !withExponent &&
                                    word.negative == plain.negative && word.length == plain.length
-                             : !plainTaken || withExponent || plain.length - signLength > 7,
+                             : !mustTake,
                    "short token in %zu bytes, limit %u: taken %d (%llu, %d, %d, %u), plain %d "
                    "(%llu, %d, %d, %u)",
                    size, limit, wordTaken, static_cast<unsigned long long>(word.digits),

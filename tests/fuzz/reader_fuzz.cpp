@@ -15,9 +15,9 @@
 //   as for the content cut at that byte and delivered in whole reads (so
 //   neither short reads nor the bytes behind the mark change anything);
 // - every read asks for at most the 128 bytes of the buffer;
-// - the value line's field that the number as written gives (see
-//   writeWrittenField), when it gives one, is the step-by-step formatting of
-//   the stored value.
+// - the value line's field, as the number as written gives it (see
+//   writeWrittenField) or else writeCentsField of the stored value, is the
+//   step-by-step formatting of the stored value.
 #include "fuzz_check.h"
 #include "input/io_error.h"
 #include "input/text_file.h"
@@ -54,22 +54,23 @@ std::int32_t dropBlock(soucet::TextFile& file) {
     return 0;
 }
 
-// The field the number as written gives, if any, against the formatting of
-// the value stored from `value`.
+// The value line's field as the program writes it (the one the number as
+// written gives, else writeCentsField of the stored value) against the
+// formatting of the value stored from `value`.
 void checkWrittenField(const soucet::WrittenNumber& written, soucet::Extended value) {
     soucet::TextFile field;
     field.mode = soucet::FileMode::output;
     field.transfer = dropBlock;
-    if (!soucet::writeWrittenField(field, written)) {
-        return;
-    }
     const double stored = value.toDouble();
+    if (!soucet::writeWrittenField(field, written)) {
+        soucet::writeCentsField(field, soucet::Extended(stored));
+    }
     char text[soucet::maxRealTextLength];
     const std::size_t length = soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, text);
     const std::string expected =
         std::string(length < 8 ? 8 - length : 0, ' ') + std::string(text, length);
     const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
-    FUZZ_CHECK(echoed == expected, "the written field \"%s\", the stored value's \"%s\"",
+    FUZZ_CHECK(echoed == expected, "the field \"%s\", the stored value's \"%s\"",
                echoed.c_str(), expected.c_str());
 }
 
