@@ -18,6 +18,7 @@
 // the exit status is then 1.
 #include "extended/extended_x87.h"
 #include "support/extended_check.h"
+#include "support/random.h"
 
 #include <cinttypes>
 #include <cstdint>
@@ -34,20 +35,7 @@ using soucet::test::Operation;
 constexpr std::uint32_t bias = 16383;
 constexpr std::uint64_t integerBit = std::uint64_t{1} << 63;
 
-// splitmix64: small, fast and good enough to spread cases.
-struct Random {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // 0 to n - 1.
-    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
-    bool chance(std::uint32_t percent) { return below(100) < percent; }
-    bool sign() { return (next() & 1) != 0; }
-};
+using soucet::test::Random;
 
 // A significand: random bits, few bits (products and quotients then end in
 // exact halves), runs of ones or zeros (carries), or near a power of two.

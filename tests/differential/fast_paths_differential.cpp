@@ -16,6 +16,7 @@
 // difference stops the run with the case; the exit status is then 1.
 #include "input/decimal.h"
 #include "output/format_real.h"
+#include "support/random.h"
 #include "output/report_writer.h"
 #include "platform/platform.h"
 #include "run/failures.h"
@@ -33,19 +34,7 @@
 
 namespace {
 
-// splitmix64: small, fast and good enough to spread cases.
-struct Random {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // 0 to n - 1.
-    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
-    bool chance(std::uint32_t percent) { return below(100) < percent; }
-};
+using soucet::test::Random;
 
 // --- parser -----------------------------------------------------------------
 
