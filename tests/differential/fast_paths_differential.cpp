@@ -417,6 +417,7 @@ long double value(Random& r) {
 
 bool compareFormatter(std::uint64_t count, Random& r) {
     std::uint64_t shortForm = 0;
+    std::uint64_t longerForm = 0;  // from 10^6: putLongerFixed's texts and longer
     char fast[soucet::maxRealTextLength];
     char reference[soucet::maxRealTextLength];
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -453,10 +454,15 @@ bool compareFormatter(std::uint64_t count, Random& r) {
                              std::fabs(v) < 1e16L
                          ? 1
                          : 0;
+        longerForm += decimals >= 0 && decimals <= 16 && std::isfinite(v) &&
+                              std::fabs(v) >= 1e6L && std::fabs(v) < 1e16L
+                          ? 1
+                          : 0;
     }
     std::printf("formatReal: %" PRIu64 " values, the same texts (%" PRIu64
-                " with 0 to 16 decimals and a magnitude below 10^16)\n",
-                count, shortForm);
+                " with 0 to 16 decimals and a magnitude below 10^16, %" PRIu64
+                " of them from 10^6)\n",
+                count, shortForm, longerForm);
     return true;
 }
 
