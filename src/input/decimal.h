@@ -170,6 +170,21 @@ struct PlainToken {
     std::uint32_t length = 0;
 };
 
+// The digits from `p` on, before `stop` at the latest, appended to `digits`;
+// the result is where they end.
+template <typename Char>
+[[gnu::always_inline]] inline const Char* appendDigits(const Char* p, const Char* stop,
+                                                       std::uint64_t& digits) {
+    for (; p < stop; ++p) {
+        const std::uint32_t d = static_cast<std::uint32_t>(*p) - '0';
+        if (d > 9) {
+            break;
+        }
+        digits = digits * 10 + d;
+    }
+    return p;
+}
+
 // The mantissa of a plain token from `p`, ending before `stop` at the
 // latest (which leaves at most 19 digits): digits, then at most one full
 // stop and more digits.  `whole` receives the digits' integer and
@@ -180,39 +195,108 @@ template <typename Char>
                                                             std::uint64_t& whole,
                                                             std::int32_t& fractionDigits) {
     std::uint64_t digits = 0;
-    for (; p < stop; ++p) {
-        const std::uint32_t d = static_cast<std::uint32_t>(*p) - '0';
-        if (d > 9) {
-            break;
-        }
-        digits = digits * 10 + d;
-    }
+    p = appendDigits(p, stop, digits);
     fractionDigits = 0;
     if (p < stop && *p == '.') {
         const Char* const afterPoint = ++p;
-        for (; p < stop; ++p) {
-            const std::uint32_t d = static_cast<std::uint32_t>(*p) - '0';
-            if (d > 9) {
-                break;
-            }
-            digits = digits * 10 + d;
-        }
+        p = appendDigits(p, stop, digits);
         fractionDigits = static_cast<std::int32_t>(p - afterPoint);
     }
     whole = digits;
     return p;
 }
 
+// The top bit of each byte of `values` (a word of characters with 0x30
+// taken away: digits are 0 to 9) that is not a digit, found without a
+// carry between bytes.
+[[gnu::always_inline]] inline std::uint64_t nonDigitBytes(std::uint64_t values) {
+    constexpr std::uint64_t eachByte = 0x0101010101010101ULL;
+    return (((values & (0x7F * eachByte)) + 0x76 * eachByte) | values) & (0x80 * eachByte);
+}
+
+// The number of up to 8 digits whose values 0 to 9 fill the bytes of
+// `lanes`, the first digit in the lowest byte (the leading places zeros):
+// the eight combined in pairs, fours and eights by multiplications whose
+// lanes never overflow into each other.
+[[gnu::always_inline]] inline std::uint64_t eightDigitValue(std::uint64_t lanes) {
+    lanes = (lanes * (10 * 256 + 1)) >> 8;
+    lanes = ((lanes & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
+    return ((lanes & 0x0000FFFF0000FFFFULL) * ((10000ULL << 32) + 1)) >> 32;
+}
+
+// readPlainMantissa with at least 8 bytes from `p` before `stop`: the first
+// 8 read as one word.  Why it gives the same.  The byte loops stop at the
+// first non-digit, or at the first one after a full stop, or at `stop`,
+// which lies past the word.  When the word holds the mantissa's end (a
+// non-digit that is not a full stop, or a second non-digit after a full
+// stop, at place `end` <= 7), the loops stop there, having combined the at
+// most 7 digits before it, the full stop left out: the integer of those
+// digits, which eightDigitValue gives (the digits moved to the top of the
+// word, zeros below), with the digits after the full stop counted.  When
+// the word is 8 digits, or digits, a full stop and digits to its end, the
+// loops have combined those digits (at most 8, or 7) by its end and go on
+// from the next byte, in the integer part or in the decimals: here they go
+// on from there with that integer.
+[[gnu::always_inline]] inline const std::uint8_t* readPlainMantissaByWord(
+    const std::uint8_t* p, const std::uint8_t* stop, std::uint64_t& whole,
+    std::int32_t& fractionDigits) {
+    const std::uint64_t word = loadLittleEndian64(p);
+    const std::uint64_t values = word ^ 0x3030303030303030ULL;
+    const std::uint64_t marks = nonDigitBytes(values);
+    fractionDigits = 0;
+    if (marks == 0) {
+        std::uint64_t digits = eightDigitValue(values);
+        p = appendDigits(p + 8, stop, digits);
+        if (p < stop && *p == '.') {
+            const std::uint8_t* const afterPoint = ++p;
+            p = appendDigits(p, stop, digits);
+            fractionDigits = static_cast<std::int32_t>(p - afterPoint);
+        }
+        whole = digits;
+        return p;
+    }
+    std::uint32_t end = static_cast<std::uint32_t>(std::countr_zero(marks)) / 8;
+    if (((word >> (8 * end)) & 0xFF) != '.') {
+        whole = end == 0 ? 0 : eightDigitValue(values << (8 * (8 - end)));
+        return p + end;
+    }
+    // One full stop at `point`: the digits after it move down over it.
+    const std::uint32_t point = end;
+    const std::uint64_t below = (std::uint64_t{1} << (8 * point)) - 1;
+    const std::uint64_t digitValues = (values & below) | ((values >> 8) & ~below);
+    const std::uint64_t afterPoint = marks & (marks - 1);
+    if (afterPoint == 0) {
+        // Digits to the word's end: 7 of them in digitValues' low bytes.
+        std::uint64_t digits = eightDigitValue(digitValues << 8);
+        const std::uint8_t* const firstDecimal = p + point + 1;
+        p = appendDigits(p + 8, stop, digits);
+        fractionDigits = static_cast<std::int32_t>(p - firstDecimal);
+        whole = digits;
+        return p;
+    }
+    end = static_cast<std::uint32_t>(std::countr_zero(afterPoint)) / 8;
+    const std::uint32_t digitCount = end - 1;
+    fractionDigits = static_cast<std::int32_t>(end - point - 1);
+    whole = digitCount == 0 ? 0 : eightDigitValue(digitValues << (8 * (8 - digitCount)));
+    return p + end;
+}
+
 // True, with the token filled in, for such a token; false for any other.
-[[gnu::always_inline]] inline bool readPlainToken(const std::uint8_t* bytes, std::uint32_t limit,
-                                                  PlainToken& token) {
+// The mantissa is read a word at a time when 8 bytes lie before `limit`
+// (readPlainMantissaByWord, the same); readPlainTokenByBytes reads it byte
+// by byte, for the tests to compare.
+template <bool byWord>
+[[gnu::always_inline]] inline bool readPlainTokenWith(const std::uint8_t* bytes,
+                                                      std::uint32_t limit, PlainToken& token) {
     const bool negative = bytes[0] == '-';
     const std::uint8_t* const first = negative || bytes[0] == '+' ? bytes + 1 : bytes;
     const std::uint8_t* const end = bytes + limit;
     const std::uint8_t* const stop = end - first > 19 ? first + 19 : end;
     std::uint64_t whole = 0;
     std::int32_t fractionDigits = 0;
-    const std::uint8_t* p = readPlainMantissa(first, stop, whole, fractionDigits);
+    const std::uint8_t* p = byWord && end - first >= 8
+                                ? readPlainMantissaByWord(first, stop, whole, fractionDigits)
+                                : readPlainMantissa(first, stop, whole, fractionDigits);
     // The mantissa is known to end at p only when p is before `stop`.
     if (p >= stop || p == first) [[unlikely]] {
         return false;
@@ -250,22 +334,14 @@ template <typename Char>
     return true;
 }
 
-// The number of up to 8 digits whose values 0 to 9 fill the bytes of
-// `lanes`, the first digit in the lowest byte (the leading places zeros):
-// the eight combined in pairs, fours and eights by multiplications whose
-// lanes never overflow into each other.
-[[gnu::always_inline]] inline std::uint64_t eightDigitValue(std::uint64_t lanes) {
-    lanes = (lanes * (10 * 256 + 1)) >> 8;
-    lanes = ((lanes & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
-    return ((lanes & 0x0000FFFF0000FFFFULL) * ((10000ULL << 32) + 1)) >> 32;
+[[gnu::always_inline]] inline bool readPlainToken(const std::uint8_t* bytes, std::uint32_t limit,
+                                                  PlainToken& token) {
+    return readPlainTokenWith<true>(bytes, limit, token);
 }
 
-// The top bit of each byte of `values` (a word of characters with 0x30
-// taken away: digits are 0 to 9) that is not a digit, found without a
-// carry between bytes.
-[[gnu::always_inline]] inline std::uint64_t nonDigitBytes(std::uint64_t values) {
-    constexpr std::uint64_t eachByte = 0x0101010101010101ULL;
-    return (((values & (0x7F * eachByte)) + 0x76 * eachByte) | values) & (0x80 * eachByte);
+inline bool readPlainTokenByBytes(const std::uint8_t* bytes, std::uint32_t limit,
+                                  PlainToken& token) {
+    return readPlainTokenWith<false>(bytes, limit, token);
 }
 
 inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,      1000,

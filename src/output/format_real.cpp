@@ -44,52 +44,6 @@ void roundUpAt(char* digits, std::int32_t index) {
     }
 }
 
-constexpr char digitPairs[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes the last `count` decimal digits of x, leading zeros included, to
-// the characters just before `end`; x loses those digits.  Returns where
-// they begin.  (Done in 32 bits whenever the number fits: cheaper.)
-template <typename Unsigned>
-[[gnu::always_inline]] inline char* putDigits(char* end, Unsigned& x, std::int32_t count) {
-    for (; count >= 2; count -= 2) {
-        const Unsigned rest = x / 100;
-        end -= 2;
-        std::memcpy(end, digitPairs + 2 * (x - rest * 100), 2);
-        x = rest;
-    }
-    if (count != 0) {
-        const Unsigned rest = x / 10;
-        *--end = static_cast<char>('0' + (x - rest * 10));
-        x = rest;
-    }
-    return end;
-}
-
-// The fixed form's text from `rounded`, the digits S[0] to S[n] after the
-// rounding, right to left into the text of `length` characters at `out`:
-// the decimals, the full stop, the integer digits S[1] to S[e + 1], the lead
-// digit S[0] when it is not 0, the minus sign.
-template <typename Unsigned>
-[[gnu::always_inline]] inline void putFixed(char* out, std::size_t length, Unsigned rounded,
-                                            std::int32_t e, std::int32_t decimals, bool lead,
-                                            bool negative) {
-    char* p = out + length;
-    if (decimals > 0) {
-        p = putDigits(p, rounded, decimals);
-        *--p = '.';
-    }
-    p = putDigits(p, rounded, e + 1);
-    if (lead) {
-        *--p = static_cast<char>('0' + rounded);
-    }
-    if (negative) {
-        *--p = '-';
-    }
-}
-
 std::size_t copyText(const char* text, char* out) {
     std::size_t length = std::strlen(text);
     std::memcpy(out, text, length);
@@ -199,14 +153,46 @@ namespace soucet {
 
 namespace format_detail {
 
-// The short fixed form whose text does not fit one word (see fixedWord).
+// The short fixed form whose text does not fit one word (see fixedWord),
+// made from the digits of `rounded` in words.  `rounded` holds S[0] to
+// S[n] after the rounding, n = e + 1 + decimals <= 17 and e >= 0 (the
+// scaling leaves e at 0 below 10), so it is below 2 * 10^n <= 2 * 10^17:
+// written with leading zeros as 19 digits (3, 8 and 8 of them), S[j] is
+// the character at 18 - n + j.  The text (see formatShortFixed) is the
+// minus sign of a negative value, S[0] when `lead` (rounded >= 10^n: S[0]
+// is 1, as rounded < 2 * 10^n), the e + 1 digits S[1] to S[e + 1], and when
+// decimals > 0 a full stop and the digits S[e + 2] to S[n]; each run of
+// digits is copied from the 19 as a block of fixed size (24 and 16 bytes,
+// from a string of 48).  The bytes
+// past the text lie within 1 + 1 + 24 and 1 + 1 + 17 + 1 + 16 bytes of
+// `out`, inside formatReal's room.
 std::size_t putLongerFixed(char* out, std::size_t length, std::uint64_t rounded,
                                              std::int32_t e, std::int32_t decimals, bool lead,
                                              bool negative) {
-    if (rounded <= UINT32_MAX) {
-        putFixed(out, length, static_cast<std::uint32_t>(rounded), e, decimals, lead, negative);
-    } else {
-        putFixed(out, length, rounded, e, decimals, lead, negative);
+    constexpr std::uint64_t tenTo8 = 100000000ULL;
+    constexpr std::uint64_t tenTo16 = tenTo8 * tenTo8;
+    char digits[48] = {};
+    const auto top = static_cast<std::uint32_t>(rounded / tenTo16);  // below 200
+    const std::uint64_t rest = rounded - top * tenTo16;
+    digits[0] = static_cast<char>('0' + top / 100);
+    digits[1] = static_cast<char>('0' + top / 10 % 10);
+    digits[2] = static_cast<char>('0' + top % 10);
+    storeLittleEndian64(digits + 3, eightDigits(static_cast<std::uint32_t>(rest / tenTo8)));
+    storeLittleEndian64(digits + 11, eightDigits(static_cast<std::uint32_t>(rest % tenTo8)));
+    const std::int32_t n = e + 1 + decimals;
+    const char* const s1 = digits + 19 - n;  // S[1]
+    char* p = out;
+    if (negative) {
+        *p++ = '-';
+    }
+    if (lead) {
+        *p++ = '1';
+    }
+    std::memcpy(p, s1, 24);
+    p += e + 1;
+    if (decimals > 0) {
+        *p++ = '.';
+        std::memcpy(p, s1 + e + 1, 16);
     }
     return length;
 }

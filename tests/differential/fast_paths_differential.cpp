@@ -183,6 +183,7 @@ void report(const char* what, const std::string& text, const Parsed& fast, const
 // Tokens of more than 7 characters after the sign that the word-at-a-time
 // reading took (their decimals read as a second word).
 std::uint64_t longWordTokens = 0;
+std::uint64_t wordMantissaExponentTokens = 0;  // exponent forms, the mantissa's word read
 
 bool wordMustTake(const std::uint8_t* bytes, std::uint32_t limit, std::uint32_t length) {
     const std::uint32_t signLength = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
@@ -208,6 +209,28 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
     const bool withExponent =
         plainTaken && std::any_of(bytes, bytes + plain.length,
                                   [](std::uint8_t b) { return b == 'e' || b == 'E'; });
+    // readPlainToken's mantissa read a word at a time against the byte loop.
+    soucet::PlainToken byBytes{};
+    const bool byBytesTaken = soucet::readPlainTokenByBytes(bytes, limit, byBytes);
+    const bool sameAsBytes =
+        byBytesTaken == plainTaken &&
+        (!plainTaken ||
+         (byBytes.digits == plain.digits && byBytes.fractionDigits == plain.fractionDigits &&
+          byBytes.exponent == plain.exponent && byBytes.negative == plain.negative &&
+          byBytes.length == plain.length));
+    if (plainTaken && withExponent &&
+        limit >= 8 + (bytes[0] == '-' || bytes[0] == '+' ? 1U : 0U)) {
+        ++wordMantissaExponentTokens;
+    }
+    if (!sameAsBytes) {
+        std::fprintf(stderr,
+                     "plain token \"%s\" (limit %u): %d (%" PRIu64 ", %d, %d, %u), "
+                     "by bytes %d (%" PRIu64 ", %d, %d, %u)\n",
+                     shown(padded).c_str(), limit, plainTaken, plain.digits, plain.fractionDigits,
+                     plain.exponent, plain.length, byBytesTaken, byBytes.digits,
+                     byBytes.fractionDigits, byBytes.exponent, byBytes.length);
+        return false;
+    }
     const bool agree =
         wordTaken ? plainTaken && word.digits == plain.digits &&
                         word.fractionDigits == plain.fractionDigits && word.exponent == 0 &&
@@ -318,8 +341,10 @@ bool compareParser(std::uint64_t count, Random& r) {
     std::printf("parseDecimal: %" PRIu64 " texts, same bits and positions as 16-bit text, as "
                 "bytes and as a token in the buffer (%" PRIu64 " valid, %" PRIu64
                 " overflow failures; %" PRIu64
-                " tokens of 9 to 16 bytes taken a word at a time)\n",
-                count, valid, overflows, longWordTokens);
+                " tokens of 9 to 16 bytes taken a word at a time, %" PRIu64
+                " exponent forms with the mantissa's first 8 bytes read as a word, the same "
+                "as byte by byte)\n",
+                count, valid, overflows, longWordTokens, wordMantissaExponentTokens);
     return true;
 }
 
@@ -417,6 +442,7 @@ long double value(Random& r) {
 
 bool compareFormatter(std::uint64_t count, Random& r) {
     std::uint64_t shortForm = 0;
+    std::uint64_t longerForm = 0;  // from 10^6: putLongerFixed's texts and longer
     char fast[soucet::maxRealTextLength];
     char reference[soucet::maxRealTextLength];
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -453,10 +479,15 @@ bool compareFormatter(std::uint64_t count, Random& r) {
                              std::fabs(v) < 1e16L
                          ? 1
                          : 0;
+        longerForm += decimals >= 0 && decimals <= 16 && std::isfinite(v) &&
+                              std::fabs(v) >= 1e6L && std::fabs(v) < 1e16L
+                          ? 1
+                          : 0;
     }
     std::printf("formatReal: %" PRIu64 " values, the same texts (%" PRIu64
-                " with 0 to 16 decimals and a magnitude below 10^16)\n",
-                count, shortForm);
+                " with 0 to 16 decimals and a magnitude below 10^16, %" PRIu64
+                " of them from 10^6)\n",
+                count, shortForm, longerForm);
     return true;
 }
 

@@ -196,6 +196,21 @@ void checkShortToken(const std::uint8_t* data, std::size_t size) {
         soucet::PlainToken plain{};
         const bool wordTaken = soucet::readShortPlainToken(buffer, limit, word);
         const bool plainTaken = soucet::readPlainToken(buffer, limit, plain);
+        // Its mantissa read a word at a time, against the byte loop.
+        soucet::PlainToken byBytes{};
+        const bool byBytesTaken = soucet::readPlainTokenByBytes(buffer, limit, byBytes);
+        FUZZ_CHECK(byBytesTaken == plainTaken &&
+                       (!plainTaken ||
+                        (byBytes.digits == plain.digits &&
+                         byBytes.fractionDigits == plain.fractionDigits &&
+                         byBytes.exponent == plain.exponent &&
+                         byBytes.negative == plain.negative && byBytes.length == plain.length)),
+                   "plain token in %zu bytes, limit %u: taken %d (%llu, %d, %d, %u), by bytes "
+                   "%d (%llu, %d, %d, %u)",
+                   size, limit, plainTaken, static_cast<unsigned long long>(plain.digits),
+                   plain.fractionDigits, plain.exponent, plain.length, byBytesTaken,
+                   static_cast<unsigned long long>(byBytes.digits), byBytes.fractionDigits,
+                   byBytes.exponent, byBytes.length);
         const std::uint32_t signLength = buffer[0] == '-' || buffer[0] == '+' ? 1 : 0;
         const bool withExponent =
             plainTaken && std::any_of(buffer, buffer + plain.length,
