@@ -292,7 +292,15 @@ public:
             }
             std::uint64_t remainder = 0;
             const std::uint64_t quotient = divide(high, low, b.significand_, remainder);
-            return round(negative, exponent, quotient, remainderTail(remainder, b.significand_));
+            if (exponent < 1) [[unlikely]] {
+                return pack(negative, exponent, quotient, remainderTail(remainder, b.significand_));
+            }
+            // round's decision on remainderTail's tail, which is above half
+            // a unit when the remainder exceeds the rest of the divisor, and
+            // a tie when they are equal; no remainder is neither.
+            const std::uint64_t rest = b.significand_ - remainder;
+            return roundNormal(negative, exponent, quotient,
+                               remainder > rest || (remainder == rest && (quotient & 1) != 0));
         }
         return divideGeneral(a, b);
     }
@@ -341,7 +349,21 @@ private:
         if (exponent < 1) [[unlikely]] {
             return pack(negative, exponent, significand, tail);
         }
-        if (tail > integerBit || (tail == integerBit && (significand & 1) != 0)) {
+        // Above half a unit, or a tie with an odd significand: the top bit
+        // of the tail set, with one below it or the significand's lowest.
+        // (Tested in that order, most tails need one test of the top bit.)
+        return roundNormal(negative, exponent, significand,
+                           (tail & integerBit) != 0 &&
+                               ((tail << 1) != 0 || (significand & 1) != 0));
+    }
+
+    // round for an exponent of at least 1, the rounding decided: up or not.
+    [[gnu::always_inline]] static constexpr Extended roundNormal(bool negative,
+                                                                 std::int32_t exponent,
+                                                                 std::uint64_t significand,
+                                                                 bool up) {
+        using namespace extended_detail;
+        if (up) {
             ++significand;
             if (significand == 0) {  // carried out of the 64 bits
                 significand = integerBit;
@@ -349,9 +371,15 @@ private:
             }
         }
         if (exponent >= static_cast<std::int32_t>(maxField)) [[unlikely]] {
-            return raw(negative, maxField, integerBit);
+            return overflowed(negative);
         }
         return raw(negative, static_cast<std::uint32_t>(exponent), significand);
+    }
+
+    // round's infinity, out of line: inline, the compiler chose it without
+    // a branch, at three more instructions on every rounding.
+    [[gnu::noinline]] [[gnu::cold]] static constexpr Extended overflowed(bool negative) {
+        return raw(negative, extended_detail::maxField, extended_detail::integerBit);
     }
 
     // Division with a zero, denormal, infinite or NaN operand.
