@@ -63,6 +63,17 @@ TEST(Extended, ArithmeticRoundsOnceToNearestEven) {
         {"a carry out of the significand", '+', pos(bias, ones), pos(bias - 64, top),
          pos(bias + 1, top)},
         {"far below half a unit", '+', one, pos(bias - 200, top), one},
+        // 64 bits apart and more the smaller operand is only a tail; below a
+        // power of two the units are half as large.
+        {"(1 + 2^-63) - 2^-64: a tie, down to even", '-', pos(bias, top | 1),
+         pos(bias - 64, top), one},
+        {"1 - 2^-65: a tie below 1, to the even 1", '-', one, pos(bias - 65, top), one},
+        {"-1 + 2^-65: the same, negative", '+', f(true, bias, top), pos(bias - 65, top),
+         f(true, bias, top)},
+        {"1 - 3 * 2^-66: above the tie below 1", '-', one, pos(bias - 65, 0xC000000000000000ULL),
+         pos(bias - 1, ones)},
+        {"1 - 2^-66: below the tie below 1", '-', one, pos(bias - 66, top), one},
+        {"1 - 2^-200: far below", '-', one, pos(bias - 200, top), one},
         {"cancellation", '-', pos(bias, top | 1), one, pos(bias - 63, top)},
         {"cancellation across exponents", '-', pos(bias + 1, top), pos(bias, ones),
          pos(bias - 63, top)},

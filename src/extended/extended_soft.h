@@ -148,9 +148,8 @@ public:
     }
 
 private:
-    // The everyday sum: both operands normal, less than 64 bits apart, in
-    // 64-bit words; the rest (and a cancellation of the whole top word) in
-    // addGeneral.
+    // The everyday sum: both operands normal, in 64-bit words; the rest (and
+    // a cancellation of the whole top word) in addGeneral.
     [[gnu::always_inline]] static constexpr Extended add(Extended a, Extended b, bool subtract) {
         using namespace extended_detail;
         const std::uint32_t aField = static_cast<std::uint32_t>(a.exponentField());
@@ -169,41 +168,80 @@ private:
                 small = a.significand_;
                 distance = bField - aField;
             }
+            // small shifted to big's exponent: a word and the bits below,
+            // those shifted out of the two words folded into the lowest
+            // bit (sticky), as addGeneral does on its 128 bits.  From 64
+            // bits apart small is a tail only: then the sum is big, or
+            // its neighbour when the tail rounds it (a part of exactly
+            // half a unit at 64 apart, the shift of a subtraction from
+            // 2^63); the everyday case of a total far above an entry.
+            // (x << 1) << (63 - d) is x << (64 - d) for d from 1 to 63, and 0
+            // for d = 0, where a single shift by 64 would be undefined.
+            std::uint64_t smallHigh = 0;
+            std::uint64_t smallLow = 1;
             if (distance < 64) {
-                // small shifted to big's exponent: a word and the bits below.
-                const std::uint64_t smallHigh = small >> distance;
-                const std::uint64_t smallLow = distance == 0 ? 0 : small << (64 - distance);
-                auto exponent = static_cast<std::int32_t>(field);
-                std::uint64_t high = 0;
-                std::uint64_t low = 0;
-                if (a.isNegative() == bNegative) {
-                    high = big + smallHigh;
-                    low = smallLow;
-                    if (high < big) [[unlikely]] {  // a carry: one bit more
-                        low = (low >> 1) | (low & 1) | (high << 63);
-                        high = (high >> 1) | integerBit;
-                        ++exponent;
-                    }
-                } else {
-                    low = 0 - smallLow;
-                    high = big - smallHigh - (smallLow != 0 ? 1 : 0);
-                    if (high == 0) [[unlikely]] {
-                        return addGeneral(a, b, subtract);
-                    }
-                    if (const int shift = std::countl_zero(high); shift != 0) {
-                        high = (high << shift) | (low >> (64 - shift));
-                        low <<= shift;
-                        exponent -= shift;
-                    }
-                }
-                return round(negative, exponent, high, low);
+                smallHigh = small >> distance;
+                smallLow = (small << 1) << (63 - distance);
+            } else if (distance < 128) {
+                const std::uint32_t below = distance - 64;
+                smallLow = (small >> below) | (((small << 1) << (63 - below)) != 0 ? 1 : 0);
             }
+            auto exponent = static_cast<std::int32_t>(field);
+            std::uint64_t high = 0;
+            std::uint64_t low = 0;
+            if (a.isNegative() == bNegative) {
+                high = big + smallHigh;
+                low = smallLow;
+                if (high < big) [[unlikely]] {  // a carry: one bit more
+                    low = (low >> 1) | (low & 1) | (high << 63);
+                    high = (high >> 1) | integerBit;
+                    ++exponent;
+                }
+            } else {
+                low = 0 - smallLow;
+                high = big - smallHigh - (smallLow != 0 ? 1 : 0);
+                if (high == 0) [[unlikely]] {
+                    return addGeneral(a, b, subtract);
+                }
+                if (const int shift = std::countl_zero(high); shift != 0) {
+                    high = (high << shift) | (low >> (64 - shift));
+                    low <<= shift;
+                    exponent -= shift;
+                }
+            }
+            return round(negative, exponent, high, low);
         }
         return addGeneral(a, b, subtract);
     }
 
 public:
-    friend constexpr Extended operator*(Extended a, Extended b) {
+    [[gnu::always_inline]] friend constexpr Extended operator*(Extended a, Extended b) {
+        using namespace extended_detail;
+        const std::uint32_t aField = static_cast<std::uint32_t>(a.exponentField());
+        const std::uint32_t bField = static_cast<std::uint32_t>(b.exponentField());
+        if (aField - 1 < maxField - 1 && bField - 1 < maxField - 1) [[likely]] {
+            // Both normal (a power of ten from the tables, a mantissa): what
+            // multiplyGeneral does for them, its product's top bit set, with
+            // round's checks for a result below or above the normal range
+            // sending it to pack as there.
+            const bool negative = a.isNegative() != b.isNegative();
+            const Uint128 product = Uint128{a.significand_} * b.significand_;
+            std::int32_t exponent = static_cast<std::int32_t>(aField + bField) - bias + 1;
+            auto high = static_cast<std::uint64_t>(product >> 64);
+            auto low = static_cast<std::uint64_t>(product);
+            if ((high & integerBit) == 0) {
+                high = (high << 1) | (low >> 63);
+                low <<= 1;
+                --exponent;
+            }
+            return round(negative, exponent, high, low);
+        }
+        return multiplyGeneral(a, b);
+    }
+
+private:
+    // Multiplication with a zero, denormal, infinite or NaN operand.
+    [[gnu::noinline]] static constexpr Extended multiplyGeneral(Extended a, Extended b) {
         using namespace extended_detail;
         const bool negative = a.isNegative() != b.isNegative();
         if (a.isNaN() || b.isNaN()) {
@@ -234,6 +272,7 @@ public:
                     static_cast<std::uint64_t>(normal));
     }
 
+public:
     [[gnu::always_inline]] friend constexpr Extended operator/(Extended a, Extended b) {
         using namespace extended_detail;
         const std::uint32_t aField = static_cast<std::uint32_t>(a.exponentField());
@@ -253,7 +292,15 @@ public:
             }
             std::uint64_t remainder = 0;
             const std::uint64_t quotient = divide(high, low, b.significand_, remainder);
-            return round(negative, exponent, quotient, remainderTail(remainder, b.significand_));
+            if (exponent < 1) [[unlikely]] {
+                return pack(negative, exponent, quotient, remainderTail(remainder, b.significand_));
+            }
+            // round's decision on remainderTail's tail, which is above half
+            // a unit when the remainder exceeds the rest of the divisor, and
+            // a tie when they are equal; no remainder is neither.
+            const std::uint64_t rest = b.significand_ - remainder;
+            return roundNormal(negative, exponent, quotient,
+                               remainder > rest || (remainder == rest && (quotient & 1) != 0));
         }
         return divideGeneral(a, b);
     }
@@ -302,7 +349,21 @@ private:
         if (exponent < 1) [[unlikely]] {
             return pack(negative, exponent, significand, tail);
         }
-        if (tail > integerBit || (tail == integerBit && (significand & 1) != 0)) {
+        // Above half a unit, or a tie with an odd significand: the top bit
+        // of the tail set, with one below it or the significand's lowest.
+        // (Tested in that order, most tails need one test of the top bit.)
+        return roundNormal(negative, exponent, significand,
+                           (tail & integerBit) != 0 &&
+                               ((tail << 1) != 0 || (significand & 1) != 0));
+    }
+
+    // round for an exponent of at least 1, the rounding decided: up or not.
+    [[gnu::always_inline]] static constexpr Extended roundNormal(bool negative,
+                                                                 std::int32_t exponent,
+                                                                 std::uint64_t significand,
+                                                                 bool up) {
+        using namespace extended_detail;
+        if (up) {
             ++significand;
             if (significand == 0) {  // carried out of the 64 bits
                 significand = integerBit;
@@ -310,9 +371,15 @@ private:
             }
         }
         if (exponent >= static_cast<std::int32_t>(maxField)) [[unlikely]] {
-            return raw(negative, maxField, integerBit);
+            return overflowed(negative);
         }
         return raw(negative, static_cast<std::uint32_t>(exponent), significand);
+    }
+
+    // round's infinity, out of line: inline, the compiler chose it without
+    // a branch, at three more instructions on every rounding.
+    [[gnu::noinline]] [[gnu::cold]] static constexpr Extended overflowed(bool negative) {
+        return raw(negative, extended_detail::maxField, extended_detail::integerBit);
     }
 
     // Division with a zero, denormal, infinite or NaN operand.
