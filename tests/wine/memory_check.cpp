@@ -16,6 +16,8 @@
 #endif
 #include <windows.h>
 
+#include "file_contents.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -34,17 +36,6 @@ void writeWhole(const std::wstring& path, const std::string& data) {
     DWORD written = 0;
     WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
     CloseHandle(file);
-}
-
-std::string contents(HANDLE file) {
-    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-    std::string data;
-    char buffer[512];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        data.append(buffer, got);
-    }
-    return data;
 }
 
 struct Outcome {

@@ -12,6 +12,8 @@
 #endif
 #include <windows.h>
 
+#include "file_contents.h"
+
 #include <cstdio>
 #include <string>
 
@@ -21,17 +23,6 @@ HANDLE createFile(const std::wstring& path) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-std::string contents(HANDLE file) {
-    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-    std::string data;
-    char buffer[512];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        data.append(buffer, got);
-    }
-    return data;
 }
 
 }  // namespace
