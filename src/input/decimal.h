@@ -303,6 +303,38 @@ template <bool byWord>
     }
     std::int32_t exponent = 0;
     if ((*p | 0x20) == 'e') {
+        // The everyday exponents, an optional sign and one or two digits
+        // ("e+05", "E-17", "e0") followed by a byte up to a blank, read in
+        // place when 5 bytes from p lie before `end` (every byte read here
+        // is one of them).  The loop below takes the sign when there is one,
+        // then digits from q, the first of them here; it looks at q + 1 and,
+        // after a second digit, at q + 2, both before `end` and before the
+        // exponent's 4-digit stop, and stops at the first that is no digit
+        // (a byte up to a blank is none): the same exponent, the one digit
+        // or 10 * first + second, negative after a minus, and the token
+        // ending at that byte, which is before `end` and up to a blank.
+        if constexpr (byWord) {
+            if (end - p >= 5) {
+                const std::uint32_t sign = static_cast<std::uint32_t>(p[1]) - '+';  // 0 or 2
+                const bool hasSign = (sign & ~std::uint32_t{2}) == 0;
+                const std::uint8_t* const digit = p + 1 + (hasSign ? 1 : 0);
+                const std::uint32_t tens = static_cast<std::uint32_t>(digit[0]) - '0';
+                const std::uint32_t units = static_cast<std::uint32_t>(digit[1]) - '0';
+                if (tens <= 9) [[likely]] {
+                    const bool two = units <= 9;
+                    const std::uint8_t* const after = digit + (two ? 2 : 1);
+                    if (*after <= ' ') [[likely]] {
+                        const auto value = static_cast<std::int32_t>(two ? 10 * tens + units : tens);
+                        token.digits = whole;
+                        token.fractionDigits = fractionDigits;
+                        token.exponent = hasSign && sign != 0 ? -value : value;
+                        token.negative = negative;
+                        token.length = static_cast<std::uint32_t>(after - bytes);
+                        return true;
+                    }
+                }
+            }
+        }
         const std::uint8_t* q = p + 1;
         const bool negativeExponent = q < end && *q == '-';
         if (q < end && (*q == '+' || *q == '-')) {

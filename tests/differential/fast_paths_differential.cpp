@@ -184,6 +184,7 @@ void report(const char* what, const std::string& text, const Parsed& fast, const
 // reading took (their decimals read as a second word).
 std::uint64_t longWordTokens = 0;
 std::uint64_t wordMantissaExponentTokens = 0;  // exponent forms, the mantissa's word read
+std::uint64_t shortExponentTokens = 0;  // exponents of 1 or 2 digits read in place
 
 bool wordMustTake(const std::uint8_t* bytes, std::uint32_t limit, std::uint32_t length) {
     const std::uint32_t signLength = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
@@ -209,7 +210,8 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
     const bool withExponent =
         plainTaken && std::any_of(bytes, bytes + plain.length,
                                   [](std::uint8_t b) { return b == 'e' || b == 'E'; });
-    // readPlainToken's mantissa read a word at a time against the byte loop.
+    // readPlainToken's mantissa read a word at a time and its short exponent
+    // in place, against the byte loops.
     soucet::PlainToken byBytes{};
     const bool byBytesTaken = soucet::readPlainTokenByBytes(bytes, limit, byBytes);
     const bool sameAsBytes =
@@ -221,6 +223,19 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
     if (plainTaken && withExponent &&
         limit >= 8 + (bytes[0] == '-' || bytes[0] == '+' ? 1U : 0U)) {
         ++wordMantissaExponentTokens;
+    }
+    if (plainTaken && withExponent) {
+        // The exponent part of an optional sign and 1 or 2 digits, 5 bytes
+        // from its E before the limit: the in-place reading's tokens.
+        std::uint32_t e = 0;
+        while ((bytes[e] | 0x20) != 'e') {
+            ++e;
+        }
+        const std::uint32_t signLength = bytes[e + 1] == '+' || bytes[e + 1] == '-' ? 1 : 0;
+        const std::uint32_t digitCount = plain.length - e - 1 - signLength;
+        if (e + 5 <= limit && digitCount >= 1 && digitCount <= 2) {
+            ++shortExponentTokens;
+        }
     }
     if (!sameAsBytes) {
         std::fprintf(stderr,
@@ -342,9 +357,10 @@ bool compareParser(std::uint64_t count, Random& r) {
                 "bytes and as a token in the buffer (%" PRIu64 " valid, %" PRIu64
                 " overflow failures; %" PRIu64
                 " tokens of 9 to 16 bytes taken a word at a time, %" PRIu64
-                " exponent forms with the mantissa's first 8 bytes read as a word, the same "
-                "as byte by byte)\n",
-                count, valid, overflows, longWordTokens, wordMantissaExponentTokens);
+                " exponent forms with the mantissa's first 8 bytes read as a word, %" PRIu64
+                " with an exponent of 1 or 2 digits read in place, the same as byte by byte)\n",
+                count, valid, overflows, longWordTokens, wordMantissaExponentTokens,
+                shortExponentTokens);
     return true;
 }
 

@@ -13,6 +13,8 @@
 //   token whenever it takes one, for every limit, and takes every plain
 //   token of at most 7 characters after the sign, and (limits above 9)
 //   every one with its full stop among the first 8 and at most 7 decimals;
+//   and readPlainToken (its mantissa's first word, its exponent of 1 or 2
+//   digits read in place) gives the token of the same reading byte by byte;
 // - the position is 0 or lies in 1..length+1, and it is the one the number
 //   grammar gives (an independent recogniser below): valid exactly when 0,
 //   otherwise the first character that does not fit, or length+1;
@@ -196,7 +198,8 @@ void checkShortToken(const std::uint8_t* data, std::size_t size) {
         soucet::PlainToken plain{};
         const bool wordTaken = soucet::readShortPlainToken(buffer, limit, word);
         const bool plainTaken = soucet::readPlainToken(buffer, limit, plain);
-        // Its mantissa read a word at a time, against the byte loop.
+        // Its mantissa read a word at a time and its short exponent in
+        // place, against the byte loops.
         soucet::PlainToken byBytes{};
         const bool byBytesTaken = soucet::readPlainTokenByBytes(buffer, limit, byBytes);
         FUZZ_CHECK(byBytesTaken == plainTaken &&
