@@ -5,6 +5,7 @@
 #include "output/format_real.h"
 #include "run/totaling_run.h"
 #include "run/failures.h"
+#include "support/extended_values.h"
 #include "support/fake_platform.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,67 @@ TEST_F(WriterTest, CentsFieldsAreTheFormattedField) {
             const std::size_t length = formatRealStepwise(Extended(stored), 8, 2, field);
             expected += std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
             writeCentsField(standardOutput, Extended(stored));
+        }
+        expected += std::string(static_cast<std::size_t>(repeat), 'x');  // moves the places
+        writeText(standardOutput, std::u16string(static_cast<std::size_t>(repeat), u'x'));
+    }
+    flushOutput(standardOutput);
+    EXPECT_EQ(takeIoError(), 0);
+    EXPECT_EQ(out().output, expected);
+}
+
+// The field of a value of 2^20 and more against writeFixed's field: every
+// case of e (6 to 14, where the digits are rounded; 15 and 16; 17 to 35,
+// where zeros follow D's digits), a carry into a new digit, D at 10^18, the
+// fixed form's end at 10^36, 80-bit values the scaling takes in more than
+// one step, and what goes to writeFixed (infinities, NaN, small values), at
+// every place in the buffer.
+TEST_F(WriterTest, WideFieldsAreTheFormattedField) {
+    struct Case {
+        long double value;
+        const char* text;  // the field, or nullptr: compared with the formatting only
+    };
+    const Case cases[] = {
+        {1048576.0L, "1048576.00"},
+        {-123456789.125L, "-123456789.13"},  // 5 in the third decimal: rounded up
+        {99999999999999.995L, nullptr},     // e = 13: a carry to 10^14
+        {999999999999999.9L, nullptr},       // e = 14, 15 at the rounding
+        {1234567890123456.7L, nullptr},      // e = 15
+        {-12345678901234567.0L, nullptr},    // e = 16
+        {1e17L, "100000000000000000.00"},
+        {1e22L, "10000000000000000000000.00"},
+        {0x1p64L, "18446744073709551600.00"},
+        {1.6190e21L, nullptr},
+        {-5.93907e27L, nullptr},
+        {9.999999999999999999e30L, nullptr},
+        {1.5999999999999999999e33L, nullptr},
+        {9.99e35L, nullptr},                 // e = 35: the last fixed text
+        {1e36L, nullptr},                    // the scientific form
+        {0x1p120L, nullptr},
+        {-1.7976931348623157e308L, nullptr},
+        {0x1.fffffffffffffffep+99L, nullptr},  // 80 bits: scaled in two steps
+        {HUGE_VALL, "    +Inf"},
+        {-HUGE_VALL, "    -Inf"},
+        {NAN, "     Nan"},
+        {1048575.995L, nullptr},             // below 2^20: writeFixed's
+        {-0.004L, "   -0.00"},
+    };
+    std::string expected;
+    for (int repeat = 0; repeat < 20; ++repeat) {
+        for (const Case& c : cases) {
+            for (const bool stored : {true, false}) {
+                const Extended value =
+                    stored ? Extended(static_cast<double>(c.value)) : ext(c.value);
+                char field[maxRealTextLength];
+                const std::size_t length = formatRealStepwise(value, 8, 2, field);
+                const std::string formatted =
+                    std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
+                if (c.text != nullptr && stored && repeat == 0) {
+                    EXPECT_EQ(formatted, c.text);
+                }
+                expected += formatted;
+                writeWideField(standardOutput, value);
+            }
         }
         expected += std::string(static_cast<std::size_t>(repeat), 'x');  // moves the places
         writeText(standardOutput, std::u16string(static_cast<std::size_t>(repeat), u'x'));

@@ -114,6 +114,12 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
 // the value to (format_detail::formattedCents), the same bytes.
 void writeCentsField(TextFile& file, Extended value);
 
+// writeFixed with width 8 and 2 decimals for a value of 2^20 or more in
+// magnitude: the value line's field of a large stored value, the same
+// bytes.  Infinities, NaNs and the magnitudes of the scientific form go to
+// writeFixed.
+void writeWideField(TextFile& file, Extended value);
+
 // The cents of a written number (see WrittenNumber) whose field the
 // written digits decide: writeCents of them gives the value line's field of
 // the stored value, the same bytes as writeFixed with width 8 and 2

@@ -28,13 +28,13 @@ void writeEntryField(double value, const WrittenNumber& written) {
     if (writeWrittenField(standardOutput, written)) [[likely]] {
         return;
     }
-    // writeCentsField takes the magnitudes below 2^20 (and leaves the rest
-    // to writeFixed, called here at once).
+    // writeCentsField takes the magnitudes below 2^20, writeWideField the
+    // rest.
     if (std::fabs(value) < 0x1p20) {
         writeCentsField(standardOutput, Extended(value));
         return;
     }
-    writeField(Extended(value));
+    writeWideField(standardOutput, Extended(value));
 }
 
 // checkIo for the statements of the entry loop, which run once per entry:

@@ -549,6 +549,148 @@ bool compareCentsFields(std::uint64_t count, Random& r) {
     return true;
 }
 
+// --- wide fields ---------------------------------------------------------------
+
+// What a field's file has written out, block after block.
+std::string wideSink;
+
+std::int32_t collectBlock(soucet::TextFile& file) {
+    wideSink.append(reinterpret_cast<const char*>(file.buffer), file.position);
+    file.position = 0;
+    return 0;
+}
+
+// A value nudged by up to `steps` units in the last place either way, as a
+// double or in 80 bits.
+long double nudged(long double v, Random& r, int steps) {
+    const int by = static_cast<int>(r.below(static_cast<std::uint32_t>(2 * steps + 1))) - steps;
+    if (r.chance(60)) {
+        double d = static_cast<double>(v);
+        for (int s = 0; s < std::abs(by); ++s) {
+            d = std::nextafter(d, by < 0 ? 0.0 : HUGE_VAL);
+        }
+        return d;
+    }
+    for (int s = 0; s < std::abs(by); ++s) {
+        v = std::nextafter(v, by < 0 ? 0.0L : HUGE_VALL);
+    }
+    return v;
+}
+
+long double parsedText(const std::string& text) {
+    return soucet::ld(soucet::parseDecimalStepwise(std::u16string(text.begin(), text.end())).value);
+}
+
+// Values of 2^20 and more in magnitude, as writeWideField meets them: the
+// exponent forms of a measurement file (1 to 18 decimals, exponents 0 to
+// 45), stored or not; integers of 20 to 64 bits; any 80-bit value and any
+// double from 2^20 to 2^130 (past the fixed form's end); whole parts of 7
+// to 17 digits with decimals a few units from a half cent (where the
+// fields of e <= 14 round); scaled values where D meets 10^18 or the
+// scaling's boundaries 1, 10 and 16; and now and then any value at all
+// (infinities, NaNs, small ones: those go to writeFixed).
+long double wideValue(Random& r) {
+    const bool negative = r.chance(30);
+    long double v = 0.0L;
+    switch (r.below(8)) {
+    case 0: {
+        std::string text(1, static_cast<char>('1' + r.below(9)));
+        text += '.';
+        appendDigits(text, r, 1 + r.below(r.chance(50) ? 6 : 18));
+        text += r.chance(50) ? "e+" : "E";
+        text += std::to_string(r.below(46));
+        v = parsedText(text);
+        if (r.chance(60)) {
+            v = static_cast<double>(v);
+        }
+        break;
+    }
+    case 1: {
+        const std::uint64_t n = (r.next() >> r.below(45)) | (std::uint64_t{1} << 20);
+        v = r.chance(50) ? static_cast<long double>(static_cast<double>(n))
+                         : static_cast<long double>(n);
+        break;
+    }
+    case 2:
+        v = from80(r.next(), static_cast<std::uint16_t>(16383 + 20 + r.below(111)));
+        break;
+    case 3: {
+        std::uint64_t bits = (r.next() & ((std::uint64_t{1} << 52) - 1)) |
+                             (std::uint64_t{1023 + 20 + r.below(111)} << 52);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        v = d;
+        break;
+    }
+    case 4: {
+        std::string text(1, static_cast<char>('1' + r.below(9)));
+        appendDigits(text, r, 6 + r.below(11));
+        text += '.';
+        appendDigits(text, r, 2);
+        text += r.chance(80) ? "5" : "4999";
+        v = nudged(parsedText(text), r, 3);
+        break;
+    }
+    case 5: {
+        static const char* const mantissas[] = {
+            "9.999999999999999999", "9.9999999999999999949", "9.99999999999999999951",
+            "1", "1.000000000000000000049", "1.5999999999999999999", "1.6", "1.0000000005",
+            "9.9999995", "9.99999995", "9.999999999999995", "9.9999999999999995"};
+        std::string text = mantissas[r.below(sizeof mantissas / sizeof *mantissas)];
+        text += 'e';
+        text += std::to_string(6 + r.below(32));
+        v = nudged(parsedText(text), r, 4);
+        break;
+    }
+    case 6:
+        v = from80(r.next(), static_cast<std::uint16_t>(r.next()));
+        break;
+    default: {
+        // Integer doubles of 2^53 and more: D from a scaling past 10^16.
+        const std::uint64_t n = r.next() | (std::uint64_t{1} << 63);
+        v = std::ldexp(static_cast<long double>(static_cast<double>(n)),
+                       static_cast<int>(r.below(60)) - 10);
+        break;
+    }
+    }
+    return negative ? -v : v;
+}
+
+// writeWideField, the value line's field of a value of 2^20 and more,
+// against the step-by-step formatting right-aligned in 8 characters, put at
+// any place of the buffer (so that some go out across its end).
+bool compareWideFields(std::uint64_t count, Random& r) {
+    soucet::TextFile field;
+    field.mode = soucet::FileMode::output;
+    field.transfer = collectBlock;
+    std::uint64_t wide = 0;
+    char reference[soucet::maxRealTextLength];
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const long double v = wideValue(r);
+        const std::size_t length = soucet::formatRealStepwise(soucet::ext(v), 8, 2, reference);
+        const std::uint32_t place = r.below(soucet::textBufferSize);
+        std::memset(field.buffer, '#', place);
+        field.position = place;
+        wideSink.clear();
+        const std::string expected = std::string(place, '#') +
+                                     std::string(length < 8 ? 8 - length : 0, ' ') +
+                                     std::string(reference, length);
+        soucet::writeWideField(field, soucet::ext(v));
+        const std::string echoed =
+            wideSink + std::string(reinterpret_cast<const char*>(field.buffer), field.position);
+        if (echoed != expected) {
+            std::fprintf(stderr, "writeWideField differs on %La: \"%s\", formatted \"%s\"\n", v,
+                         echoed.c_str() + place, expected.c_str() + place);
+            return false;
+        }
+        wide += std::isfinite(v) && std::fabs(v) >= 0x1p20L && std::fabs(v) < 1e36L ? 1 : 0;
+    }
+    std::printf("writeWideField: %" PRIu64 " values (%" PRIu64
+                " finite from 2^20 to 10^36), the fields of the formatting\n",
+                count, wide);
+    return true;
+}
+
 // The token that writes the number: the digits with the full stop placed,
 // then the exponent when it is not 0.
 std::string tokenOf(const soucet::WrittenNumber& written) {
@@ -781,6 +923,10 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (!compareCentsFields(count, r)) {
+        return 1;
+    }
+    std::fflush(stdout);
+    if (!compareWideFields(count, r)) {
         return 1;
     }
     std::fflush(stdout);

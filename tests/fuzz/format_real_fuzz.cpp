@@ -23,7 +23,8 @@
 //   half a unit of its last digit, relative, plus the same 10^-17;
 // - the program's field: a finite double below 2^120 in magnitude, with 2
 //   decimals, reads back within 0.005 plus 10^-17 * max(|x|, 1); and any
-//   double gets from writeCentsField the bytes of the formatting.
+//   double gets from writeCentsField the bytes of the formatting, the double
+//   and the 80-bit value from writeWideField too, at any place in the buffer.
 #include "fuzz_check.h"
 #include "output/format_real.h"
 #include "output/report_writer.h"
@@ -139,6 +140,15 @@ std::int32_t dropBlock(soucet::TextFile& file) {
     return 0;
 }
 
+// What such a file has written out, block after block.
+std::string sink;
+
+std::int32_t collectBlock(soucet::TextFile& file) {
+    sink.append(reinterpret_cast<const char*>(file.buffer), file.position);
+    file.position = 0;
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -186,6 +196,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string written(reinterpret_cast<const char*>(file.buffer), file.position);
         FUZZ_CHECK(written == expected, "%a: writeCentsField \"%s\", formatted \"%s\"", x,
                    written.c_str(), expected.c_str());
+    }
+    // The field of a value of 2^20 and more (and of any other, which it
+    // leaves to writeFixed), of the 80-bit value and of the double, at a
+    // place in the buffer from the last byte: the bytes of the formatting.
+    for (const long double value : {v, static_cast<long double>(x)}) {
+        soucet::TextFile file;
+        file.mode = soucet::FileMode::output;
+        file.transfer = collectBlock;
+        sink.clear();
+        const std::uint32_t place = bytes[17] % soucet::textBufferSize;
+        std::memset(file.buffer, '#', place);
+        file.position = place;
+        soucet::writeWideField(file, soucet::ext(value));
+        const std::string field = format(value, 8, 2);
+        const std::string expected = std::string(place, '#') +
+                                     std::string(field.size() < 8 ? 8 - field.size() : 0, ' ') +
+                                     field;
+        const std::string written =
+            sink + std::string(reinterpret_cast<const char*>(file.buffer), file.position);
+        FUZZ_CHECK(written == expected, "%La: writeWideField \"%s\", formatted \"%s\"", value,
+                   written.c_str() + place, expected.c_str() + place);
     }
     return 0;
 }

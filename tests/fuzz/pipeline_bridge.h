@@ -19,5 +19,7 @@ fuzz_pipeline::Stored addToTotal(std::uint64_t total, std::uint64_t entry);
 std::size_t format(const fuzz_pipeline::Value& value, std::int32_t width, std::int32_t decimals,
                    char* out);
 std::size_t formatDouble(std::uint64_t bits, std::int32_t width, std::int32_t decimals, char* out);
+// writeWideField of a double: the value line's field of a large entry.
+std::size_t wideField(std::uint64_t bits, char* out);
 
 }  // namespace SOUCET_BRIDGE
