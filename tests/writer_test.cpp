@@ -329,6 +329,58 @@ TEST_F(WriterTest, WideFieldsAreTheFormattedField) {
     EXPECT_EQ(out().output, expected);
 }
 
+// Whole numbers N * 10^s of 5 digits and more stored exactly (N * 5^s below
+// 2^53, s from 0 to 22) have their field from their digits: the field of
+// the stored value.  Any other number is left alone.
+TEST_F(WriterTest, ExactWholeNumbersHaveTheirFieldFromTheirDigits) {
+    struct Case {
+        WrittenNumber written;
+        const char* field;  // nullptr: not taken
+    };
+    const Case cases[] = {
+        {{366, 2, false, 6}, "3660000.00"},                          // 3.66e+06
+        {{1500, 3, true, 10}, "-15000000000.00"},                    // -1.500e10
+        {{12345, 0, false, 0}, "12345.00"},
+        {{1234, 0, false, 0}, nullptr},                              // "1234.00": spaces
+        {{12, 1, true, 4}, "-12000.00"},                             // -1.2e4: 5 digits
+        {{2, 0, false, 22}, "20000000000000000000000.00"},           // 2 * 5^22 < 2^53
+        {{4, 0, false, 22}, nullptr},                                // 4 * 5^22 > 2^53
+        {{1, 0, false, 23}, nullptr},
+        {{9007199254740991ULL, 0, false, 0}, "9007199254740991.00"},  // 2^53 - 1
+        {{9007199254740992ULL, 0, false, 0}, nullptr},
+        {{16190, 4, false, 21}, nullptr},                            // 1.6190E+21: not exact
+        {{7214, 3, false, -23}, nullptr},
+        {{125, 3, false, 0}, nullptr},                               // 0.125
+        {{0, 0, false, 10}, nullptr},
+        {{99999999, 0, true, 0}, "-99999999.00"},
+        {{100000000, 8, false, 14}, "100000000000000.00"},           // 1.00000000e14
+        {{1, -1, false, 10}, nullptr},                               // no plain token
+    };
+    for (const Case& c : cases) {
+        resetStandardStream(standardOutput);
+        out().output.clear();
+        const bool taken = writeWrittenWideField(standardOutput, c.written);
+        flushOutput(standardOutput);
+        const std::string what = std::to_string(c.written.digits) + "e" +
+                                 std::to_string(c.written.exponent - c.written.fractionDigits);
+        if (c.field == nullptr) {
+            EXPECT_FALSE(taken) << what;
+            EXPECT_EQ(out().output, "") << what;
+            continue;
+        }
+        ASSERT_TRUE(taken) << what;
+        EXPECT_EQ(out().output, c.field) << what;
+        // The field of the stored value, as the formatting writes it.
+        char formatted[maxRealTextLength];
+        const std::string token = (c.written.negative ? "-" : "") + std::to_string(c.written.digits) +
+                                  "e" + std::to_string(c.written.exponent - c.written.fractionDigits);
+        const DecimalResult parsed = parseDecimalStepwise(std::u16string(token.begin(), token.end()));
+        const std::size_t length =
+            formatRealStepwise(Extended(storeAsDouble(parsed.value)), 8, 2, formatted);
+        EXPECT_EQ(std::string(formatted, length), c.field) << what;
+    }
+}
+
 TEST(WrittenCents, OnlyNumbersWhoseDigitsDecideTheField) {
     struct Case {
         WrittenNumber written;

@@ -120,6 +120,12 @@ void writeCentsField(TextFile& file, Extended value);
 // writeFixed.
 void writeWideField(TextFile& file, Extended value);
 
+// The value line's field of an entry whose number (see WrittenNumber) is
+// a whole number N * 10^s stored exactly: true, with the field appended (the
+// same bytes as writeFixed with width 8 and 2 decimals of the stored value);
+// false, with nothing done, for any other number.
+bool writeWrittenWideField(TextFile& file, const WrittenNumber& written);
+
 // The cents of a written number (see WrittenNumber) whose field the
 // written digits decide: writeCents of them gives the value line's field of
 // the stored value, the same bytes as writeFixed with width 8 and 2

@@ -28,10 +28,14 @@ void writeEntryField(double value, const WrittenNumber& written) {
     if (writeWrittenField(standardOutput, written)) [[likely]] {
         return;
     }
-    // writeCentsField takes the magnitudes below 2^20, writeWideField the
-    // rest.
+    // writeCentsField takes the magnitudes below 2^20; from there on a whole
+    // number stored exactly has its field from its digits, any other value
+    // from writeWideField.
     if (std::fabs(value) < 0x1p20) {
         writeCentsField(standardOutput, Extended(value));
+        return;
+    }
+    if (writeWrittenWideField(standardOutput, written)) {
         return;
     }
     writeWideField(standardOutput, Extended(value));

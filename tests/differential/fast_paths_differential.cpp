@@ -830,6 +830,67 @@ bool compareWrittenNumbers(std::uint64_t count, Random& r) {
     return true;
 }
 
+// Written whole numbers from 2^20 on, as writeWrittenWideField meets them:
+// digits of 1 to 19 places (and near the limit where N * 5^s reaches 2^53),
+// 0 to 18 decimals, exponents from 0 to 45; when taken, its field against
+// the step-by-step formatting of the value the step-by-step reading stores.
+bool compareWrittenWide(std::uint64_t count, Random& r) {
+    soucet::TextFile field;
+    field.mode = soucet::FileMode::output;
+    field.transfer = dropBlock;
+    std::uint64_t taken = 0;
+    char reference[soucet::maxRealTextLength];
+    for (std::uint64_t i = 0; i < count; ++i) {
+        soucet::WrittenNumber w;
+        w.negative = r.chance(30);
+        w.fractionDigits = static_cast<std::int32_t>(r.chance(70) ? r.below(7) : r.below(19));
+        w.exponent = static_cast<std::int32_t>(r.below(46));
+        const std::int32_t scale = w.exponent - w.fractionDigits;
+        const std::uint32_t length = 1 + r.below(19);
+        std::uint64_t limit = 1;
+        for (std::uint32_t k = 0; k < length; ++k) {
+            limit *= 10;
+        }
+        w.digits = r.next() % limit;
+        if (scale >= 0 && scale <= 22 && r.chance(30)) {
+            // On and next to the largest N with N * 5^s below 2^53.
+            std::uint64_t power = 1;
+            for (std::int32_t k = 0; k < scale; ++k) {
+                power *= 5;
+            }
+            w.digits = ((std::uint64_t{1} << 53) - 1) / power + r.below(5) - 2;
+        }
+        field.position = 0;
+        if (!soucet::writeWrittenWideField(field, w)) {
+            if (field.position != 0) {
+                std::fprintf(stderr, "written \"%s\": not taken, yet written\n",
+                             tokenOf(w).c_str());
+                return false;
+            }
+            continue;
+        }
+        const std::string token = tokenOf(w);
+        const soucet::DecimalResult parsed =
+            soucet::parseDecimalStepwise(std::u16string(token.begin(), token.end()));
+        const double stored = soucet::storeAsDouble(parsed.value);
+        const std::size_t length8 =
+            soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, reference);
+        const std::string expected =
+            std::string(length8 < 8 ? 8 - length8 : 0, ' ') + std::string(reference, length8);
+        const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
+        if (parsed.position != 0 || echoed != expected) {
+            std::fprintf(stderr, "written \"%s\": wide field \"%s\", formatted \"%s\"\n",
+                         token.c_str(), echoed.c_str(), expected.c_str());
+            return false;
+        }
+        ++taken;
+    }
+    std::printf("writeWrittenWideField: %" PRIu64 " written numbers, %" PRIu64
+                " taken, the fields of their stored values\n",
+                count, taken);
+    return true;
+}
+
 // Short tokens as the reader meets them (at most 8 characters, any sign,
 // leading zeros, 0 to 7 decimals, tails near and on a half cent and
 // carries), their field from their own characters against the step-by-step
@@ -927,6 +988,10 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (!compareWideFields(count, r)) {
+        return 1;
+    }
+    std::fflush(stdout);
+    if (!compareWrittenWide(count, r)) {
         return 1;
     }
     std::fflush(stdout);

@@ -16,7 +16,8 @@
 //   neither short reads nor the bytes behind the mark change anything);
 // - every read asks for at most the 128 bytes of the buffer;
 // - the value line's field, as the number as written gives it (see
-//   writeWrittenField) or else writeCentsField of the stored value, is the
+//   writeWrittenField and, from 2^20 on, writeWrittenWideField) or else
+//   writeCentsField or writeWideField of the stored value, is the
 //   step-by-step formatting of the stored value.
 #include "fuzz_check.h"
 #include "input/io_error.h"
@@ -27,6 +28,7 @@
 #include "run/failures.h"
 #include "support/fake_platform.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,15 +57,19 @@ std::int32_t dropBlock(soucet::TextFile& file) {
 }
 
 // The value line's field as the program writes it (the one the number as
-// written gives, else writeCentsField of the stored value) against the
-// formatting of the value stored from `value`.
+// written gives, else writeCentsField or writeWideField of the stored value)
+// against the formatting of the value stored from `value`.
 void checkWrittenField(const soucet::WrittenNumber& written, soucet::Extended value) {
     soucet::TextFile field;
     field.mode = soucet::FileMode::output;
     field.transfer = dropBlock;
     const double stored = value.toDouble();
     if (!soucet::writeWrittenField(field, written)) {
-        soucet::writeCentsField(field, soucet::Extended(stored));
+        if (std::fabs(stored) < 0x1p20) {
+            soucet::writeCentsField(field, soucet::Extended(stored));
+        } else if (!soucet::writeWrittenWideField(field, written)) {
+            soucet::writeWideField(field, soucet::Extended(stored));
+        }
     }
     char text[soucet::maxRealTextLength];
     const std::size_t length = soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, text);
