@@ -428,18 +428,17 @@ constexpr std::uint64_t exactWholeLimits[23] = {
     exactWholeLimit(20), exactWholeLimit(21), exactWholeLimit(22),
 };
 
-}  // namespace
-
 // Taken: N (the digits) from 1 to exactWholeLimits[s] with s = exponent -
 // fractionDigits from 0 to 22, and T = N * 10^s of 5 digits or more.  The
 // field is then T's digits (N's, then s zeros) and ".00", after a minus sign
 // for a negative number.
 //
-// Why.  The stored value is T exactly: the reading makes N exactly (below
-// 2^53) and multiplies it by 10^s, an exact table entry, once (for s = 0
-// not at all); T = N * 5^s * 2^s with N * 5^s < 2^53 fits the 64 bits of
-// the 80-bit format and the 53 of a double, so neither the product nor the
-// store rounds; the sign comes last.  T < 2^53 * 2^22 = 2^75.
+// Why.  The stored value is T exactly: the reading of a plain token (the
+// only one that leaves fractionDigits >= 0) makes N exactly (below 2^53)
+// and, with s >= 0, multiplies it by 10^s, an exact table entry, once (for
+// s = 0 not at all); T = N * 5^s * 2^s with N * 5^s < 2^53 fits the 64 bits
+// of the 80-bit format and the 53 of a double, so neither the product nor
+// the store rounds; the sign comes last.  T < 2^53 * 2^22 = 2^75.
 //   The formatting scales |T| from its binary exponent E <= 74: first a
 // division by 10^k, k = floor(E * 19728 / 2^16) <= 22, an exact power;
 // 19728 / 2^16 is below log10(2), so 10^k <= 2^E <= T and m >= 1; and k
@@ -447,8 +446,9 @@ constexpr std::uint64_t exactWholeLimits[23] = {
 // For m below 16 that is the end; else one more division by 10 leaves m
 // in [1.6, 2.1).  So m is T / 10^e with at most two roundings, within
 // 2^-62.9 relative.  Let X = T * 10^(17 - e), the value m * 10^17 would
-// have without rounding.  T has at most 16 digits before its s zeros, and
-// T >= 10^e, so T has at least e + 1 - 16 zeros at its end when e > 16:
+// have without rounding.  T >= 10^e (with one division 10^e = 10^k <= T;
+// with two the first left m >= 16, so T > 10 * 10^k), and T has at most 16
+// digits before its s zeros, so at least e + 1 - 16 zeros end it when e > 16:
 // X is a whole number in every case, below 16.1 * 10^17 < 2^61.  The
 // computed m * 10^17 is within X * 2^-62.9 + 2^-4 (the rounding of a
 // product below 2^61) < 0.22 + 0.07 of X, and rint gives D = X.
@@ -458,7 +458,7 @@ constexpr std::uint64_t exactWholeLimits[23] = {
 // every digit after them is 0: no rounding at n = e + 3 changes anything,
 // and the text is T's digits, the full stop and two zeros, with no spaces
 // before it as it has at least 8 characters.
-bool writeWrittenWideField(TextFile& file, const WrittenNumber& written) {
+[[gnu::always_inline]] inline bool writtenWideField(TextFile& file, const WrittenNumber& written) {
     using format_detail::eightDigits;
     const std::int32_t scale = written.exponent - written.fractionDigits;
     const std::uint64_t digits = written.digits;
@@ -496,6 +496,19 @@ bool writeWrittenWideField(TextFile& file, const WrittenNumber& written) {
     const char* const start = written.negative ? text : text + 1;
     appendFieldText(file, start, static_cast<std::uint32_t>(p - start));  // 8 to 44 characters
     return true;
+}
+
+}  // namespace
+
+bool writeWrittenWideField(TextFile& file, const WrittenNumber& written) {
+    return writtenWideField(file, written);
+}
+
+void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& written) {
+    if (writtenWideField(file, written)) {
+        return;
+    }
+    writeWideField(file, value);
 }
 
 // Out of line, as every caller takes them: inlined into writeCentsField they

@@ -126,6 +126,11 @@ void writeWideField(TextFile& file, Extended value);
 // false, with nothing done, for any other number.
 bool writeWrittenWideField(TextFile& file, const WrittenNumber& written);
 
+// The value line's field of an entry of 2^20 or more in magnitude, stored
+// as `value` from the number `written`: writeWrittenWideField, else
+// writeWideField.
+void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& written);
+
 // The cents of a written number (see WrittenNumber) whose field the
 // written digits decide: writeCents of them gives the value line's field of
 // the stored value, the same bytes as writeFixed with width 8 and 2

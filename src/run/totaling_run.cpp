@@ -28,17 +28,13 @@ void writeEntryField(double value, const WrittenNumber& written) {
     if (writeWrittenField(standardOutput, written)) [[likely]] {
         return;
     }
-    // writeCentsField takes the magnitudes below 2^20; from there on a whole
-    // number stored exactly has its field from its digits, any other value
-    // from writeWideField.
+    // writeCentsField takes the magnitudes below 2^20, writeWideEntryField
+    // the rest.
     if (std::fabs(value) < 0x1p20) {
         writeCentsField(standardOutput, Extended(value));
         return;
     }
-    if (writeWrittenWideField(standardOutput, written)) {
-        return;
-    }
-    writeWideField(standardOutput, Extended(value));
+    writeWideEntryField(standardOutput, Extended(value), written);
 }
 
 // checkIo for the statements of the entry loop, which run once per entry:
