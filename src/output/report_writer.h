@@ -88,16 +88,27 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
     appendLongField(file, low, high, length);
 }
 
+// centsField of 0: "    0.00" and "   -0.00".
+inline constexpr std::uint64_t zeroCents = 0x30302E3020202020ULL;
+inline constexpr std::uint64_t zeroCentsNegative = 0x30302E302D202020ULL;
+
 // The fixed text of the number cents / 100 with 2 decimals, a minus sign
 // before it when `negative`, right-aligned in 8 characters ("   12.50",
 // "-9999.99", "   -0.00") or wider when it needs the room ("123456.78",
 // "-12345.67").  Cents must be below 10^8.
 [[gnu::always_inline]] inline void writeCents(TextFile& file, std::uint32_t cents, bool negative) {
-    if (cents >= (negative ? centsBelow / 100 : centsBelow / 10)) [[unlikely]] {
-        writeLongCents(file, cents, negative);
-        return;
+    // The long texts, and 0 (the field of every value below half a cent,
+    // whose digits are known), on the same rare path: cents - 1 wraps for 0.
+    std::uint64_t field = 0;
+    if (cents - 1 >= (negative ? centsBelow / 100 : centsBelow / 10) - 1) [[unlikely]] {
+        if (cents != 0) {
+            writeLongCents(file, cents, negative);
+            return;
+        }
+        field = negative ? zeroCentsNegative : zeroCents;
+    } else {
+        field = format_detail::centsField(cents, negative);
     }
-    const std::uint64_t field = format_detail::centsField(cents, negative);
     // Then appended; with room in the buffer for the field and one byte
     // more (so that it does not become full), appending only copies it.
     const std::uint32_t position = file.position;
