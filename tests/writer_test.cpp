@@ -194,8 +194,11 @@ TEST_F(WriterTest, WrittenCentsAreTheFieldOfTheStoredValue) {
         ASSERT_EQ(parsed.position, 0) << text;
         char field[maxRealTextLength];
         const std::size_t length = formatRealStepwise(Extended(storeAsDouble(parsed.value)), 8, 2, field);
-        expected += std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
+        const std::string formatted =
+            std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
+        expected += formatted + formatted;
         writeCents(standardOutput, cents, negative);
+        writeCents<true>(standardOutput, cents, negative);  // as writeWrittenField writes them
         ++fields;
     };
     for (bool negative : {false, true}) {

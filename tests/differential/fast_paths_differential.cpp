@@ -737,7 +737,7 @@ bool compareWritten(const soucet::WrittenNumber& written, soucet::TextFile& fiel
         std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
     field.position = 0;
     if (fromDigits) {
-        soucet::writeCents(field, cents, written.negative);
+        soucet::writeCents<true>(field, cents, written.negative);  // as writeWrittenField does
     } else {
         soucet::writeCentsField(field, soucet::Extended(stored));
     }
