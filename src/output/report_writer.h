@@ -97,26 +97,17 @@ inline constexpr std::uint64_t zeroCentsNegative = 0x30302E302D202020ULL;
 // "-9999.99", "   -0.00") or wider when it needs the room ("123456.78",
 // "-12345.67").  Cents must be below 10^8.  With `zeroApart` (for callers
 // that meet 0 often: it is the field of every value below half a cent) the
-// field of 0 is a constant, taken on the rare path of the long texts.
+// field of 0 is a constant.
 template <bool zeroApart = false>
 [[gnu::always_inline]] inline void writeCents(TextFile& file, std::uint32_t cents, bool negative) {
+    if (cents >= (negative ? centsBelow / 100 : centsBelow / 10)) [[unlikely]] {
+        writeLongCents(file, cents, negative);
+        return;
+    }
     std::uint64_t field = 0;
-    if constexpr (zeroApart) {
-        // cents - 1 wraps for 0.
-        if (cents - 1 >= (negative ? centsBelow / 100 : centsBelow / 10) - 1) [[unlikely]] {
-            if (cents != 0) {
-                writeLongCents(file, cents, negative);
-                return;
-            }
-            field = negative ? zeroCentsNegative : zeroCents;
-        } else {
-            field = format_detail::centsField(cents, negative);
-        }
+    if (zeroApart && cents == 0) {
+        field = negative ? zeroCentsNegative : zeroCents;
     } else {
-        if (cents >= (negative ? centsBelow / 100 : centsBelow / 10)) [[unlikely]] {
-            writeLongCents(file, cents, negative);
-            return;
-        }
         field = format_detail::centsField(cents, negative);
     }
     // Then appended; with room in the buffer for the field and one byte
