@@ -130,14 +130,16 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
         {"  007.50\r\n", {750, 2, false}},
         {"1234567\r\n", {1234567, 0, false}},          // seven characters: a word's worth
         {"12345.678\r\n", {12345678, 3, false}},       // longer: still plain
-        // Up to 7 decimals after a full stop among the first 8 characters:
-        // the decimals a second word.
+        // Up to 15 characters after the sign with a full stop among the
+        // first 8: the characters after those 8 a second word.
         {"-989824.90\r\n", {98982490, 2, true}},
         {"-1234567.1234567\r\n", {12345671234567ULL, 7, true}},
         {"1234567.\r\n", {1234567, 0, false}},
         {".12345678\r\n", {12345678, 8, false}},
         {"0000000.0000009 \r\n", {9, 7, false}},
-        {"1.23456789\r\n", {123456789, 8, false}},     // 8 decimals: byte by byte
+        {"1.23456789\r\n", {123456789, 8, false}},
+        {"-1.2345678901234\r\n", {12345678901234ULL, 13, true}},
+        {"1.23456789012345\r\n", {123456789012345ULL, 14, false}},  // 16: byte by byte
         {"12345678.5\r\n", {123456785, 1, false}},     // the full stop at the 9th
         {"1234567.12345x\r\n", {0, -1, false}},
         {"123456789012345678\r\n", {123456789012345678ULL, 0, false}},

@@ -179,10 +179,11 @@ void report(const char* what, const std::string& text, const Parsed& fast, const
 // with any bytes after the limit: the same token whenever it takes one, and
 // it takes every plain token without an exponent of at most 7 characters
 // after the sign, and (with more than 9 bytes before the limit) every one
-// with its full stop among the first 8 of them and at most 7 decimals.
-// Tokens of more than 7 characters after the sign that the word-at-a-time
-// reading took (their decimals read as a second word).
+// of at most 15 with its full stop among the first 8.  Tokens of more than
+// 7 characters after the sign that the word-at-a-time reading took (the
+// characters after the first 8 read as a second word).
 std::uint64_t longWordTokens = 0;
+std::uint64_t longWordManyDecimals = 0;  // of them, those with 8 to 14 decimals
 std::uint64_t wordMantissaExponentTokens = 0;  // exponent forms, the mantissa's word read
 std::uint64_t shortExponentTokens = 0;  // exponents of 1 or 2 digits read in place
 
@@ -193,7 +194,7 @@ bool wordMustTake(const std::uint8_t* bytes, std::uint32_t limit, std::uint32_t 
     while (point < textLength && bytes[signLength + point] != '.') {
         ++point;
     }
-    return textLength <= 7 || (limit > 9 && point < 8 && textLength - point - 1 <= 7);
+    return textLength <= 7 || (limit > 9 && point < 8 && textLength <= 15);
 }
 
 bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r) {
@@ -254,6 +255,7 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
                   : !(plainTaken && !withExponent && wordMustTake(bytes, limit, plain.length));
     if (wordTaken && word.length - (bytes[0] == '-' || bytes[0] == '+' ? 1 : 0) > 7) {
         ++longWordTokens;
+        longWordManyDecimals += word.fractionDigits > 7 ? 1 : 0;
     }
     if (!agree) {
         std::fprintf(stderr,
@@ -356,10 +358,12 @@ bool compareParser(std::uint64_t count, Random& r) {
     std::printf("parseDecimal: %" PRIu64 " texts, same bits and positions as 16-bit text, as "
                 "bytes and as a token in the buffer (%" PRIu64 " valid, %" PRIu64
                 " overflow failures; %" PRIu64
-                " tokens of 9 to 16 bytes taken a word at a time, %" PRIu64
+                " tokens of 9 to 16 bytes taken a word at a time (%" PRIu64
+                " with 8 to 14 decimals), %" PRIu64
                 " exponent forms with the mantissa's first 8 bytes read as a word, %" PRIu64
                 " with an exponent of 1 or 2 digits read in place, the same as byte by byte)\n",
-                count, valid, overflows, longWordTokens, wordMantissaExponentTokens,
+                count, valid, overflows, longWordTokens, longWordManyDecimals,
+                wordMantissaExponentTokens,
                 shortExponentTokens);
     return true;
 }
