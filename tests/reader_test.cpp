@@ -166,11 +166,25 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
         for (const auto& c : cases) {
             installed.fake.opened.clear();
             open(c.data, chunk);
-            WrittenNumber written{99, 99, true};
+            // What an earlier entry left: one WrittenNumber serves them all.
+            WrittenNumber written{99, 99, true, 0, 12, 0x3939393939393939ULL, 0x3939393939393939ULL};
             readValue(file, written);
             takeIoError();
             EXPECT_EQ(written.fractionDigits, c.written.fractionDigits) << c.data << ", chunk " << chunk;
-            EXPECT_LE(written.length, 8U) << c.data << ", chunk " << chunk;  // a text of one word
+            EXPECT_LE(written.length, 16U) << c.data << ", chunk " << chunk;
+            if (c.written.fractionDigits < 0) {
+                EXPECT_EQ(written.length, 0U) << c.data << ", chunk " << chunk;
+            }
+            if (written.length != 0) {
+                // The token's own characters, after the blanks.
+                char text[16];
+                storeLittleEndian64(text, written.text);
+                storeLittleEndian64(text + 8, written.textHigh);
+                const std::size_t start = c.data.find_first_not_of(' ');
+                EXPECT_EQ(std::string(text, written.length), c.data.substr(start, written.length))
+                    << c.data << ", chunk " << chunk;
+                EXPECT_LE(static_cast<unsigned char>(c.data[start + written.length]), ' ') << c.data;
+            }
             if (c.written.fractionDigits >= 0) {
                 EXPECT_EQ(written.digits, c.written.digits) << c.data << ", chunk " << chunk;
                 EXPECT_EQ(written.negative, c.written.negative) << c.data << ", chunk " << chunk;

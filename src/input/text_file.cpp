@@ -184,6 +184,7 @@ bool atEndOfFileByRead(TextFile& file) {
 
 Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
     written.fractionDigits = -1;
+    written.length = 0;
     if (skipBlanks(file)) {
         return Extended(0.0);
     }
@@ -205,7 +206,7 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
     PlainToken plain;
     if (complete && readPlainToken(start, limitEndsToken ? maxTokenLength : available, plain)) {
         file.position += plain.length;
-        written = writtenBy(plain);
+        setWrittenBy(written, plain);
         return plainTokenValue(plain);
     }
     const DecimalToken token =
@@ -253,7 +254,7 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
     // The token's bytes with a blank after them read as the token alone.
     bytes[length] = ' ';
     if (readShortPlainToken(bytes, length + 1, plain) || readPlainToken(bytes, length + 1, plain)) {
-        written = writtenBy(plain);
+        setWrittenBy(written, plain);
         return plainTokenValue(plain);
     }
     DecimalResult result = parseDecimal(bytes, length);

@@ -692,14 +692,18 @@ bool compareWrittenNumbers(std::uint64_t count, Random& r) {
     return true;
 }
 
-// Short tokens as the reader meets them (at most 8 characters, any sign,
-// leading zeros, 0 to 7 decimals, tails near and on a half cent and
+// Tokens as the reader meets them with their characters (at most 16, any
+// sign, leading zeros, 0 to 14 decimals, tails near and on a half cent and
 // carries), their field from their own characters against the step-by-step
-// formatting of the value the step-by-step reading stores.
+// formatting of the value the step-by-step reading stores; a written half
+// cent must be one that writtenCents does not take either.
 bool compareWrittenText(std::uint64_t count, Random& r) {
     static const char* const tails[] = {"5", "50", "500", "5000", "49", "51", "499", "501",
-                                        "9", "95", "995", "0", "00", "4", "6"};
+                                        "9", "95", "995", "0", "00", "4", "6", "5000000", "4999999",
+                                        "5000001"};
     std::uint64_t taken = 0;
+    std::uint64_t longTaken = 0;
+    std::uint64_t halfCents = 0;
     char reference[soucet::maxRealTextLength];
     for (std::uint64_t i = 0; i < count; ++i) {
         std::string token;
@@ -709,7 +713,7 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
             token += '0';
         }
         std::string digits;
-        appendDigits(digits, r, r.below(7));
+        appendDigits(digits, r, r.chance(50) ? r.below(7) : r.below(9));
         token += digits;
         if (r.chance(80)) {
             token += '.';
@@ -720,16 +724,17 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
             }
             if (r.chance(10)) {
                 decimals.clear();
-                appendDigits(decimals, r, r.below(8));
+                appendDigits(decimals, r, r.below(15));
             }
             token += decimals;
         }
-        if (token.size() > 8) {
-            token.resize(8);
+        const std::size_t longest = r.chance(50) ? 8 : 16;
+        if (token.size() > longest) {
+            token.resize(longest);
         }
         // In a buffer with a blank after it and any bytes after that.
         std::string buffer = token + (r.chance(50) ? "\r\n" : " ");
-        while (buffer.size() < 24) {
+        while (buffer.size() < 32) {
             buffer += static_cast<char>('0' + r.below(10));
         }
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
@@ -737,11 +742,25 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
         if (!soucet::readShortPlainToken(bytes, static_cast<std::uint32_t>(buffer.size()), plain)) {
             continue;
         }
-        soucet::WrittenNumber written = soucet::writtenBy(plain);
+        soucet::WrittenNumber written;
+        soucet::setWrittenBy(written, plain);
         written.length = plain.length;
         written.text = soucet::loadLittleEndian64(bytes);
+        written.textHigh = soucet::loadLittleEndian64(bytes + 8);
         std::uint64_t field = 0;
-        if (!soucet::writtenTextField(written, field)) {
+        std::uint64_t fieldHigh = 0;
+        const std::uint32_t shown = soucet::writtenTextField(written, field, fieldHigh);
+        if (shown == soucet::writtenHalfCent) {
+            std::uint32_t cents = 0;
+            if (soucet::writtenCents(written, cents)) {
+                std::fprintf(stderr, "written text \"%s\": a half cent that writtenCents takes\n",
+                             token.c_str());
+                return false;
+            }
+            ++halfCents;
+            continue;
+        }
+        if (shown == 0) {
             continue;
         }
         const std::u16string wide(buffer.begin(), buffer.begin() + plain.length);
@@ -751,18 +770,21 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
             soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, reference);
         const std::string expected =
             std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
-        char echoed[8];
+        char echoed[16];
         soucet::storeLittleEndian64(echoed, field);
-        if (parsed.position != 0 || expected != std::string(echoed, 8)) {
-            std::fprintf(stderr, "written text \"%s\": field \"%.8s\", formatted \"%s\"\n",
-                         token.c_str(), echoed, expected.c_str());
+        soucet::storeLittleEndian64(echoed + 8, fieldHigh);
+        if (parsed.position != 0 || shown > 10 || expected != std::string(echoed, shown)) {
+            std::fprintf(stderr, "written text \"%s\": field \"%.*s\", formatted \"%s\"\n",
+                         token.c_str(), static_cast<int>(shown), echoed, expected.c_str());
             return false;
         }
         ++taken;
+        longTaken += plain.length > 8 ? 1 : 0;
     }
-    std::printf("writtenTextField: %" PRIu64 " short tokens, %" PRIu64
-                " fields from their characters, the fields of their stored values\n",
-                count, taken);
+    std::printf("writtenTextField: %" PRIu64 " tokens, %" PRIu64 " fields from their characters (%" PRIu64
+                " of tokens of 9 to 16 characters), the fields of their stored values; %" PRIu64
+                " written half cents, none taken by writtenCents\n",
+                count, taken, longTaken, halfCents);
     return true;
 }
 
