@@ -386,9 +386,10 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
 // before `limit` (and `limit` is more than 9, so that the 17 bytes from
 // `bytes` are there): the result is then digits * 2^16 + fractionDigits *
 // 2^8 + length, the token's digits' integer, its fraction digits and its
-// length; else 0, and readPlainToken decides.  Out of line, with its result
-// in one word: the entry loop's everyday tokens keep their code, and their
-// token stays in registers.
+// length; else 0, and readPlainToken decides.  With its result in one word,
+// unpacked where it is used: the form in which the entry loop's everyday
+// tokens keep their code (measured: setting the token's members here costs
+// them instructions).
 //
 // Why it is readPlainToken's token.  The text after the sign is then
 // `point` digits, the full stop and 7 - point + more digits, with a blank
@@ -403,11 +404,11 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
 // are combined as a number that is then multiplied by 10^more, and the
 // next word's `more` digits added, which is the integer of the 7 + more
 // digits.
-[[gnu::noinline]] inline std::uint64_t readLongFraction(const std::uint8_t* bytes,
-                                                        std::uint32_t limit,
-                                                        std::uint32_t signLength,
-                                                        std::uint32_t point,
-                                                        std::uint64_t values) {
+[[gnu::always_inline]] inline std::uint64_t readLongFraction(const std::uint8_t* bytes,
+                                                             std::uint32_t limit,
+                                                             std::uint32_t signLength,
+                                                             std::uint32_t point,
+                                                             std::uint64_t values) {
     constexpr std::uint64_t eachByte = 0x0101010101010101ULL;
     if (limit <= 9) {
         return 0;

@@ -102,6 +102,19 @@ inline void setWrittenBy(WrittenNumber& written, const PlainToken& token) {
     written.length = 0;
 }
 
+// What a token readShortPlainToken takes wrote, with its characters: those
+// of its at most 16 bytes from `bytes`, which hold them and 8 bytes more.
+[[gnu::always_inline]] inline void setWrittenWithText(WrittenNumber& written,
+                                                      const PlainToken& token,
+                                                      const std::uint8_t* bytes) {
+    setWrittenBy(written, token);
+    written.length = token.length;
+    written.text = loadLittleEndian64(bytes);
+    if (token.length > 8) [[unlikely]] {
+        written.textHigh = loadLittleEndian64(bytes + 8);
+    }
+}
+
 // readValue the long way: blanks through readByte, which refills the
 // buffer and opens standard input, and any token.
 Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
