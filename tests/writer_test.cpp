@@ -342,6 +342,7 @@ TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
         {"1.2345678", "    1.23"},      {"1.23567890", "    1.24"},
         {"0.1234567890", "    0.12"},   {"-0.0049999999", "   -0.00"},
         {"1234567.8", nullptr},         {"-1234567.12", nullptr},  // 7 digits before it
+        {"-1234567.", nullptr},         {"-123456.7", nullptr},    // fewer than 2 decimals
         {"+12345.678", nullptr},        {"00000.123", nullptr},
         {"54999.098", nullptr},         {"-99999.996", nullptr},   // a carry
         {"12345.675", nullptr, true},   {"-12345.6750000", nullptr, true},

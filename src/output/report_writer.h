@@ -249,13 +249,11 @@ inline constexpr std::uint32_t writtenHalfCent = 1;
             text &= lowest(length);
         } else {
             // ".00" after an integer, "0" after one decimal.  (A token of 9
-            // characters or more has more than 8 with them.)
-            if (decimals == 0 && at(length - 1) == '.') {
-                return 0;
-            }
+            // characters or more has more than 8 with them: its characters
+            // after the 8th are not looked at.)
             const std::uint32_t added = decimals == 0 ? 3 : 1;
             shown = length + added;
-            if (shown > 8) {
+            if (shown > 8 || (decimals == 0 && at(length - 1) == '.')) {
                 return 0;
             }
             const std::uint64_t zeros = decimals == 0 ? 0x30302EULL : 0x30ULL;
