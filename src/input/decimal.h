@@ -399,11 +399,11 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
 // (below 10^14 < 2^48, so the packing loses nothing) and 7 - point + more
 // fraction digits.  The first word's 7 digits are moved down over the full
 // stop, as readShortPlainToken moves them: in order in its low 7 bytes.
-// With at most 8 digits in all they and the next word's one are combined at
-// once, moved to the top of a word with zeros below; with more, the first 7
-// are combined as a number that is then multiplied by 10^more, and the
-// next word's `more` digits added, which is the integer of the 7 + more
-// digits.
+// With 8 digits in all (one in the next word, the everyday case) they are
+// combined at once, the next word's digit put in the top byte; otherwise
+// the first 7 are combined as a number that is then multiplied by 10^more,
+// and the integer of the next word's `more` digits added (0 for none: its
+// bytes all shifted out), which is the integer of the 7 + more digits.
 [[gnu::always_inline]] inline std::uint64_t readLongFraction(const std::uint8_t* bytes,
                                                              std::uint32_t limit,
                                                              std::uint32_t signLength,
@@ -427,8 +427,8 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
     const std::uint64_t below = (std::uint64_t{1} << (8 * point)) - 1;
     const std::uint64_t sevenDigits = (values & below) | ((values >> 8) & ~below);
     std::uint64_t digits = 0;
-    if (more <= 1) {
-        digits = eightDigitValue(more == 0 ? sevenDigits << 8 : sevenDigits | (nextValues << 56));
+    if (more == 1) [[likely]] {
+        digits = eightDigitValue(sevenDigits | (nextValues << 56));
     } else {
         digits = eightDigitValue(sevenDigits << 8) * smallPowersOfTen[more] +
                  eightDigitValue((nextValues << (8 * (7 - more))) << 8);
