@@ -202,5 +202,62 @@ TEST(ParseDecimal, AFailedTokenKeepsTheDigitsBeforeTheFault) {
     EXPECT_TRUE(sameBits(result.value, 125.0L));  // unscaled, without its sign
 }
 
+// The word-at-a-time reading of tokens of 8 to 15 characters after the
+// sign whose full stop is among the first 8: the rest read as the next
+// word.  Taken, the token is readPlainToken's; not taken, readPlainToken
+// decides.  The bytes after the blank are digits, which must not count.
+TEST(ReadShortPlainToken, TokensWithTheirDecimalsInASecondWord) {
+    struct Case {
+        const char* text;
+        std::uint32_t limit;
+        bool taken;
+        std::uint64_t digits;
+        std::int32_t fractionDigits;
+        std::uint32_t length;
+    };
+    const Case cases[] = {
+        {"12345.678 ", 10, true, 12345678, 3, 9},            // 8 digits: one word's worth
+        {"-89824.909\r\n", 12, true, 89824909, 3, 10},
+        {"-989824.90\r", 11, true, 98982490, 2, 10},
+        {"1234.567 ", 10, true, 1234567, 3, 8},              // nothing in the second word
+        {"1234567. ", 10, true, 1234567, 0, 8},              // nor after the full stop
+        {"1234.567 ", 9, false, 0, 0, 0},                    // a limit of 9: one word only
+        {"+12.3456789\t", 12, true, 123456789, 7, 11},
+        {".1234567890 ", 12, true, 1234567890, 10, 11},      // no integer part
+        {"0000000.0000009 ", 16, true, 9, 7, 15},
+        {"-1.2345678901234 ", 17, true, 12345678901234ULL, 13, 16},  // 7 in the second word
+        {"-1.2345678901234 ", 16, false, 0, 0, 0},           // the blank at the limit
+        {"1.234567890123 ", 15, true, 1234567890123ULL, 12, 14},
+        {"-12.34567890 ", 13, true, 1234567890, 8, 12},
+        {"123456.789 ", 10, false, 0, 0, 0},
+        {"123456.789 ", 11, true, 123456789, 3, 10},
+        {"1.23456789012345 ", 17, false, 0, 0, 0},           // 8 in the second word
+        {"1234567.8x ", 11, false, 0, 0, 0},                 // a non-blank ends the digits
+        {"1234567.8.", 11, false, 0, 0, 0},
+        {"1234567.8e1 ", 12, false, 0, 0, 0},                // exponents: readPlainToken's
+        {"12345678.5 ", 11, false, 0, 0, 0},                 // the full stop at the 9th
+    };
+    for (const auto& c : cases) {
+        // Digits after the token, to 17 bytes and more.
+        const std::string buffer = std::string(c.text) + "9876543210987654321";
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+        PlainToken token;
+        ASSERT_EQ(readShortPlainToken(bytes, c.limit, token), c.taken) << c.text << ", limit " << c.limit;
+        if (!c.taken) {
+            continue;
+        }
+        EXPECT_EQ(token.digits, c.digits) << c.text;
+        EXPECT_EQ(token.fractionDigits, c.fractionDigits) << c.text;
+        EXPECT_EQ(token.exponent, 0) << c.text;
+        EXPECT_EQ(token.negative, c.text[0] == '-') << c.text;
+        EXPECT_EQ(token.length, c.length) << c.text;
+        PlainToken plain;
+        ASSERT_TRUE(readPlainToken(bytes, c.limit, plain)) << c.text;
+        EXPECT_EQ(plain.digits, token.digits) << c.text;
+        EXPECT_EQ(plain.fractionDigits, token.fractionDigits) << c.text;
+        EXPECT_EQ(plain.length, token.length) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace soucet

@@ -130,14 +130,16 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
         {"  007.50\r\n", {750, 2, false}},
         {"1234567\r\n", {1234567, 0, false}},          // seven characters: a word's worth
         {"12345.678\r\n", {12345678, 3, false}},       // longer: still plain
-        // Up to 7 decimals after a full stop among the first 8 characters:
-        // the decimals a second word.
+        // Up to 15 characters after the sign with a full stop among the
+        // first 8: the characters after those 8 a second word.
         {"-989824.90\r\n", {98982490, 2, true}},
         {"-1234567.1234567\r\n", {12345671234567ULL, 7, true}},
         {"1234567.\r\n", {1234567, 0, false}},
         {".12345678\r\n", {12345678, 8, false}},
         {"0000000.0000009 \r\n", {9, 7, false}},
-        {"1.23456789\r\n", {123456789, 8, false}},     // 8 decimals: byte by byte
+        {"1.23456789\r\n", {123456789, 8, false}},
+        {"-1.2345678901234\r\n", {12345678901234ULL, 13, true}},
+        {"1.23456789012345\r\n", {123456789012345ULL, 14, false}},  // 16: byte by byte
         {"12345678.5\r\n", {123456785, 1, false}},     // the full stop at the 9th
         {"1234567.12345x\r\n", {0, -1, false}},
         {"123456789012345678\r\n", {123456789012345678ULL, 0, false}},
@@ -164,11 +166,25 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
         for (const auto& c : cases) {
             installed.fake.opened.clear();
             open(c.data, chunk);
-            WrittenNumber written{99, 99, true};
+            // What an earlier entry left: one WrittenNumber serves them all.
+            WrittenNumber written{99, 99, true, 0, 12, 0x3939393939393939ULL, 0x3939393939393939ULL};
             readValue(file, written);
             takeIoError();
             EXPECT_EQ(written.fractionDigits, c.written.fractionDigits) << c.data << ", chunk " << chunk;
-            EXPECT_LE(written.length, 8U) << c.data << ", chunk " << chunk;  // a text of one word
+            EXPECT_LE(written.length, 16U) << c.data << ", chunk " << chunk;
+            if (c.written.fractionDigits < 0) {
+                EXPECT_EQ(written.length, 0U) << c.data << ", chunk " << chunk;
+            }
+            if (written.length != 0) {
+                // The token's own characters, after the blanks.
+                char text[16];
+                storeLittleEndian64(text, written.text);
+                storeLittleEndian64(text + 8, written.textHigh);
+                const std::size_t start = c.data.find_first_not_of(' ');
+                EXPECT_EQ(std::string(text, written.length), c.data.substr(start, written.length))
+                    << c.data << ", chunk " << chunk;
+                EXPECT_LE(static_cast<unsigned char>(c.data[start + written.length]), ' ') << c.data;
+            }
             if (c.written.fractionDigits >= 0) {
                 EXPECT_EQ(written.digits, c.written.digits) << c.data << ", chunk " << chunk;
                 EXPECT_EQ(written.negative, c.written.negative) << c.data << ", chunk " << chunk;

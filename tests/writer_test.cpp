@@ -429,13 +429,15 @@ TEST(WrittenCents, OnlyNumbersWhoseDigitsDecideTheField) {
     }
 }
 
-// The field from a short token's own characters: taken only for tokens
-// written as the field writes numbers and not on a half cent; the text
-// right-aligned, truncated or raised by a cent in its last digit.
+// The field from a token's own characters: taken only for tokens written as
+// the field writes numbers, with at most 6 digits before the full stop, and
+// not on a half cent; the text right-aligned in 8 characters or (9 or 10 of
+// them) filling the field, truncated or raised by a cent in its last digit.
 TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
     struct Case {
         std::string token;
         const char* field;  // nullptr: not taken
+        bool halfCent = false;
     };
     const Case cases[] = {
         {"12.50", "   12.50"},   {"-9824.98", "-9824.98"}, {"0", "    0.00"},
@@ -446,11 +448,26 @@ TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
         {"-12345", nullptr},     // nine characters
         {"+1.5", nullptr},       {"007", nullptr},         {"00.5", nullptr},
         {".5", nullptr},         {"5.", nullptr},
-        {"0.145", nullptr},      {"2.675", nullptr},       {"1.005000", nullptr},  // half cents
+        {"0.145", nullptr, true}, {"2.675", nullptr, true}, {"1.005000", nullptr, true},
         {"0.996", nullptr},      {"1.996", nullptr},       // a carry
+        // 9 to 16 characters: the text in two words.
+        {"123456.78", "123456.78"},     {"-989824.90", "-989824.90"},
+        {"-123456.789", "-123456.79"},  {"999999.994", "999999.99"},
+        {"12345.678", "12345.68"},      {"-89824.909", "-89824.91"},
+        {"-1234.567", "-1234.57"},      {"123456.7851", "123456.79"},
+        {"-12345.6749999", "-12345.67"}, {"12345.6750001", "12345.68"},
+        {"1.2345678", "    1.23"},      {"1.23567890", "    1.24"},
+        {"0.1234567890", "    0.12"},   {"-0.0049999999", "   -0.00"},
+        {"1234567.8", nullptr},         {"-1234567.12", nullptr},  // 7 digits before it
+        {"-1234567.", nullptr},         {"-123456.7", nullptr},    // fewer than 2 decimals
+        {"+12345.678", nullptr},        {"00000.123", nullptr},
+        {"54999.098", nullptr},         {"-99999.996", nullptr},   // a carry
+        {"12345.675", nullptr, true},   {"-12345.6750000", nullptr, true},
+        {"999999.995", nullptr, true},  {"1.0050000000", nullptr, true},
+        {"-0.0050000000", nullptr, true},
     };
     for (const auto& c : cases) {
-        std::string buffer = c.token + "\r\n        ";
+        std::string buffer = c.token + "\r\n                ";
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         PlainToken plain{};
         if (!readShortPlainToken(bytes, static_cast<std::uint32_t>(buffer.size()), plain)) {
@@ -458,17 +475,24 @@ TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
             EXPECT_EQ(c.field, nullptr) << c.token;
             continue;
         }
-        WrittenNumber written = writtenBy(plain);
+        WrittenNumber written;
+        setWrittenBy(written, plain);
         written.length = plain.length;
         written.text = loadLittleEndian64(bytes);
+        written.textHigh = loadLittleEndian64(bytes + 8);
         std::uint64_t field = 0;
-        const bool taken = writtenTextField(written, field);
-        EXPECT_EQ(taken, c.field != nullptr) << c.token;
-        if (taken && c.field != nullptr) {
-            char text[8];
-            storeLittleEndian64(text, field);
-            EXPECT_EQ(std::string(text, 8), c.field) << c.token;
+        std::uint64_t fieldHigh = 0;
+        const std::uint32_t shown = writtenTextField(written, field, fieldHigh);
+        EXPECT_EQ(shown == writtenHalfCent, c.halfCent) << c.token;
+        if (c.field == nullptr) {
+            EXPECT_TRUE(shown == 0 || shown == writtenHalfCent) << c.token;
+            continue;
         }
+        ASSERT_TRUE(shown >= 8 && shown <= 10) << c.token;
+        char text[16];
+        storeLittleEndian64(text, field);
+        storeLittleEndian64(text + 8, fieldHigh);
+        EXPECT_EQ(std::string(text, shown), c.field) << c.token;
     }
 }
 

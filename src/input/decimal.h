@@ -381,62 +381,66 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
 
 // readShortPlainToken's continuation for a token whose first word after the
 // sign is `point` digits (0 to 7, their values in `values`), a full stop and
-// digits to the word's end: the decimals read as a second word from the one
-// after the full stop, `decimalsStart` bytes from `bytes`.  Taken when they
-// are 0 to 7 digits ended by a blank before `limit` (and `limit` is more
-// than 9, so that the 17 bytes from `bytes` are there): the result is then
-// digits * 2^16 + decimals * 2^8 + length, the token's digits' integer, its
-// fraction digits and its length; else 0, and readPlainToken decides.  Out
-// of line, with its result in one word: the entry loop's everyday tokens
-// keep their code, and their token stays in registers.
+// digits to the word's end: the rest read as the next word, 8 bytes after
+// the sign.  Taken when it is 0 to 7 digits (`more`) ended by a blank
+// before `limit` (and `limit` is more than 9, so that the 17 bytes from
+// `bytes` are there): the result is then digits * 2^16 + fractionDigits *
+// 2^8 + length, the token's digits' integer, its fraction digits and its
+// length; else 0, and readPlainToken decides.  With its result in one word,
+// unpacked where it is used: the form in which the entry loop's everyday
+// tokens keep their code (measured: setting the token's members here costs
+// them instructions).
 //
 // Why it is readPlainToken's token.  The text after the sign is then
-// `point` digits, the full stop, F digits and a blank at place point + 1 +
-// F <= 15: a mantissa stopping before its 19th place, with no exponent, the
-// whole token before `limit`.  readPlainToken gives the digits' integer,
-// I * 10^F + R for the integer part's digits I and the decimals' R (below
-// 10^14, so the packing loses nothing), and F fraction digits; each part is
-// combined as readShortPlainToken combines its digits, or both at once as
-// one run of at most 8 digits.
-[[gnu::noinline]] inline std::uint64_t readLongFraction(const std::uint8_t* bytes,
-                                                        std::uint32_t limit,
-                                                        std::uint32_t decimalsStart,
-                                                        std::uint32_t point,
-                                                        std::uint64_t values) {
+// `point` digits, the full stop and 7 - point + more digits, with a blank
+// after them at place 8 + more <= 15: a mantissa stopping before its 19th
+// place, with no exponent, the whole token (signLength + 8 + more bytes)
+// before `limit`.  readPlainToken gives the integer of its 7 + more digits
+// (below 10^14 < 2^48, so the packing loses nothing) and 7 - point + more
+// fraction digits.  The first word's 7 digits are moved down over the full
+// stop, as readShortPlainToken moves them: in order in its low 7 bytes.
+// With 8 digits in all (one in the next word, the everyday case) they are
+// combined at once, the next word's digit put in the top byte; otherwise
+// the first 7 are combined as a number that is then multiplied by 10^more,
+// and the integer of the next word's `more` digits added (0 for none: its
+// bytes all shifted out), which is the integer of the 7 + more digits.
+[[gnu::always_inline]] inline std::uint64_t readLongFraction(const std::uint8_t* bytes,
+                                                             std::uint32_t limit,
+                                                             std::uint32_t signLength,
+                                                             std::uint32_t point,
+                                                             std::uint64_t values) {
+    constexpr std::uint64_t eachByte = 0x0101010101010101ULL;
     if (limit <= 9) {
         return 0;
     }
-    const std::uint64_t word = loadLittleEndian64(bytes + decimalsStart);
-    const std::uint64_t decimalValues = word ^ 0x3030303030303030ULL;
-    const std::uint64_t marks = nonDigitBytes(decimalValues);
-    if (marks == 0) {
+    const std::uint64_t next = loadLittleEndian64(bytes + signLength + 8);
+    const std::uint64_t nextValues = next ^ (0x30 * eachByte);
+    // The first non-digit of the next word; with none, its last byte (a
+    // digit, which ends no token).
+    const std::uint32_t more = static_cast<std::uint32_t>(std::countr_zero(
+                                   nonDigitBytes(nextValues) | (std::uint64_t{1} << 63))) /
+                               8;
+    const std::uint32_t length = signLength + 8 + more;
+    if (((next >> (8 * more)) & 0xFF) > ' ' || length >= limit) {
         return 0;
     }
-    const std::uint32_t decimals = static_cast<std::uint32_t>(std::countr_zero(marks)) / 8;
-    if (((word >> (8 * decimals)) & 0xFF) > ' ' || decimalsStart + decimals >= limit) {
-        return 0;
-    }
+    const std::uint64_t below = (std::uint64_t{1} << (8 * point)) - 1;
+    const std::uint64_t sevenDigits = (values & below) | ((values >> 8) & ~below);
     std::uint64_t digits = 0;
-    if (point != 0 && decimals != 0 && point + decimals <= 8) {
-        // At most 8 digits (the usual case): the integer part's and the
-        // decimals' in one word, ending at its top byte, combined at once.
-        digits = eightDigitValue(((values << (8 * (8 - point))) >> (8 * decimals)) |
-                                 (decimalValues << (8 * (8 - decimals))));
+    if (more == 1) [[likely]] {
+        digits = eightDigitValue(sevenDigits | (nextValues << 56));
     } else {
-        const std::uint64_t integer =
-            point == 0 ? 0 : eightDigitValue(values << (8 * (8 - point)));
-        const std::uint64_t rest =
-            decimals == 0 ? 0 : eightDigitValue(decimalValues << (8 * (8 - decimals)));
-        digits = integer * smallPowersOfTen[decimals] + rest;
+        digits = eightDigitValue(sevenDigits << 8) * smallPowersOfTen[more] +
+                 eightDigitValue((nextValues << (8 * (7 - more))) << 8);
     }
-    return (digits << 16) | (std::uint64_t{decimals} << 8) | (decimalsStart + decimals);
+    return (digits << 16) | (std::uint64_t{7 - point + more} << 8) | length;
 }
 
 // readPlainToken for the shortest plain tokens, a word at a time: those
 // whose text after the sign has at most 7 characters and ends before the
-// 8th; and those with more whose full stop is among the first 8 characters
-// and whose 0 to 7 decimals end before the 16th (readLongFraction), when
-// `limit` is more than 9.  Any such token gives exactly what readPlainToken
+// 8th; and those of 8 to 15 characters after the sign whose full stop is
+// among the first 8 and whose decimals end before the 16th (readLongFraction),
+// when `limit` is more than 9.  Any such token gives exactly what readPlainToken
 // gives; for any other the result is false, and readPlainToken decides.
 // Reads the 9 bytes from `bytes` whatever `limit` is, and with a `limit` of
 // more than 9 up to 17; only those before `limit` count.
@@ -463,8 +467,7 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
         // One full stop: the digits after it move down over it.
         const std::uint64_t afterPoint = nonDigits & (nonDigits - 1);
         if (afterPoint == 0) [[unlikely]] {
-            const std::uint64_t packed =
-                readLongFraction(bytes, limit, signLength + end + 1, end, values);
+            const std::uint64_t packed = readLongFraction(bytes, limit, signLength, end, values);
             if (packed == 0) {
                 return false;
             }

@@ -184,6 +184,7 @@ bool atEndOfFileByRead(TextFile& file) {
 
 Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
     written.fractionDigits = -1;
+    written.length = 0;
     if (skipBlanks(file)) {
         return Extended(0.0);
     }
@@ -203,14 +204,21 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
     const bool complete =
         limitEndsToken || std::any_of(start, start + available, [](std::uint8_t b) { return isBlank(b); });
     PlainToken plain;
-    if (complete && readPlainToken(start, limitEndsToken ? maxTokenLength : available, plain)) {
+    const std::uint32_t limit = limitEndsToken ? maxTokenLength : available;
+    if (complete && readShortPlainToken(start, limit, plain)) {
+        // At most 16 bytes, before the buffer's end; the word of room after
+        // it holds the rest of the two words of text.
         file.position += plain.length;
-        written = writtenBy(plain);
+        setWrittenWithText(written, plain, start);
+        return plainTokenValue(plain);
+    }
+    if (complete && readPlainToken(start, limit, plain)) {
+        file.position += plain.length;
+        setWrittenBy(written, plain);
         return plainTokenValue(plain);
     }
     const DecimalToken token =
-        complete ? readDecimalToken(start, limitEndsToken ? maxTokenLength : available,
-                                    limitEndsToken)
+        complete ? readDecimalToken(start, limit, limitEndsToken)
                  : DecimalToken{{Extended(0.0), 0, false, 0}, 0, false};
     if (token.complete) [[likely]] {
         file.position += token.length;
@@ -252,8 +260,12 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
     }
     // The token's bytes with a blank after them read as the token alone.
     bytes[length] = ' ';
-    if (readShortPlainToken(bytes, length + 1, plain) || readPlainToken(bytes, length + 1, plain)) {
-        written = writtenBy(plain);
+    if (readShortPlainToken(bytes, length + 1, plain)) {
+        setWrittenWithText(written, plain, bytes);
+        return plainTokenValue(plain);
+    }
+    if (readPlainToken(bytes, length + 1, plain)) {
+        setWrittenBy(written, plain);
         return plainTokenValue(plain);
     }
     DecimalResult result = parseDecimal(bytes, length);

@@ -83,16 +83,36 @@ struct WrittenNumber {
     std::int32_t fractionDigits = -1;  // -1: the value came from no such token
     bool negative = false;
     std::int32_t exponent = 0;
-    // The token's characters, when it has at most 8 and they are known: the
-    // first `length` bytes of `text`, the first character in the lowest
-    // byte (the bytes after them are any).  0: not known.
+    // The token's characters, when it has at most 16 and they are known:
+    // the first `length` bytes of `text` and then of `textHigh`, the first
+    // character in the lowest byte (the bytes after them are any).  0: not
+    // known.  `textHigh` is set, and read, only with a `length` of more
+    // than 8 (the everyday tokens of at most 8 leave it alone).
     std::uint32_t length = 0;
     std::uint64_t text = 0;
+    std::uint64_t textHigh = 0;
 };
 
-// What a plain token wrote.
-inline WrittenNumber writtenBy(const PlainToken& token) {
-    return {token.digits, token.fractionDigits, token.negative, token.exponent, 0, 0};
+// What a plain token wrote (its characters not known).
+inline void setWrittenBy(WrittenNumber& written, const PlainToken& token) {
+    written.digits = token.digits;
+    written.fractionDigits = token.fractionDigits;
+    written.negative = token.negative;
+    written.exponent = token.exponent;
+    written.length = 0;
+}
+
+// What a token readShortPlainToken takes wrote, with its characters: those
+// of its at most 16 bytes from `bytes`, which hold them and 8 bytes more.
+[[gnu::always_inline]] inline void setWrittenWithText(WrittenNumber& written,
+                                                      const PlainToken& token,
+                                                      const std::uint8_t* bytes) {
+    setWrittenBy(written, token);
+    written.length = token.length;
+    written.text = loadLittleEndian64(bytes);
+    if (token.length > 8) [[unlikely]] {
+        written.textHigh = loadLittleEndian64(bytes + 8);
+    }
 }
 
 // readValue the long way: blanks through readByte, which refills the
@@ -117,7 +137,11 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
 }
 
 // readValue, telling also the number a plain token wrote; for any other
-// token, and at the end of the data, `written.fractionDigits` is -1.
+// token, and at the end of the data, `written.fractionDigits` is -1.  It
+// sets `fractionDigits` and `length` every time, and the other members
+// whenever these tell that they count (a `fractionDigits` of 0 or more: the
+// number's; a `length` of 1 or more: the characters), so that one
+// WrittenNumber serves entry after entry.
 [[gnu::always_inline]] inline Extended readValue(TextFile& file, WrittenNumber& written) {
     // The everyday case, in registers: blanks and a plain token (see
     // readShortPlainToken, at most 16 bytes, and readPlainToken, at most 26,
@@ -132,6 +156,7 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
     if (file.mode == FileMode::input) {
         if (passBufferedBlanks(file)) {
             written.fractionDigits = -1;
+            written.length = 0;
             return Extended(0.0);
         }
         const std::uint32_t position = file.position;
@@ -139,17 +164,22 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
         PlainToken token;
         if (position < end) [[likely]] {
             if (readShortPlainToken(file.buffer + position, end - position, token)) [[likely]] {
-                // At most 16 bytes; the text of one of at most 8, which the
-                // buffer holds (and a word's room more), goes with the number.
+                // At most 16 bytes, which go with the number as its text:
+                // the buffer holds them (the token ends before its end; the
+                // second word of one of more than 8, at most 118 bytes in,
+                // ends within its word of room after it).
                 file.position = position + token.length;
-                written = writtenBy(token);
-                written.length = token.length <= 8 ? token.length : 0;
+                setWrittenBy(written, token);
+                written.length = token.length;
                 written.text = loadLittleEndian64(file.buffer + position);
+                if (token.length > 8) [[unlikely]] {
+                    written.textHigh = loadLittleEndian64(file.buffer + position + 8);
+                }
                 return plainTokenValue(token);
             }
             if (readPlainToken(file.buffer + position, end - position, token)) {
                 file.position = position + token.length;
-                written = writtenBy(token);
+                setWrittenBy(written, token);
                 return plainTokenValue(token);
             }
         }

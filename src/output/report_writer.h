@@ -222,27 +222,43 @@ void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& wr
 }
 
 // The field of a written number from its own characters, for a token of at
-// most 8 characters whose text (see WrittenNumber) is known: the same bytes
+// most 16 characters whose text (see WrittenNumber) is known: the same bytes
 // as writeCents of writtenCents' cents (and so the field of the stored
 // value), made without the digits' arithmetic.  Taken when the token has no
 // exponent and is written the way the field writes a number: no plus sign,
 // an integer part that is not empty and has no leading zero (but may be
 // "0"), and no full stop without decimals after it; and
 //   - with 0 to 2 decimals, when the token and the full stop or zeros that
-//     make 2 decimals fit 8 characters: that text is the field's text of its
-//     cents, N * 10^(2 - decimals), the integer part and the decimals being
-//     the token's;
-//   - with 3 to 7 decimals, when the decimals after the second are not a
-//     written half cent (5 and zeros only): the cents are the token's
-//     truncated to 2 decimals, plus one when the rest is more than half a
-//     cent (writtenCents, whose conditions such a token meets: at most 7
-//     digits, so N < 2^49, and P = 2 - decimals >= -5).  The text of the
+//     make 2 decimals fit 8 characters, or with 2 decimals when the token
+//     has 9 or 10 characters (at most 6 digits before the full stop): that
+//     text is the field's text of its cents, N * 10^(2 - decimals), below
+//     10^8, the integer part and the decimals being the token's;
+//   - with 3 to 14 decimals, when the decimals after the second are not a
+//     written half cent (5 and zeros only), and there are at most 6 digits
+//     before the full stop: the cents are the token's truncated to 2
+//     decimals, plus one when the rest is more than half a cent
+//     (writtenCents, whose conditions a token of at most 8 characters meets:
+//     at most 7 digits, so N < 2^49, and P = 2 - decimals >= -5).  A longer
+//     one may have up to 15 digits, N < 10^15, above writtenCents' 2^49; the
+//     argument at writtenCents holds for it all the same: with R =
+//     10^(decimals - 2) <= 10^12, 2R * |W - T| < N * 2^-50 + max(200R, 4N)
+//     * 10^-17 < 0.89 + 0.04 < 1, so W rounds as T does.  The text of the
 //     truncated cents is the token's first characters up to the second
 //     decimal; one cent more changes only its last digit when that is not 9
-//     (a 9 carries: such a token is left to writtenCents).
-// The text is right-aligned in 8 characters, as writeCents aligns it.
-[[gnu::always_inline]] inline bool writtenTextField(const WrittenNumber& written,
-                                                    std::uint64_t& field) {
+//     (a 9 carries: such a token is left to writtenCents).  The cents stay
+//     below 10^8 (at most 6 digits before the full stop, and no carry).
+// The result is the number of the field's characters: 8 for a text of at
+// most 8, right-aligned in `field` as writeCents aligns it; 9 or 10 for a
+// longer one, which writeCents writes unpadded: the first 8 in `field`,
+// the rest in the first bytes of `fieldHigh` (the bytes after them are
+// any); writtenHalfCent for a written half cent, which writtenCents does not
+// take either (its N mod R is R/2: the decimals after the second are 5 and
+// zeros), so that only the formatting of the stored value decides; 0 when
+// not taken otherwise.
+inline constexpr std::uint32_t writtenHalfCent = 1;
+[[gnu::always_inline]] inline std::uint32_t writtenTextField(const WrittenNumber& written,
+                                                             std::uint64_t& field,
+                                                             std::uint64_t& fieldHigh) {
     std::uint64_t text = written.text;  // the first character in the lowest byte
     // The bytes of the lowest n characters (n from 0 to 8).
     const auto lowest = [](std::uint32_t n) {
@@ -253,7 +269,7 @@ void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& wr
     const std::uint32_t first = written.negative ? 1 : 0;  // the first mantissa character
     if (length == 0 || written.exponent != 0 || at(0) == '+' || at(first) == '.' ||
         (at(first) == '0' && first + 1 < length && at(first + 1) != '.')) {
-        return false;
+        return 0;
     }
     const auto decimals = static_cast<std::uint32_t>(written.fractionDigits);
     std::uint32_t shown = length;  // characters of the field's text
@@ -261,48 +277,107 @@ void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& wr
         if (decimals == 2) {
             text &= lowest(length);
         } else {
-            // ".00" after an integer, "0" after one decimal.
-            if (decimals == 0 && at(length - 1) == '.') {
-                return false;
-            }
+            // ".00" after an integer, "0" after one decimal.  (A token of 9
+            // characters or more has more than 8 with them: its characters
+            // after the 8th are not looked at.)
             const std::uint32_t added = decimals == 0 ? 3 : 1;
             shown = length + added;
-            if (shown > 8) {
-                return false;
+            if (shown > 8 || (decimals == 0 && at(length - 1) == '.')) {
+                return 0;
             }
             const std::uint64_t zeros = decimals == 0 ? 0x30302EULL : 0x30ULL;
             text = (text & lowest(length)) | (zeros << (8 * length));
         }
     } else {
         shown = length - (decimals - 2);  // up to the second decimal
-        const std::uint32_t third = at(shown);
-        // The decimals after the third are all zeros?
-        const bool restZero =
-            decimals == 3 || (((text >> (8 * (shown + 1))) ^ 0x3030303030303030ULL) &
-                              lowest(decimals - 3)) == 0;
-        if (third == '5' && restZero) {
-            return false;  // a written half cent
+        // The decimals after the third, at places shown + 1 to length - 1,
+        // all zeros?  Those in `text`, moved down; with more than 8
+        // characters, those in `textHigh` too: its bytes up to place
+        // length - 1 moved to its top, then down past the places before
+        // shown + 1.
+        const auto restZero = [&] {
+            constexpr std::uint64_t zeros = 0x3030303030303030ULL;
+            const std::uint32_t restStart = shown + 1;
+            if (length <= 8) {
+                return decimals == 3 ||
+                       (((text >> (8 * restStart)) ^ zeros) & lowest(decimals - 3)) == 0;
+            }
+            if (restStart >= length) {
+                return true;
+            }
+            const std::uint64_t textHigh = written.textHigh;
+            const std::uint64_t lowRest = restStart >= 8 ? 0 : (text ^ zeros) >> (8 * restStart);
+            const std::uint32_t highSkip = restStart > 8 ? restStart - 8 : 0;
+            const std::uint64_t highRest =
+                ((textHigh ^ zeros) << (8 * (16 - length))) >> (8 * (16 - length + highSkip));
+            return (lowRest | highRest) == 0;
+        };
+        if (shown >= 8) [[unlikely]] {
+            // Only with more than 8 characters: the third decimal and the
+            // last one shown, at places shown and shown - 1, in `textHigh`
+            // or (for shown - 1) in the top byte of `text`.
+            if (shown > first + 9) {
+                return 0;  // 7 digits or more before the full stop
+            }
+            std::uint64_t textHigh = written.textHigh;
+            const auto third = static_cast<std::uint32_t>(textHigh >> (8 * (shown - 8))) & 0xFF;
+            if (third >= '5') {
+                if (third == '5' && restZero()) {
+                    return writtenHalfCent;
+                }
+                if (shown == 8) {
+                    if (at(7) == '9') {
+                        return 0;
+                    }
+                    text += std::uint64_t{1} << 56;
+                } else {
+                    if (((textHigh >> (8 * (shown - 9))) & 0xFF) == '9') {
+                        return 0;
+                    }
+                    textHigh += std::uint64_t{1} << (8 * (shown - 9));
+                }
+            }
+            field = text;
+            fieldHigh = textHigh;
+            return shown;
         }
-        text &= lowest(shown);
-        if (third > '5' || (third == '5' && !restZero)) {
+        const std::uint32_t third = at(shown);
+        if (third == '5' && restZero()) {
+            return writtenHalfCent;
+        }
+        text &= (std::uint64_t{1} << (8 * shown)) - 1;
+        if (third >= '5') {
             if (at(shown - 1) == '9') {
-                return false;
+                return 0;
             }
             text += std::uint64_t{1} << (8 * (shown - 1));
         }
     }
-    field = shown == 8 ? text
-                       : (text << (8 * (8 - shown))) | (0x2020202020202020ULL & lowest(8 - shown));
-    return true;
+    if (shown >= 8) {
+        if (shown != 8) {
+            // 2 decimals, 9 to 16 characters: the field when there are at
+            // most 6 digits before the full stop.
+            if (shown > first + 9) {
+                return 0;
+            }
+            fieldHigh = written.textHigh;
+        }
+        field = text;
+        return shown;
+    }
+    field = (text << (8 * (8 - shown))) | (0x2020202020202020ULL & lowest(8 - shown));
+    return centsFieldWidth;
 }
 
 // The value line's field of an entry from the number as written, when its
-// digits decide it (writtenTextField, writtenCents): true, with the field
-// appended; false, with nothing done, when the stored value must be
-// formatted.
+// digits decide it (writtenTextField, then writtenCents unless the text is
+// a written half cent): true, with the field appended; false, with nothing
+// done, when the stored value must be formatted.
 [[gnu::always_inline]] inline bool writeWrittenField(TextFile& file, const WrittenNumber& written) {
     std::uint64_t field = 0;
-    if (writtenTextField(written, field)) [[likely]] {
+    std::uint64_t fieldHigh = 0;
+    const std::uint32_t shown = writtenTextField(written, field, fieldHigh);
+    if (shown == centsFieldWidth) [[likely]] {
         const std::uint32_t position = file.position;
         if (file.mode == FileMode::output && position + centsFieldWidth < textBufferSize) [[likely]] {
             storeLittleEndian64(file.buffer + position, field);
@@ -312,8 +387,23 @@ void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& wr
         appendField(file, field);
         return true;
     }
+    if (shown > writtenHalfCent) {
+        // 9 or 10 characters.  With room in the buffer for them and one byte
+        // more, appending only copies them; the two words reach at most 7
+        // bytes past them, into the buffer or its word of room after it, and
+        // the bytes after the characters are written over later.
+        const std::uint32_t position = file.position;
+        if (file.mode == FileMode::output && position + shown < textBufferSize) [[likely]] {
+            storeLittleEndian64(file.buffer + position, field);
+            storeLittleEndian64(file.buffer + position + 8, fieldHigh);
+            file.position = position + shown;
+            return true;
+        }
+        appendLongField(file, field, fieldHigh, shown);
+        return true;
+    }
     std::uint32_t cents = 0;
-    if (writtenCents(written, cents)) {
+    if (shown == 0 && writtenCents(written, cents)) {
         writeCents<true>(file, cents, written.negative);
         return true;
     }

@@ -62,6 +62,8 @@ void writeEntryField(double value, const WrittenNumber& written) {
 
     double runningTotal = 0.0;
     std::int32_t entryNumber = 0;
+    // readValue sets what the entry's field reads of it, entry by entry.
+    WrittenNumber written;
     for (;;) {
         bool atEnd = atEndOfFile(measurementFile);
         checkIoWhenPending();
@@ -70,7 +72,6 @@ void writeEntryField(double value, const WrittenNumber& written) {
         }
         // Wraps like the 32-bit counter it is, without undefined behaviour.
         entryNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(entryNumber) + 1U);
-        WrittenNumber written;
         double entryValue = storeAsDouble(readValue(measurementFile, written));
         skipLine(measurementFile);
         if (takeIoError() != 0) {

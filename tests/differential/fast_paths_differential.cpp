@@ -179,10 +179,11 @@ void report(const char* what, const std::string& text, const Parsed& fast, const
 // with any bytes after the limit: the same token whenever it takes one, and
 // it takes every plain token without an exponent of at most 7 characters
 // after the sign, and (with more than 9 bytes before the limit) every one
-// with its full stop among the first 8 of them and at most 7 decimals.
-// Tokens of more than 7 characters after the sign that the word-at-a-time
-// reading took (their decimals read as a second word).
+// of at most 15 with its full stop among the first 8.  Tokens of more than
+// 7 characters after the sign that the word-at-a-time reading took (the
+// characters after the first 8 read as a second word).
 std::uint64_t longWordTokens = 0;
+std::uint64_t longWordManyDecimals = 0;  // of them, those with 8 to 14 decimals
 std::uint64_t wordMantissaExponentTokens = 0;  // exponent forms, the mantissa's word read
 std::uint64_t shortExponentTokens = 0;  // exponents of 1 or 2 digits read in place
 
@@ -193,7 +194,7 @@ bool wordMustTake(const std::uint8_t* bytes, std::uint32_t limit, std::uint32_t 
     while (point < textLength && bytes[signLength + point] != '.') {
         ++point;
     }
-    return textLength <= 7 || (limit > 9 && point < 8 && textLength - point - 1 <= 7);
+    return textLength <= 7 || (limit > 9 && point < 8 && textLength <= 15);
 }
 
 bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r) {
@@ -254,6 +255,7 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
                   : !(plainTaken && !withExponent && wordMustTake(bytes, limit, plain.length));
     if (wordTaken && word.length - (bytes[0] == '-' || bytes[0] == '+' ? 1 : 0) > 7) {
         ++longWordTokens;
+        longWordManyDecimals += word.fractionDigits > 7 ? 1 : 0;
     }
     if (!agree) {
         std::fprintf(stderr,
@@ -356,10 +358,12 @@ bool compareParser(std::uint64_t count, Random& r) {
     std::printf("parseDecimal: %" PRIu64 " texts, same bits and positions as 16-bit text, as "
                 "bytes and as a token in the buffer (%" PRIu64 " valid, %" PRIu64
                 " overflow failures; %" PRIu64
-                " tokens of 9 to 16 bytes taken a word at a time, %" PRIu64
+                " tokens of 9 to 16 bytes taken a word at a time (%" PRIu64
+                " with 8 to 14 decimals), %" PRIu64
                 " exponent forms with the mantissa's first 8 bytes read as a word, %" PRIu64
                 " with an exponent of 1 or 2 digits read in place, the same as byte by byte)\n",
-                count, valid, overflows, longWordTokens, wordMantissaExponentTokens,
+                count, valid, overflows, longWordTokens, longWordManyDecimals,
+                wordMantissaExponentTokens,
                 shortExponentTokens);
     return true;
 }
@@ -891,14 +895,18 @@ bool compareWrittenWide(std::uint64_t count, Random& r) {
     return true;
 }
 
-// Short tokens as the reader meets them (at most 8 characters, any sign,
-// leading zeros, 0 to 7 decimals, tails near and on a half cent and
+// Tokens as the reader meets them with their characters (at most 16, any
+// sign, leading zeros, 0 to 14 decimals, tails near and on a half cent and
 // carries), their field from their own characters against the step-by-step
-// formatting of the value the step-by-step reading stores.
+// formatting of the value the step-by-step reading stores; a written half
+// cent must be one that writtenCents does not take either.
 bool compareWrittenText(std::uint64_t count, Random& r) {
     static const char* const tails[] = {"5", "50", "500", "5000", "49", "51", "499", "501",
-                                        "9", "95", "995", "0", "00", "4", "6"};
+                                        "9", "95", "995", "0", "00", "4", "6", "5000000", "4999999",
+                                        "5000001"};
     std::uint64_t taken = 0;
+    std::uint64_t longTaken = 0;
+    std::uint64_t halfCents = 0;
     char reference[soucet::maxRealTextLength];
     for (std::uint64_t i = 0; i < count; ++i) {
         std::string token;
@@ -908,7 +916,7 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
             token += '0';
         }
         std::string digits;
-        appendDigits(digits, r, r.below(7));
+        appendDigits(digits, r, r.chance(50) ? r.below(7) : r.below(9));
         token += digits;
         if (r.chance(80)) {
             token += '.';
@@ -919,16 +927,17 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
             }
             if (r.chance(10)) {
                 decimals.clear();
-                appendDigits(decimals, r, r.below(8));
+                appendDigits(decimals, r, r.below(15));
             }
             token += decimals;
         }
-        if (token.size() > 8) {
-            token.resize(8);
+        const std::size_t longest = r.chance(50) ? 8 : 16;
+        if (token.size() > longest) {
+            token.resize(longest);
         }
         // In a buffer with a blank after it and any bytes after that.
         std::string buffer = token + (r.chance(50) ? "\r\n" : " ");
-        while (buffer.size() < 24) {
+        while (buffer.size() < 32) {
             buffer += static_cast<char>('0' + r.below(10));
         }
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
@@ -936,11 +945,25 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
         if (!soucet::readShortPlainToken(bytes, static_cast<std::uint32_t>(buffer.size()), plain)) {
             continue;
         }
-        soucet::WrittenNumber written = soucet::writtenBy(plain);
+        soucet::WrittenNumber written;
+        soucet::setWrittenBy(written, plain);
         written.length = plain.length;
         written.text = soucet::loadLittleEndian64(bytes);
+        written.textHigh = soucet::loadLittleEndian64(bytes + 8);
         std::uint64_t field = 0;
-        if (!soucet::writtenTextField(written, field)) {
+        std::uint64_t fieldHigh = 0;
+        const std::uint32_t shown = soucet::writtenTextField(written, field, fieldHigh);
+        if (shown == soucet::writtenHalfCent) {
+            std::uint32_t cents = 0;
+            if (soucet::writtenCents(written, cents)) {
+                std::fprintf(stderr, "written text \"%s\": a half cent that writtenCents takes\n",
+                             token.c_str());
+                return false;
+            }
+            ++halfCents;
+            continue;
+        }
+        if (shown == 0) {
             continue;
         }
         const std::u16string wide(buffer.begin(), buffer.begin() + plain.length);
@@ -950,18 +973,21 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
             soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, reference);
         const std::string expected =
             std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
-        char echoed[8];
+        char echoed[16];
         soucet::storeLittleEndian64(echoed, field);
-        if (parsed.position != 0 || expected != std::string(echoed, 8)) {
-            std::fprintf(stderr, "written text \"%s\": field \"%.8s\", formatted \"%s\"\n",
-                         token.c_str(), echoed, expected.c_str());
+        soucet::storeLittleEndian64(echoed + 8, fieldHigh);
+        if (parsed.position != 0 || shown > 10 || expected != std::string(echoed, shown)) {
+            std::fprintf(stderr, "written text \"%s\": field \"%.*s\", formatted \"%s\"\n",
+                         token.c_str(), static_cast<int>(shown), echoed, expected.c_str());
             return false;
         }
         ++taken;
+        longTaken += plain.length > 8 ? 1 : 0;
     }
-    std::printf("writtenTextField: %" PRIu64 " short tokens, %" PRIu64
-                " fields from their characters, the fields of their stored values\n",
-                count, taken);
+    std::printf("writtenTextField: %" PRIu64 " tokens, %" PRIu64 " fields from their characters (%" PRIu64
+                " of tokens of 9 to 16 characters), the fields of their stored values; %" PRIu64
+                " written half cents, none taken by writtenCents\n",
+                count, taken, longTaken, halfCents);
     return true;
 }
 

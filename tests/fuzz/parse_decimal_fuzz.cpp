@@ -188,8 +188,7 @@ void checkToken(const std::uint8_t* data, std::size_t size, bool limitEndsToken)
 // the limit left as the input has them (then zeros): the same token whenever
 // it takes one, and it takes every plain token without an exponent of at
 // most 7 characters after the sign, and (with more than 9 bytes before the
-// limit) every one with its full stop among the first 8 of them and at most
-// 7 decimals.
+// limit) every one of at most 15 with its full stop among the first 8.
 void checkShortToken(const std::uint8_t* data, std::size_t size) {
     std::uint8_t buffer[maxTextLength + 9] = {};
     std::copy_n(data, size, buffer);
@@ -219,8 +218,8 @@ void checkShortToken(const std::uint8_t* data, std::size_t size) {
             plainTaken && std::any_of(buffer, buffer + plain.length,
                                       [](std::uint8_t b) { return b == 'e' || b == 'E'; });
         // Taken for certain: at most 7 characters after the sign, or (with
-        // more than 9 bytes before the limit) the full stop among the first
-        // 8 of them and at most 7 decimals.
+        // more than 9 bytes before the limit) at most 15 with the full stop
+        // among the first 8.
         std::uint32_t point = 0;
         const std::uint32_t textLength = plain.length - signLength;
         while (plainTaken && point < textLength && buffer[signLength + point] != '.') {
@@ -228,7 +227,7 @@ void checkShortToken(const std::uint8_t* data, std::size_t size) {
         }
         const bool mustTake = plainTaken && !withExponent &&
                               (textLength <= 7 ||
-                               (limit > 9 && point < 8 && textLength - point - 1 <= 7));
+                               (limit > 9 && point < 8 && textLength <= 15));
         FUZZ_CHECK(wordTaken ? plainTaken && word.digits == plain.digits &&
                                    word.fractionDigits == plain.fractionDigits &&
                                    word.exponent == 0 && plain.exponent == 0 && !withExponent &&

@@ -121,6 +121,8 @@ Outcome readAll(const std::string& content, std::uint32_t deliverAtMost) {
     const std::size_t end = endOfData(content);
     Outcome outcome;
     std::size_t consumed = 0;
+    // One for all passes, as the program keeps it.
+    soucet::WrittenNumber written;
     for (;;) {
         FUZZ_CHECK(outcome.passes.size() <= content.size() + 2, "%zu passes over %zu bytes",
                    outcome.passes.size(), content.size());
@@ -137,7 +139,6 @@ Outcome readAll(const std::string& content, std::uint32_t deliverAtMost) {
         }
         long double value = 0.0L;
         try {
-            soucet::WrittenNumber written;
             const soucet::Extended read = soucet::readValue(file, written);
             value = soucet::ld(read);
             checkWrittenField(written, read);
