@@ -19,6 +19,14 @@
 namespace soucet {
 namespace {
 
+// The value line's field of a value as the step-by-step formatting makes
+// it: the text right-aligned in 8 characters.
+std::string formattedField(Extended value) {
+    char field[maxRealTextLength];
+    const std::size_t length = formatRealStepwise(value, 8, 2, field);
+    return std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
+}
+
 class WriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -28,6 +36,20 @@ protected:
     void TearDown() override { pendingIoError = 0; }
 
     test::FakeStream& out() { return installed.fake.standard[1]; }
+
+    // Moves the next field's place in the buffer: `count` characters x in
+    // the report and in what it must hold.
+    static void movePlaces(std::string& expected, int count) {
+        expected += std::string(static_cast<std::size_t>(count), 'x');
+        writeText(standardOutput, std::u16string(static_cast<std::size_t>(count), u'x'));
+    }
+
+    // Writes out what the buffer holds and compares the whole report.
+    void expectReport(const std::string& expected) {
+        flushOutput(standardOutput);
+        EXPECT_EQ(takeIoError(), 0);
+        EXPECT_EQ(out().output, expected);
+    }
 
     test::InstalledFake installed;
 };
@@ -192,10 +214,7 @@ TEST_F(WriterTest, WrittenCentsAreTheFieldOfTheStoredValue) {
         const std::u16string token(text.begin(), text.end());
         const DecimalResult parsed = parseDecimalStepwise(token);
         ASSERT_EQ(parsed.position, 0) << text;
-        char field[maxRealTextLength];
-        const std::size_t length = formatRealStepwise(Extended(storeAsDouble(parsed.value)), 8, 2, field);
-        const std::string formatted =
-            std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
+        const std::string formatted = formattedField(Extended(storeAsDouble(parsed.value)));
         expected += formatted + formatted;
         writeCents(standardOutput, cents, negative);
         writeCents<true>(standardOutput, cents, negative);  // as writeWrittenField writes them
@@ -258,17 +277,12 @@ TEST_F(WriterTest, CentsFieldsAreTheFormattedField) {
     for (int repeat = 0; repeat < 20; ++repeat) {
         for (const long double value : values) {
             const double stored = static_cast<double>(value);
-            char field[maxRealTextLength];
-            const std::size_t length = formatRealStepwise(Extended(stored), 8, 2, field);
-            expected += std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
+            expected += formattedField(Extended(stored));
             writeCentsField(standardOutput, Extended(stored));
         }
-        expected += std::string(static_cast<std::size_t>(repeat), 'x');  // moves the places
-        writeText(standardOutput, std::u16string(static_cast<std::size_t>(repeat), u'x'));
+        movePlaces(expected, repeat);
     }
-    flushOutput(standardOutput);
-    EXPECT_EQ(takeIoError(), 0);
-    EXPECT_EQ(out().output, expected);
+    expectReport(expected);
 }
 
 // The field of a value of 2^20 and more against writeFixed's field: every
@@ -313,10 +327,7 @@ TEST_F(WriterTest, WideFieldsAreTheFormattedField) {
             for (const bool stored : {true, false}) {
                 const Extended value =
                     stored ? Extended(static_cast<double>(c.value)) : ext(c.value);
-                char field[maxRealTextLength];
-                const std::size_t length = formatRealStepwise(value, 8, 2, field);
-                const std::string formatted =
-                    std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
+                const std::string formatted = formattedField(value);
                 if (c.text != nullptr && stored && repeat == 0) {
                     EXPECT_EQ(formatted, c.text);
                 }
@@ -324,12 +335,9 @@ TEST_F(WriterTest, WideFieldsAreTheFormattedField) {
                 writeWideField(standardOutput, value);
             }
         }
-        expected += std::string(static_cast<std::size_t>(repeat), 'x');  // moves the places
-        writeText(standardOutput, std::u16string(static_cast<std::size_t>(repeat), u'x'));
+        movePlaces(expected, repeat);
     }
-    flushOutput(standardOutput);
-    EXPECT_EQ(takeIoError(), 0);
-    EXPECT_EQ(out().output, expected);
+    expectReport(expected);
 }
 
 // Whole numbers N * 10^s of 5 digits and more stored exactly (N * 5^s below

@@ -118,6 +118,20 @@ void appendBytesThroughBuffer(TextFile& file, const char* bytes, std::size_t cou
     }
 }
 
+// Copies 0 to 64 bytes: copySmall's moves up to 16, then two moves of 16 or
+// of 32 bytes that overlap as needed.
+[[gnu::always_inline]] inline void copyText(std::uint8_t* to, const char* from, std::size_t count) {
+    if (count <= 16) {
+        copySmall(to, from, count);
+    } else if (count <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + count - 16, from + count - 16, 16);
+    } else {
+        std::memcpy(to, from, 32);
+        std::memcpy(to + count - 32, from + count - 32, 32);
+    }
+}
+
 // The spaces that right-align a text of `length` characters in `width`.
 // Computed in 64 bits: a width near the bottom of the 32-bit range minus a
 // length would leave it.
@@ -236,17 +250,8 @@ void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t
             return;
         }
         if (spaces == 0 && length <= 48) {
-            // A long text filling the field: two pieces of 16 or 32 bytes
-            // that overlap as needed.
-            if (length <= 16) {
-                copySmall(field, text, length);
-            } else if (length <= 32) {
-                std::memcpy(field, text, 16);
-                std::memcpy(field + length - 16, text + length - 16, 16);
-            } else {
-                std::memcpy(field, text, 32);
-                std::memcpy(field + length - 32, text + length - 32, 32);
-            }
+            // A long text filling the field.
+            copyText(field, text, length);
             file.position = position + static_cast<std::uint32_t>(fieldLength);
             return;
         }
@@ -278,23 +283,12 @@ void writeCentsField(TextFile& file, Extended value) {
 namespace {
 
 // Appends a text of 8 to 64 characters as appendBytes does: with room for it
-// and one byte more, only copied, here in two pieces of a fixed size that
-// overlap as needed.
+// and one byte more, only copied (copyText).
 [[gnu::always_inline]] inline void appendFieldText(TextFile& file, const char* text,
                                                    std::uint32_t length) {
     const std::uint32_t position = file.position;
     if (file.mode == FileMode::output && length < textBufferSize - position) [[likely]] {
-        std::uint8_t* const to = file.buffer + position;
-        if (length <= 16) {
-            std::memcpy(to, text, 8);
-            std::memcpy(to + length - 8, text + length - 8, 8);
-        } else if (length <= 32) {
-            std::memcpy(to, text, 16);
-            std::memcpy(to + length - 16, text + length - 16, 16);
-        } else {
-            std::memcpy(to, text, 32);
-            std::memcpy(to + length - 32, text + length - 32, 32);
-        }
+        copyText(file.buffer + position, text, length);
         file.position = position + length;
         return;
     }

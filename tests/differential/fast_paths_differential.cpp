@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -519,24 +520,35 @@ std::int32_t dropBlock(soucet::TextFile& file) {
     return 0;
 }
 
+// An output file of its own for report fields, whose blocks go to `transfer`.
+soucet::TextFile fieldFile(soucet::TransferOperation transfer) {
+    soucet::TextFile file;
+    file.mode = soucet::FileMode::output;
+    file.transfer = transfer;
+    return file;
+}
+
+// The value line's field of a value as the step-by-step formatting makes
+// it: the text right-aligned in 8 characters.
+std::string formattedField(soucet::Extended value) {
+    char text[soucet::maxRealTextLength];
+    const std::size_t length = soucet::formatRealStepwise(value, 8, 2, text);
+    return std::string(length < 8 ? 8 - length : 0, ' ') + std::string(text, length);
+}
+
 // writeCentsField, the value line's field of a value that the written
 // digits do not decide, against the step-by-step formatting right-aligned
 // in 8 characters: values of every kind the formatter is compared on (near
 // half cents among them), half of them stored as doubles as entries are.
 bool compareCentsFields(std::uint64_t count, Random& r) {
-    soucet::TextFile field;
-    field.mode = soucet::FileMode::output;
-    field.transfer = dropBlock;
+    soucet::TextFile field = fieldFile(dropBlock);
     std::uint64_t short8 = 0;
-    char reference[soucet::maxRealTextLength];
     for (std::uint64_t i = 0; i < count; ++i) {
         long double v = value(r);
         if (r.chance(50)) {
             v = static_cast<double>(v);
         }
-        const std::size_t length = soucet::formatRealStepwise(soucet::ext(v), 8, 2, reference);
-        const std::string expected =
-            std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
+        const std::string expected = formattedField(soucet::ext(v));
         field.position = 0;
         soucet::writeCentsField(field, soucet::ext(v));
         const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
@@ -664,21 +676,15 @@ long double wideValue(Random& r) {
 // against the step-by-step formatting right-aligned in 8 characters, put at
 // any place of the buffer (so that some go out across its end).
 bool compareWideFields(std::uint64_t count, Random& r) {
-    soucet::TextFile field;
-    field.mode = soucet::FileMode::output;
-    field.transfer = collectBlock;
+    soucet::TextFile field = fieldFile(collectBlock);
     std::uint64_t wide = 0;
-    char reference[soucet::maxRealTextLength];
     for (std::uint64_t i = 0; i < count; ++i) {
         const long double v = wideValue(r);
-        const std::size_t length = soucet::formatRealStepwise(soucet::ext(v), 8, 2, reference);
         const std::uint32_t place = r.below(soucet::textBufferSize);
         std::memset(field.buffer, '#', place);
         field.position = place;
         wideSink.clear();
-        const std::string expected = std::string(place, '#') +
-                                     std::string(length < 8 ? 8 - length : 0, ' ') +
-                                     std::string(reference, length);
+        const std::string expected = std::string(place, '#') + formattedField(soucet::ext(v));
         soucet::writeWideField(field, soucet::ext(v));
         const std::string echoed =
             wideSink + std::string(reinterpret_cast<const char*>(field.buffer), field.position);
@@ -734,11 +740,8 @@ bool compareWritten(const soucet::WrittenNumber& written, soucet::TextFile& fiel
     const std::string token = tokenOf(written);
     const std::u16string wide(token.begin(), token.end());
     const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
-    char reference[soucet::maxRealTextLength];
     const double stored = soucet::storeAsDouble(parsed.value);
-    const std::size_t length = soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, reference);
-    const std::string expected =
-        std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
+    const std::string expected = formattedField(soucet::Extended(stored));
     field.position = 0;
     if (fromDigits) {
         soucet::writeCents<true>(field, cents, written.negative);  // as writeWrittenField does
@@ -759,9 +762,7 @@ bool compareWritten(const soucet::WrittenNumber& written, soucet::TextFile& fiel
 // sign, decimal count and digits, or one in `stride` of them): all of them
 // are taken.
 bool compareWrittenCents(std::uint64_t stride) {
-    soucet::TextFile field;
-    field.mode = soucet::FileMode::output;
-    field.transfer = dropBlock;
+    soucet::TextFile field = fieldFile(dropBlock);
     std::uint64_t compared = 0;
     for (const bool negative : {false, true}) {
         for (std::int32_t decimals = 0; decimals <= 2; ++decimals) {
@@ -790,9 +791,7 @@ bool compareWrittenCents(std::uint64_t stride) {
 // decimals, exponents from -40 to 40 or none, digits of any length, and
 // digits a few units from a half cent and on it.
 bool compareWrittenNumbers(std::uint64_t count, Random& r) {
-    soucet::TextFile field;
-    field.mode = soucet::FileMode::output;
-    field.transfer = dropBlock;
+    soucet::TextFile field = fieldFile(dropBlock);
     std::uint64_t taken = 0;
     std::uint64_t formatted = 0;
     std::uint64_t nearHalf = 0;
@@ -839,11 +838,8 @@ bool compareWrittenNumbers(std::uint64_t count, Random& r) {
 // 0 to 18 decimals, exponents from 0 to 45; when taken, its field against
 // the step-by-step formatting of the value the step-by-step reading stores.
 bool compareWrittenWide(std::uint64_t count, Random& r) {
-    soucet::TextFile field;
-    field.mode = soucet::FileMode::output;
-    field.transfer = dropBlock;
+    soucet::TextFile field = fieldFile(dropBlock);
     std::uint64_t taken = 0;
-    char reference[soucet::maxRealTextLength];
     for (std::uint64_t i = 0; i < count; ++i) {
         soucet::WrittenNumber w;
         w.negative = r.chance(30);
@@ -877,10 +873,7 @@ bool compareWrittenWide(std::uint64_t count, Random& r) {
         const soucet::DecimalResult parsed =
             soucet::parseDecimalStepwise(std::u16string(token.begin(), token.end()));
         const double stored = soucet::storeAsDouble(parsed.value);
-        const std::size_t length8 =
-            soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, reference);
-        const std::string expected =
-            std::string(length8 < 8 ? 8 - length8 : 0, ' ') + std::string(reference, length8);
+        const std::string expected = formattedField(soucet::Extended(stored));
         const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
         if (parsed.position != 0 || echoed != expected) {
             std::fprintf(stderr, "written \"%s\": wide field \"%s\", formatted \"%s\"\n",
@@ -907,7 +900,6 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
     std::uint64_t taken = 0;
     std::uint64_t longTaken = 0;
     std::uint64_t halfCents = 0;
-    char reference[soucet::maxRealTextLength];
     for (std::uint64_t i = 0; i < count; ++i) {
         std::string token;
         const std::uint32_t sign = r.below(10);
@@ -969,10 +961,7 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
         const std::u16string wide(buffer.begin(), buffer.begin() + plain.length);
         const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
         const double stored = soucet::storeAsDouble(parsed.value);
-        const std::size_t length =
-            soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, reference);
-        const std::string expected =
-            std::string(length < 8 ? 8 - length : 0, ' ') + std::string(reference, length);
+        const std::string expected = formattedField(soucet::Extended(stored));
         char echoed[16];
         soucet::storeLittleEndian64(echoed, field);
         soucet::storeLittleEndian64(echoed + 8, fieldHigh);
@@ -1001,34 +990,15 @@ int main(int argc, char** argv) {
     Random r{seed};
     std::printf("seed %" PRIu64 "\n", seed);
     std::fflush(stdout);
-    if (!compareParser(count, r)) {
-        return 1;
+    using Comparison = bool (*)(std::uint64_t, Random&);
+    for (const Comparison compare :
+         {compareParser, compareFormatter, compareCentsFields, compareWideFields,
+          compareWrittenWide, compareWrittenNumbers, compareWrittenText}) {
+        if (!compare(count, r)) {
+            return 1;
+        }
+        std::fflush(stdout);
     }
-    std::fflush(stdout);
-    if (!compareFormatter(count, r)) {
-        return 1;
-    }
-    std::fflush(stdout);
-    if (!compareCentsFields(count, r)) {
-        return 1;
-    }
-    std::fflush(stdout);
-    if (!compareWideFields(count, r)) {
-        return 1;
-    }
-    std::fflush(stdout);
-    if (!compareWrittenWide(count, r)) {
-        return 1;
-    }
-    std::fflush(stdout);
-    if (!compareWrittenNumbers(count, r)) {
-        return 1;
-    }
-    std::fflush(stdout);
-    if (!compareWrittenText(count, r)) {
-        return 1;
-    }
-    std::fflush(stdout);
     // About 222 million numbers in all: one in two in a full run.
     constexpr std::uint64_t allWritten = 222000000;
     const std::uint64_t stride = std::max<std::uint64_t>(1, allWritten / std::max<std::uint64_t>(count, 1));
