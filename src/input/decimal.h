@@ -168,6 +168,8 @@ struct PlainToken {
     std::int32_t exponent = 0;  // 0 also when there is no exponent part
     bool negative = false;
     std::uint32_t length = 0;
+
+    friend bool operator==(const PlainToken&, const PlainToken&) = default;
 };
 
 // The digits from `p` on, before `stop` at the latest, appended to `digits`;

@@ -218,10 +218,7 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
     const bool byBytesTaken = soucet::readPlainTokenByBytes(bytes, limit, byBytes);
     const bool sameAsBytes =
         byBytesTaken == plainTaken &&
-        (!plainTaken ||
-         (byBytes.digits == plain.digits && byBytes.fractionDigits == plain.fractionDigits &&
-          byBytes.exponent == plain.exponent && byBytes.negative == plain.negative &&
-          byBytes.length == plain.length));
+        (!plainTaken || byBytes == plain);
     if (plainTaken && withExponent &&
         limit >= 8 + (bytes[0] == '-' || bytes[0] == '+' ? 1U : 0U)) {
         ++wordMantissaExponentTokens;
@@ -249,10 +246,7 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
         return false;
     }
     const bool agree =
-        wordTaken ? plainTaken && word.digits == plain.digits &&
-                        word.fractionDigits == plain.fractionDigits && word.exponent == 0 &&
-                        plain.exponent == 0 && !withExponent && word.negative == plain.negative &&
-                        word.length == plain.length
+        wordTaken ? plainTaken && word == plain && plain.exponent == 0 && !withExponent
                   : !(plainTaken && !withExponent && wordMustTake(bytes, limit, plain.length));
     if (wordTaken && word.length - (bytes[0] == '-' || bytes[0] == '+' ? 1 : 0) > 7) {
         ++longWordTokens;

@@ -201,12 +201,7 @@ void checkShortToken(const std::uint8_t* data, std::size_t size) {
         // place, against the byte loops.
         soucet::PlainToken byBytes{};
         const bool byBytesTaken = soucet::readPlainTokenByBytes(buffer, limit, byBytes);
-        FUZZ_CHECK(byBytesTaken == plainTaken &&
-                       (!plainTaken ||
-                        (byBytes.digits == plain.digits &&
-                         byBytes.fractionDigits == plain.fractionDigits &&
-                         byBytes.exponent == plain.exponent &&
-                         byBytes.negative == plain.negative && byBytes.length == plain.length)),
+        FUZZ_CHECK(byBytesTaken == plainTaken && (!plainTaken || byBytes == plain),
                    "plain token in %zu bytes, limit %u: taken %d (%llu, %d, %d, %u), by bytes "
                    "%d (%llu, %d, %d, %u)",
                    size, limit, plainTaken, static_cast<unsigned long long>(plain.digits),
@@ -228,10 +223,7 @@ void checkShortToken(const std::uint8_t* data, std::size_t size) {
         const bool mustTake = plainTaken && !withExponent &&
                               (textLength <= 7 ||
                                (limit > 9 && point < 8 && textLength <= 15));
-        FUZZ_CHECK(wordTaken ? plainTaken && word.digits == plain.digits &&
-                                   word.fractionDigits == plain.fractionDigits &&
-                                   word.exponent == 0 && plain.exponent == 0 && !withExponent &&
-                                   word.negative == plain.negative && word.length == plain.length
+        FUZZ_CHECK(wordTaken ? plainTaken && word == plain && plain.exponent == 0 && !withExponent
                              : !mustTake,
                    "short token in %zu bytes, limit %u: taken %d (%llu, %d, %d, %u), plain %d "
                    "(%llu, %d, %d, %u)",

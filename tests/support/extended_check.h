@@ -93,37 +93,29 @@ struct HardResult {
     std::uint16_t status = 0;
 };
 
+// a (instruction) b on the x87 with the conditions cleared first: the
+// result in r.value, the status word after it in `status`.
+#define SOUCET_X87_BINARY(instruction)                                                  \
+    asm volatile("fnclex\n\tfldt %3\n\tfldt %2\n\t" instruction " %%st(1), %%st\n\t" \
+                 "fstpt %0\n\tfstp %%st(0)\n\tfnstsw %1"                                \
+                 : "=m"(r.value), "=m"(status)                                        \
+                 : "m"(a), "m"(b))
+
 inline HardResult onX87(Operation op, long double a, long double b, std::uint64_t integer) {
     HardResult r;
     std::uint16_t status = 0;
     switch (op) {
     case Operation::add:
-        asm volatile(
-            "fnclex\n\tfldt %3\n\tfldt %2\n\tfadd %%st(1), %%st\n\tfstpt %0\n\t"
-            "fstp %%st(0)\n\tfnstsw %1"
-            : "=m"(r.value), "=m"(status)
-            : "m"(a), "m"(b));
+        SOUCET_X87_BINARY("fadd");
         break;
     case Operation::subtract:
-        asm volatile(
-            "fnclex\n\tfldt %3\n\tfldt %2\n\tfsub %%st(1), %%st\n\tfstpt %0\n\t"
-            "fstp %%st(0)\n\tfnstsw %1"
-            : "=m"(r.value), "=m"(status)
-            : "m"(a), "m"(b));
+        SOUCET_X87_BINARY("fsub");
         break;
     case Operation::multiply:
-        asm volatile(
-            "fnclex\n\tfldt %3\n\tfldt %2\n\tfmul %%st(1), %%st\n\tfstpt %0\n\t"
-            "fstp %%st(0)\n\tfnstsw %1"
-            : "=m"(r.value), "=m"(status)
-            : "m"(a), "m"(b));
+        SOUCET_X87_BINARY("fmul");
         break;
     case Operation::divide:
-        asm volatile(
-            "fnclex\n\tfldt %3\n\tfldt %2\n\tfdiv %%st(1), %%st\n\tfstpt %0\n\t"
-            "fstp %%st(0)\n\tfnstsw %1"
-            : "=m"(r.value), "=m"(status)
-            : "m"(a), "m"(b));
+        SOUCET_X87_BINARY("fdiv");
         break;
     case Operation::toDouble: {
         double d = 0.0;
@@ -154,6 +146,8 @@ inline HardResult onX87(Operation op, long double a, long double b, std::uint64_
     r.status = static_cast<std::uint16_t>(status & watchedFlags);
     return r;
 }
+
+#undef SOUCET_X87_BINARY
 
 inline std::string shown(const Fields& f) {
     char text[64];

@@ -25,18 +25,6 @@
 
 namespace {
 
-HANDLE createFile(const std::wstring& path, DWORD disposition) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-void writeWhole(const std::wstring& path, const std::string& data) {
-    HANDLE file = createFile(path, CREATE_ALWAYS);
-    DWORD written = 0;
-    WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
-    CloseHandle(file);
-}
 
 struct Outcome {
     DWORD exitCode = 0;
@@ -174,9 +162,9 @@ bool startWithDll(const PROCESS_INFORMATION& process, const std::wstring& dll) {
 Outcome run(const std::wstring& program, const std::wstring& dll, const std::wstring& directory,
             unsigned leaveBytes) {
     Outcome outcome;
-    HANDLE in = createFile(directory + L"\\in.txt", CREATE_ALWAYS);
-    HANDLE out = createFile(directory + L"\\out.txt", CREATE_ALWAYS);
-    HANDLE err = createFile(directory + L"\\err.txt", CREATE_ALWAYS);
+    HANDLE in = createFile(directory + L"\\in.txt");
+    HANDLE out = createFile(directory + L"\\out.txt");
+    HANDLE err = createFile(directory + L"\\err.txt");
     SetEnvironmentVariableW(L"SOUCET_LEAVE_BYTES", std::to_wstring(leaveBytes).c_str());
 
     STARTUPINFOW startup{};

@@ -17,16 +17,6 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-HANDLE createFile(const std::wstring& path) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-}  // namespace
-
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: null_stdin_check PROGRAM.exe DIRECTORY\n");
@@ -35,10 +25,7 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring program = argv[1];
     std::wstring directory = argv[2];
 
-    HANDLE measurements = createFile(directory + L"\\mereni.txt");
-    DWORD written = 0;
-    WriteFile(measurements, "1\r\n", 3, &written, nullptr);
-    CloseHandle(measurements);
+    writeWhole(directory + L"\\mereni.txt", "1\r\n");
     HANDLE out = createFile(directory + L"\\out.txt");
     HANDLE err = createFile(directory + L"\\err.txt");
     if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
