@@ -16,7 +16,7 @@
 #endif
 #include <windows.h>
 
-#include "file_contents.h"
+#include "child_process.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -167,16 +167,8 @@ Outcome run(const std::wstring& program, const std::wstring& dll, const std::wst
     HANDLE err = createFile(directory + L"\\err.txt");
     SetEnvironmentVariableW(L"SOUCET_LEAVE_BYTES", std::to_wstring(leaveBytes).c_str());
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + program + L"\"";
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        DEBUG_ONLY_THIS_PROCESS, nullptr, directory.c_str(), &startup, &process)) {
+    if (!startProgram(program, directory, in, out, err, DEBUG_ONLY_THIS_PROCESS, process)) {
         std::fprintf(stderr, "FAILED: cannot start the program (%lu)\n", GetLastError());
         return outcome;
     }

@@ -12,7 +12,7 @@
 #endif
 #include <windows.h>
 
-#include "file_contents.h"
+#include "child_process.h"
 
 #include <cstdio>
 #include <string>
@@ -33,16 +33,8 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + program + L"\"";
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        directory.c_str(), &startup, &process)) {
+    if (!startProgram(program, directory, nullptr, out, err, 0, process)) {
         std::fprintf(stderr, "FAILED: cannot start the program (%lu)\n", GetLastError());
         return 1;
     }

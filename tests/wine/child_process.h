@@ -1,5 +1,6 @@
-// The files a Windows check shares with the program it starts: made anew,
-// written whole, and read back.
+// What a Windows check needs to run the program as a child process: the
+// files it shares with it (made anew, written whole, read back) and the
+// start with chosen standard handles.
 #pragma once
 
 #include <windows.h>
@@ -33,4 +34,20 @@ inline std::string contents(HANDLE file) {
         data.append(buffer, got);
     }
     return data;
+}
+
+// Starts `program` in `directory` with the given standard handles (which it
+// inherits) and `flags` for CreateProcessW; false, with `process` untouched,
+// when it cannot be started.
+inline bool startProgram(const std::wstring& program, const std::wstring& directory, HANDLE in,
+                         HANDLE out, HANDLE err, DWORD flags, PROCESS_INFORMATION& process) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::wstring commandLine = L"\"" + program + L"\"";
+    return CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
+                          nullptr, directory.c_str(), &startup, &process) != 0;
 }
