@@ -167,7 +167,9 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
                 // At most 16 bytes, which go with the number as its text:
                 // the buffer holds them (the token ends before its end; the
                 // second word of one of more than 8, at most 118 bytes in,
-                // ends within its word of room after it).
+                // ends within its word of room after it).  What
+                // setWrittenWithText does, written out: through the call the
+                // compiler spends one instruction more on every entry.
                 file.position = position + token.length;
                 setWrittenBy(written, token);
                 written.length = token.length;
