@@ -2,12 +2,17 @@
 
 namespace soucet::platform {
 
-namespace {
-Platform* replacement = nullptr;
+namespace detail {
+
+Platform* current = nullptr;
+
+Platform& useHostPlatform() {
+    current = &hostPlatform();
+    return *current;
 }
 
-Platform& platform() { return replacement != nullptr ? *replacement : hostPlatform(); }
+}  // namespace detail
 
-void setPlatform(Platform* platform) { replacement = platform; }
+void setPlatform(Platform* replacement) { detail::current = replacement; }
 
 }  // namespace soucet::platform

@@ -107,8 +107,18 @@ public:
     [[noreturn]] virtual void exitProcess(std::int32_t exitCode) = 0;
 };
 
+namespace detail {
+// The platform in use once known; null before the first use and after a
+// replacement is taken away.
+extern Platform* current;
+Platform& useHostPlatform();
+}  // namespace detail
+
 // The platform in use: the host's own unless a test has installed another.
-Platform& platform();
+// In place, since every block read or written asks for it.
+inline Platform& platform() {
+    return detail::current != nullptr ? *detail::current : detail::useHostPlatform();
+}
 
 // Installs a replacement (null restores the host's own).  For tests.
 void setPlatform(Platform* replacement);
