@@ -247,6 +247,24 @@ TEST_F(ReaderTest, AReadFailureIsTheEndOfDataOnceAndTheNextReadAsksAgain) {
     EXPECT_EQ(takeIoError(), 0);
 }
 
+// A read that fails inside a token ends the token with the bytes before it:
+// the value is read (a bad one's 106 replacing the read's code), and the
+// next read asks the system again for the rest of the line.
+TEST_F(ReaderTest, AReadFailingInsideATokenEndsItThere) {
+    const EntriesCase cases[] = {
+        {"12.5\r\n3\r\n", {{12.0L, 31}, {3.0L, 0}}},
+        {"1x2\r\n3\r\n", {{1.0L, io::invalidNumber}, {3.0L, 0}}},
+        {"-0.0625\r\n", {{-0.0L, 31}}},
+    };
+    for (const auto& c : cases) {
+        installed.fake.opened.clear();
+        open(c.data, 2);
+        stream().failReadAt = 1;
+        stream().readError = 31;
+        EXPECT_EQ(entries(), c.expected) << c.data;
+    }
+}
+
 TEST_F(ReaderTest, AFailedSkipReplacesTheCodeOfABadToken) {
     open("abc x\r\n", 4);
     stream().failReadAt = 1;

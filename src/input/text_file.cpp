@@ -18,16 +18,16 @@ constexpr std::size_t maxTokenLength = 64;
 bool isBlank(int byte) { return byte <= ' '; }
 
 std::int32_t refillBuffer(TextFile& file) {
-    file.position = 0;
-    file.end = 0;
+    file.position = inputBlockStart;
+    file.end = inputBlockStart;
     std::uint32_t delivered = 0;
     auto& host = platform::platform();
-    if (!host.read(file.handle, file.buffer, textBufferSize, delivered)) {
+    if (!host.read(file.handle, file.buffer + inputBlockStart, textBufferSize, delivered)) {
         std::int32_t code = host.lastError();
         // The writing end of a pipe has closed: that is the end of the data.
         return code == platform::error::brokenPipe ? 0 : code;
     }
-    file.end = delivered;
+    file.end = inputBlockStart + delivered;
     return 0;
 }
 
@@ -77,9 +77,8 @@ void openInput(TextFile& file) {
             storeIoError(code);
             return endOfData;
         }
-        if (file.end == 0) {
-            file.buffer[0] = endOfDataByte;
-            file.end = 1;
+        if (file.end == file.position) {
+            file.buffer[file.end++] = endOfDataByte;
             return endOfData;
         }
     }
@@ -182,98 +181,100 @@ bool atEndOfFileByRead(TextFile& file) {
     return false;
 }
 
-Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
-    written.fractionDigits = -1;
-    written.length = 0;
-    if (skipBlanks(file)) {
-        return Extended(0.0);
-    }
-    // The token is collected by up to 64 readByte calls: a blank ends it (and
-    // is stepped back over), the end of the data ends it (a Ctrl-Z stays
-    // where it is; 26 counts among the blanks, so the token stops at it
-    // either way), and the 64th byte ends it.  skipBlanks has left a
-    // non-blank at the position of an input file.  When the token ends
-    // inside the buffer, it is read where it stands; then it is consumed,
-    // and only then scaled, so that an overflow leaves the file as the
-    // byte-by-byte collection would.
-    const std::uint8_t* start = file.buffer + file.position;
-    const std::uint32_t available = file.end - file.position;
-    const bool limitEndsToken = available >= maxTokenLength;
-    // A token that runs to the end of the buffer is not complete: nothing to
-    // read in place then.
-    const bool complete =
-        limitEndsToken || std::any_of(start, start + available, [](std::uint8_t b) { return isBlank(b); });
+namespace {
+
+// The token from `start`, where it lies whole in the buffer: up to the
+// first blank before `limit`, or, when `limitEndsToken`, all of the bytes
+// up to `limit` if there is none.  It is consumed, and only then scaled, so
+// that an overflow leaves the file as the byte-by-byte collection would.
+Extended readTokenInPlace(TextFile& file, WrittenNumber& written, const std::uint8_t* start,
+                          std::uint32_t limit, bool limitEndsToken) {
     PlainToken plain;
-    const std::uint32_t limit = limitEndsToken ? maxTokenLength : available;
-    if (complete && readShortPlainToken(start, limit, plain)) {
+    if (readShortPlainToken(start, limit, plain)) {
         // At most 16 bytes, before the buffer's end; the word of room after
         // it holds the rest of the two words of text.
         file.position += plain.length;
         setWrittenWithText(written, plain, start);
         return plainTokenValue(plain);
     }
-    if (complete && readPlainToken(start, limit, plain)) {
+    if (readPlainToken(start, limit, plain)) {
         file.position += plain.length;
         setWrittenBy(written, plain);
         return plainTokenValue(plain);
     }
-    const DecimalToken token =
-        complete ? readDecimalToken(start, limit, limitEndsToken)
-                 : DecimalToken{{Extended(0.0), 0, false, 0}, 0, false};
-    if (token.complete) [[likely]] {
-        file.position += token.length;
-        if (token.reading.position != 0) [[unlikely]] {
-            return invalidToken(start, token.length, token.reading);
-        }
-        return finishDecimal(token.reading);
+    const DecimalToken token = readDecimalToken(start, limit, limitEndsToken);
+    file.position += token.length;
+    if (token.reading.position != 0) [[unlikely]] {
+        return invalidToken(start, token.length, token.reading);
     }
+    return finishDecimal(token.reading);
+}
 
-    // The token runs to the end of the buffer: the rest comes through
-    // readByte, which refills it.  (Room for a blank after the token and for
-    // the word readShortPlainToken reads.)
-    std::uint8_t bytes[maxTokenLength + 1 + 8] = {};
-    std::uint32_t length = available;
-    std::copy_n(start, length, bytes);
-    file.position = file.end;
-    while (length < maxTokenLength) {
-        int byte = readByte(file);
-        if (byte == endOfData) {
+}  // namespace
+
+TokenCarry carryTokenOver(TextFile& file) {
+    const std::uint8_t* const start = file.buffer + file.position;
+    const std::uint32_t available = file.end - file.position;
+    if (available >= maxTokenLength ||
+        std::any_of(start, start + available, [](std::uint8_t b) { return isBlank(b); })) {
+        return TokenCarry::none;
+    }
+    std::memmove(file.buffer + inputBlockStart - available, start, available);
+    const std::int32_t code = file.transfer(file);
+    file.position = inputBlockStart - available;
+    if (code != 0) [[unlikely]] {
+        storeIoError(code);
+        return TokenCarry::readFailed;
+    }
+    if (file.end == inputBlockStart) {
+        file.buffer[file.end++] = endOfDataByte;
+    }
+    return TokenCarry::carried;
+}
+
+Extended readOtherToken(TextFile& file, WrittenNumber& written, TokenCarry carry) {
+    written.fractionDigits = -1;
+    written.length = 0;
+    const std::uint8_t* const start = file.buffer + file.position;
+    const std::uint32_t available = file.end - file.position;
+    const bool limitEndsToken = carry == TokenCarry::readFailed || available >= maxTokenLength;
+    const DecimalToken token = readDecimalToken(start, std::min(available, static_cast<std::uint32_t>(maxTokenLength)), limitEndsToken);
+    file.position += token.length;
+    if (token.reading.position != 0) [[unlikely]] {
+        return invalidToken(start, token.length, token.reading);
+    }
+    return finishDecimal(token.reading);
+}
+
+bool refillAfterBlanks(TextFile& file) {
+    if (readByteSlow(file) == endOfData) {
+        return false;
+    }
+    stepBack(file);
+    return true;
+}
+
+Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
+    written.fractionDigits = -1;
+    written.length = 0;
+    if (skipBlanks(file)) {
+        return Extended(0.0);
+    }
+    // skipBlanks has left a non-blank at the position of an input file.
+    for (;;) {
+        switch (carryTokenOver(file)) {
+        case TokenCarry::none: {
+            const std::uint32_t available = file.end - file.position;
+            const bool limitEndsToken = available >= maxTokenLength;
+            return readTokenInPlace(file, written, file.buffer + file.position,
+                                    limitEndsToken ? maxTokenLength : available, limitEndsToken);
+        }
+        case TokenCarry::readFailed:
+            return readOtherToken(file, written, TokenCarry::readFailed);
+        case TokenCarry::carried:
             break;
         }
-        if (isBlank(byte)) {
-            stepBack(file);
-            break;
-        }
-        bytes[length++] = static_cast<std::uint8_t>(byte);
-        // The bytes now waiting in the buffer, as readByte would hand them
-        // out: each non-blank is taken, and the first blank or Ctrl-Z stays.
-        std::uint32_t position = file.position;
-        const std::uint32_t stop =
-            std::min(file.end, position + (static_cast<std::uint32_t>(maxTokenLength) - length));
-        while (position < stop && !isBlank(file.buffer[position])) {
-            bytes[length++] = file.buffer[position++];
-        }
-        file.position = position;
-        if (position < file.end) {
-            break;  // at a blank or a Ctrl-Z, or the token is 64 bytes long
-        }
     }
-    // The token's bytes with a blank after them read as the token alone.
-    bytes[length] = ' ';
-    if (readShortPlainToken(bytes, length + 1, plain)) {
-        setWrittenWithText(written, plain, bytes);
-        return plainTokenValue(plain);
-    }
-    if (readPlainToken(bytes, length + 1, plain)) {
-        setWrittenBy(written, plain);
-        return plainTokenValue(plain);
-    }
-    DecimalResult result = parseDecimal(bytes, length);
-    if (result.position != 0) {
-        DecimalReading asBytes{result.value, 0, false, result.position};
-        return invalidToken(bytes, length, asBytes);
-    }
-    return result.value;
 }
 
 Extended readValue(TextFile& file) {

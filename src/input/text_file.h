@@ -19,6 +19,11 @@
 namespace soucet {
 
 inline constexpr std::uint32_t textBufferSize = 128;
+// Where an input file's blocks are read into its buffer: the room before
+// holds the start of a token that ran to the end of the last block (fewer
+// than 64 bytes, see readValueThroughBuffer), so that the whole token lies
+// in one piece and is read where it stands.
+inline constexpr std::uint32_t inputBlockStart = 64;
 inline constexpr std::size_t maxFileNameLength = 259;
 // Ctrl-Z: the end of the data, also written as the end-of-data mark.
 inline constexpr std::uint8_t endOfDataByte = 26;
@@ -37,15 +42,20 @@ struct TextFile {
     std::uint16_t nameLength = 0;  // 0: the standard stream of the direction opened
     FileMode mode = FileMode::closed;
     platform::Handle handle = platform::invalidHandle;
-    std::uint32_t position = 0;  // next unread byte, or bytes waiting to be written
-    std::uint32_t end = 0;       // valid bytes in the buffer (input)
+    // Output: the bytes waiting to be written, from the buffer's start.
+    // Input: the next unread byte and the end of the valid bytes, the block
+    // read last lying from inputBlockStart on.
+    std::uint32_t position = 0;
+    std::uint32_t end = 0;
     TransferOperation transfer = nullptr;
     CloseOperation closeOperation = nullptr;
     bool crlfLineEnds = true;      // output: CR LF, or LF alone
     bool lineEndWriteOut = false;  // output: every line end writes the buffer out
-    // A block, and a word's room more, never filled or written out: a word
-    // read from the last byte of a block on stays inside the object.
-    std::uint8_t buffer[textBufferSize + 8] = {};
+    // The room for a token's start before an input block, a block, and a
+    // word's room more, never filled or written out: a word read from the
+    // last byte of a block on stays inside the object.  Output fills the
+    // buffer from its start, a block at a time.
+    std::uint8_t buffer[inputBlockStart + textBufferSize + 8] = {};
 };
 
 // The close operation of a standard stream: the process's handle stays open.
@@ -119,6 +129,34 @@ inline void setWrittenBy(WrittenNumber& written, const PlainToken& token) {
 // buffer and opens standard input, and any token.
 Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
 
+// A token is what up to 64 readByte calls collect from its first byte on: a
+// blank ends it (and stays), the end of the data ends it (a Ctrl-Z stays
+// where it is; 26 counts among the blanks, so the token stops at it either
+// way), a failed read ends it, and the 64th byte ends it.  When the token at
+// the position of an input file runs to the end of the buffer with fewer
+// than 64 bytes, carryTokenOver moves those bytes to just before the block
+// that the next read fills, and reads it: the token goes on there in one
+// piece, as readByte would hand out its bytes (at the end of the file the
+// Ctrl-Z mark that readByte leaves after an empty read follows them).  A
+// failed read ends the token with the bytes it has, the code pending;
+// nothing is marked, so the next read asks the system again.
+enum class TokenCarry : std::uint8_t {
+    none,        // the token is whole in the buffer: nothing done
+    carried,     // the token's start moved, the next block read after it
+    readFailed,  // moved, and the read failed: the token is the bytes left
+};
+TokenCarry carryTokenOver(TextFile& file);
+
+// The token at the position of an input file, known to be no plain token
+// (see readPlainToken) when `carry` is none: the token whole in the buffer;
+// readFailed: the bytes left after carryTokenOver's failed read.
+Extended readOtherToken(TextFile& file, WrittenNumber& written, TokenCarry carry);
+
+// At the end of the buffer of an input file, after blanks: the next block,
+// as readByte reads it.  False at the end of the data (a failed read's code
+// pending), and then the reading of a value gives +0.
+bool refillAfterBlanks(TextFile& file);
+
 // Passes over the blanks already in the buffer of an input file, as
 // readByte after readByte would, in one loop.  It stops where readByte would:
 // before a Ctrl-Z (the end of the data: the result is true), before a
@@ -153,7 +191,7 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
     // no difference to a token that ends with a blank within 27 bytes.
     // Anything else starts over the long way from the same place, nothing
     // having been changed but blanks passed.
-    if (file.mode == FileMode::input) {
+    while (file.mode == FileMode::input) {
         if (passBufferedBlanks(file)) {
             written.fractionDigits = -1;
             written.length = 0;
@@ -166,8 +204,8 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
             if (readShortPlainToken(file.buffer + position, end - position, token)) [[likely]] {
                 // At most 16 bytes, which go with the number as its text:
                 // the buffer holds them (the token ends before its end; the
-                // second word of one of more than 8, at most 118 bytes in,
-                // ends within its word of room after it).  What
+                // second word of one of more than 8, starting before the
+                // buffer's end less 9, ends within its word of room after it).  What
                 // setWrittenWithText does, written out: through the call the
                 // compiler spends one instruction more on every entry.
                 file.position = position + token.length;
@@ -184,6 +222,19 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
                 setWrittenBy(written, token);
                 return plainTokenValue(token);
             }
+            // A token running to the end of the buffer is read again here
+            // once it lies whole in the buffer.
+            const TokenCarry carry = carryTokenOver(file);
+            if (carry == TokenCarry::carried) {
+                continue;
+            }
+            return readOtherToken(file, written, carry);
+        }
+        // Blanks up to the end of the buffer.
+        if (!refillAfterBlanks(file)) {
+            written.fractionDigits = -1;
+            written.length = 0;
+            return Extended(0.0);
         }
     }
     return readValueThroughBuffer(file, written);

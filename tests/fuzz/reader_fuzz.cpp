@@ -87,17 +87,20 @@ std::size_t endOfData(const std::string& content) {
 
 // The offset in the content of the next byte the reader has not consumed:
 // what the stream has delivered less what still waits in the buffer.  At the
-// end of the file the reader leaves a Ctrl-Z mark of its own in an empty
-// buffer; that byte came from no read and is not counted.
+// end of the file the reader leaves a Ctrl-Z mark of its own after the bytes
+// of the last block (after the start of a token carried over it, or alone);
+// that byte came from no read and is not counted.
 std::size_t consumedOffset(const soucet::TextFile& file, const test::FakeStream& stream,
                            const std::string& content) {
-    FUZZ_CHECK(file.position <= file.end && file.end <= soucet::textBufferSize,
+    FUZZ_CHECK(file.position <= file.end &&
+                   file.end <= soucet::inputBlockStart + soucet::textBufferSize,
                "buffer position %u, end %u", file.position, file.end);
     FUZZ_CHECK(stream.offset <= content.size(), "the stream delivered %zu of %zu bytes",
                stream.offset, content.size());
     std::size_t waiting = file.end - file.position;
-    const bool ownMark = stream.offset == content.size() && file.end == 1 &&
-                         file.buffer[0] == soucet::endOfDataByte &&
+    const bool ownMark = stream.offset == content.size() && file.end == file.position + 1 &&
+                         file.end > soucet::inputBlockStart &&
+                         file.buffer[file.end - 1] == soucet::endOfDataByte &&
                          (content.empty() || content.back() != soucet::endOfDataByte);
     if (ownMark) {
         waiting = 0;
