@@ -69,8 +69,65 @@ bool readyForOutput(TextFile& file) {
     return true;
 }
 
+// Copies 0 to 16 bytes with fixed-size moves: two that overlap for 8 to 16
+// bytes, two for 4 to 7, bytes one by one below that.
+[[gnu::always_inline]] inline void copySmall(std::uint8_t* to, const char* from, std::size_t count) {
+    if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            to[i] = static_cast<std::uint8_t>(from[i]);
+        }
+    }
+}
+
+// Copies 0 to 64 bytes: copySmall's moves up to 16, then two moves of 16 or
+// of 32 bytes that overlap as needed.
+[[gnu::always_inline]] inline void copyText(std::uint8_t* to, const char* from, std::size_t count) {
+    if (count <= 16) {
+        copySmall(to, from, count);
+    } else if (count <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + count - 16, from + count - 16, 16);
+    } else {
+        std::memcpy(to, from, 32);
+        std::memcpy(to + count - 32, from + count - 32, 32);
+    }
+}
+
+// Bytes that may go past the end of a block into the buffer's room after it
+// (an input file's room for a token's start lies there too).
+constexpr std::size_t spillRoom = 64;
+static_assert(textBufferSize + spillRoom <= sizeof TextFile::buffer);
+
 void appendBytesThroughBuffer(TextFile& file, const char* bytes, std::size_t count) {
     if (!readyForOutput(file)) {
+        return;
+    }
+    if (count <= spillRoom) {
+        // Copied whole, past the block's end where it fills the block: then
+        // the block goes out, and the bytes after it move to the start.
+        // The same as the loop below, which fills the block with the first
+        // bytes, writes it out and copies the rest to the start (and after
+        // a failed write, which leaves the buffer empty, copies nothing).
+        copyText(file.buffer + file.position, bytes, count);
+        const std::uint32_t filled = file.position + static_cast<std::uint32_t>(count);
+        if (filled < textBufferSize) {
+            file.position = filled;
+            return;
+        }
+        file.position = textBufferSize;
+        if (std::int32_t code = file.transfer(file); code != 0) {
+            storeIoError(code);
+            return;
+        }
+        const std::uint32_t over = filled - textBufferSize;
+        copyText(file.buffer, reinterpret_cast<const char*>(file.buffer + textBufferSize), over);
+        file.position = over;
         return;
     }
     // The buffer goes out the moment it becomes full, always as a whole block.
@@ -100,36 +157,6 @@ void appendBytesThroughBuffer(TextFile& file, const char* bytes, std::size_t cou
         return;
     }
     appendBytesThroughBuffer(file, bytes, count);
-}
-
-// Copies 0 to 16 bytes with fixed-size moves: two that overlap for 8 to 16
-// bytes, two for 4 to 7, bytes one by one below that.
-[[gnu::always_inline]] inline void copySmall(std::uint8_t* to, const char* from, std::size_t count) {
-    if (count >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + count - 8, from + count - 8, 8);
-    } else if (count >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + count - 4, from + count - 4, 4);
-    } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            to[i] = static_cast<std::uint8_t>(from[i]);
-        }
-    }
-}
-
-// Copies 0 to 64 bytes: copySmall's moves up to 16, then two moves of 16 or
-// of 32 bytes that overlap as needed.
-[[gnu::always_inline]] inline void copyText(std::uint8_t* to, const char* from, std::size_t count) {
-    if (count <= 16) {
-        copySmall(to, from, count);
-    } else if (count <= 32) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + count - 16, from + count - 16, 16);
-    } else {
-        std::memcpy(to, from, 32);
-        std::memcpy(to + count - 32, from + count - 32, 32);
-    }
 }
 
 // The spaces that right-align a text of `length` characters in `width`.
