@@ -140,15 +140,28 @@ TEST_F(WriterTest, WithoutAUsableHandleEveryOperationLeaves105AndOpeningIsRetrie
 }
 
 TEST_F(WriterTest, AFailedBlockIsLostAndTheNextOperationWritesNormally) {
-    out().failWriteAt = 0;
-    out().writeError = platform::error::diskFull;
-    writeText(standardOutput, std::u16string(130, u'a'));  // fills the buffer once
-    EXPECT_EQ(pendingIoError, platform::error::diskFull);
-    writeText(standardOutput, u"b");  // succeeds and leaves the code standing
-    EXPECT_EQ(flushOutput(standardOutput), 0);
-    EXPECT_EQ(takeIoError(), platform::error::diskFull);
-    // The 128 bytes of the failed write and the 2 not yet copied are gone.
-    EXPECT_EQ(out().output, "b");
+    // The texts that fill the buffer once: 130 bytes at once, and 3 bytes
+    // after 126 (the 128 bytes of the failed write and the 2 after them are
+    // lost).
+    const std::vector<std::u16string> fillings[] = {
+        {std::u16string(130, u'a')},
+        {std::u16string(126, u'a'), u"bcd"},
+    };
+    for (const auto& texts : fillings) {
+        SetUp();
+        out() = test::FakeStream{};
+        out().type = platform::FileType::pipe;
+        out().failWriteAt = 0;
+        out().writeError = platform::error::diskFull;
+        for (const auto& text : texts) {
+            writeText(standardOutput, text);
+        }
+        EXPECT_EQ(pendingIoError, platform::error::diskFull);
+        writeText(standardOutput, u"e");  // succeeds and leaves the code standing
+        EXPECT_EQ(flushOutput(standardOutput), 0);
+        EXPECT_EQ(takeIoError(), platform::error::diskFull);
+        EXPECT_EQ(out().output, "e") << texts.size();
+    }
 }
 
 TEST_F(WriterTest, AFailedWriteOutLosesTheBufferAndIsReturnedByFlush) {
