@@ -199,6 +199,28 @@ TEST_F(WriterTest, MemoryForATextThatCannotBeHadIsAFailure) {
     EXPECT_EQ(out().writes.size(), 0U);
 }
 
+// The token of a written number as written: the digits with the full stop
+// placed, the sign and the exponent.
+std::string writtenToken(const WrittenNumber& written) {
+    std::string text = std::to_string(written.digits);
+    const auto places = static_cast<std::size_t>(written.fractionDigits);
+    if (places > 0) {
+        if (text.size() <= places) {
+            text = std::string(places + 1 - text.size(), '0') + text;
+        }
+        text = text.substr(0, text.size() - places) + "." + text.substr(text.size() - places);
+    }
+    return (written.negative ? "-" : "") + text +
+           (written.exponent != 0 ? "e" + std::to_string(written.exponent) : "");
+}
+
+// The double the step-by-step reading stores for a valid token.
+double storedValue(const std::string& text) {
+    const DecimalResult parsed = parseDecimalStepwise(std::u16string(text.begin(), text.end()));
+    EXPECT_EQ(parsed.position, 0) << text;
+    return storeAsDouble(parsed.value);
+}
+
 // The field of a written number from its digits, against the field of its
 // stored value as the step-by-step formatting gives it: for the short
 // numbers of every sign and decimal count (each from 0 to 29,999, then a
@@ -214,20 +236,8 @@ TEST_F(WriterTest, WrittenCentsAreTheFieldOfTheStoredValue) {
         if (!writtenCents(written, cents)) {
             return;
         }
-        // The token as written: the digits with the full stop placed.
-        std::string text = std::to_string(digits);
-        const auto places = static_cast<std::size_t>(decimals);
-        if (places > 0) {
-            if (text.size() <= places) {
-                text = std::string(places + 1 - text.size(), '0') + text;
-            }
-            text = text.substr(0, text.size() - places) + "." + text.substr(text.size() - places);
-        }
-        text = (negative ? "-" : "") + text + (exponent != 0 ? "e" + std::to_string(exponent) : "");
-        const std::u16string token(text.begin(), text.end());
-        const DecimalResult parsed = parseDecimalStepwise(token);
-        ASSERT_EQ(parsed.position, 0) << text;
-        const std::string formatted = formattedField(Extended(storeAsDouble(parsed.value)));
+        const std::string text = writtenToken(written);
+        const std::string formatted = formattedField(Extended(storedValue(text)));
         expected += formatted + formatted;
         writeCents(standardOutput, cents, negative);
         writeCents<true>(standardOutput, cents, negative);  // as writeWrittenField writes them
@@ -280,6 +290,48 @@ TEST_F(WriterTest, WrittenCentsAreTheFieldOfTheStoredValue) {
 // written half cent, a long token), against writeFixed's field: the same
 // bytes, on and near half cents, past 2^20 and at 10^6, zeros, infinities
 // and NaN, at every place in the buffer.
+// A written half cent whose stored value lies clearly above or below it: its
+// cents against the field of the stored value, for every half cent with 3
+// decimals up to 30,000 and a stride through the rest, with more decimals
+// and in exponent form.  Most are decided so; those stored exactly on the
+// half cent (2.125) and those below 1 are left to the formatting.
+TEST_F(WriterTest, WrittenHalfCentsClearlyOffTheStoredValue) {
+    std::string expected;
+    std::size_t halves = 0;
+    std::size_t taken = 0;
+    auto check = [&](const WrittenNumber& written) {
+        const double stored = storedValue(writtenToken(written));
+        ++halves;
+        std::uint32_t cents = 0;
+        if (writtenHalfCentCents(written, stored, cents)) {
+            expected += formattedField(Extended(stored));
+            writeCents(standardOutput, cents, written.negative);
+            ++taken;
+        }
+    };
+    for (bool negative : {false, true}) {
+        for (std::uint64_t half = 5; half < 100000000; half += half < 300000 ? 10 : 9970) {
+            check({half, 3, negative, 0});
+            check({half * 1000, 6, negative, 0});
+            check({half, 1, negative, -2});
+        }
+    }
+    flushOutput(standardOutput);
+    EXPECT_EQ(takeIoError(), 0);
+    EXPECT_EQ(out().output, expected);
+    EXPECT_GT(taken, halves * 3 / 4) << halves;
+    std::uint32_t cents = 0;
+    for (const char* text : {"2.125", "0.145", "-0.995", "1.005", "12345.675"}) {
+        std::uint64_t digits = 0;
+        for (const char* p = text; *p != 0; ++p) {
+            digits = *p >= '0' ? digits * 10 + static_cast<std::uint64_t>(*p - '0') : digits;
+        }
+        const WrittenNumber written{digits, 3, text[0] == '-', 0};
+        const bool exactOrBelowOne = text[0] != '1';
+        EXPECT_EQ(writtenHalfCentCents(written, storedValue(text), cents), !exactOrBelowOne) << text;
+    }
+}
+
 TEST_F(WriterTest, CentsFieldsAreTheFormattedField) {
     const long double values[] = {0.145L, 2.675L, 1.005L, -0.125L, 0.005L, -0.005L, 0.0L, -0.0L,
                                   1234.565L, -89824.905L, 9.995L, 99.995L, 999999.99L,

@@ -221,6 +221,60 @@ void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& wr
     return true;
 }
 
+// The cents of the value line's field of an entry whose number is a written
+// half cent (see writtenCents: P is -14 to -1, N < 2^49 and N mod 10^-P is
+// half of 10^-P, such as 12345.675 or 1.005000) and whose stored value `stored` is
+// at least 1 in magnitude, when the stored value lies clearly above or
+// below that half cent: writeCents of them with the token's sign gives the
+// field of the stored value, the same bytes as writeFixed with width 8 and
+// 2 decimals.  False for any other number and stored value, which must be
+// formatted.
+//
+// Why.  With the names of writtenCents, T = H + 1/2 for whole cents H =
+// N div 10^-P, below 10^8 - 1 here, and O = 2H + 1 half cents.  |v| = M *
+// 2^q, M the 53-bit significand and q = its exponent - 52, from -52 (|v|
+// >= 1) to -33 (|v| < 10^6 + 1 < 2^20).  Let K = 200 * |v| * 2^-q - O *
+// 2^-q = M * 200 - O * 2^-q, a whole number: 200 * (|v| - |t|) * 2^-q.
+// As writtenCents shows, |v - t| < |t| * 2^-52, so |K| < 200 * M * 2^-52 *
+// (1 + 2^-52) < 401; K is computed modulo 2^64, which gives it exactly.
+// V - T = 100 * (|v| - |t|) = K * 2^(q - 1).  The formatting's W (in
+// cents) is within V * 2^-60 + 10^(e - 15) of V with 10^e <= |v| here, so
+// within |v| * (100 * 2^-60 + 10^-15) < |v| * 2^-49 = M * 2^(q - 49).  When
+// |K| > M * 2^-48 (which holds when |K| > floor(M / 2^48), K being whole),
+// |V - T| exceeds that: W lies on the same side of H + 1/2 as V, between H
+// and H + 1 (|V - T| < 401 * 2^-34), and rounds to H + 1 when K > 0 (v
+// above the half cent) and to H when K < 0, never at a tie.  The sign is
+// the token's, as at writtenCents.
+[[gnu::always_inline]] inline bool writtenHalfCentCents(const WrittenNumber& written,
+                                                        double stored, std::uint32_t& cents) {
+    using format_detail::powersOfTen;
+    const std::int32_t power = written.exponent - written.fractionDigits + 2;
+    const std::uint64_t digits = written.digits;
+    if (written.fractionDigits < 0 || power > -1 || power < -14 ||
+        digits >= (std::uint64_t{1} << 49)) {
+        return false;
+    }
+    const std::uint64_t divisor = powersOfTen[-power];
+    const std::uint64_t quotient = format_detail::divideByPowerOfTen(digits, -power);
+    if (2 * (digits - quotient * divisor) != divisor || quotient >= centsBelow - 1) {
+        return false;
+    }
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(stored);
+    const std::uint32_t biased = static_cast<std::uint32_t>(bits >> 52) & 0x7FF;
+    if (biased < 1023 || biased >= 1023 + 20) {
+        return false;
+    }
+    const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const std::uint64_t halfCents = 2 * quotient + 1;
+    const auto k = static_cast<std::int64_t>(significand * 200 - (halfCents << (1075 - biased)));
+    const std::uint64_t distance = static_cast<std::uint64_t>(k < 0 ? -k : k);
+    if (distance <= (significand >> 48)) {
+        return false;
+    }
+    cents = static_cast<std::uint32_t>(quotient) + (k > 0 ? 1 : 0);
+    return true;
+}
+
 // The field of a written number from its own characters, for a token of at
 // most 16 characters whose text (see WrittenNumber) is known: the same bytes
 // as writeCents of writtenCents' cents (and so the field of the stored

@@ -29,7 +29,13 @@ void writeEntryField(double value, const WrittenNumber& written) {
         return;
     }
     // writeCentsField takes the magnitudes below 2^20, writeWideEntryField
-    // the rest.
+    // the rest; a written half cent clearly off its stored value needs no
+    // formatting.
+    std::uint32_t cents = 0;
+    if (writtenHalfCentCents(written, value, cents)) {
+        writeCents(standardOutput, cents, written.negative);
+        return;
+    }
     if (std::fabs(value) < 0x1p20) {
         writeCentsField(standardOutput, Extended(value));
         return;

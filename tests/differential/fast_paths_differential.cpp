@@ -728,7 +728,7 @@ std::string tokenOf(const soucet::WrittenNumber& written) {
 // Any other number: writeCentsField of the stored value, the same way
 // (`formatted` counts those).
 bool compareWritten(const soucet::WrittenNumber& written, soucet::TextFile& field,
-                    std::uint64_t& taken, std::uint64_t& formatted) {
+                    std::uint64_t& taken, std::uint64_t& formatted, std::uint64_t& halfCents) {
     std::uint32_t cents = 0;
     const bool fromDigits = soucet::writtenCents(written, cents);
     const std::string token = tokenOf(written);
@@ -739,6 +739,9 @@ bool compareWritten(const soucet::WrittenNumber& written, soucet::TextFile& fiel
     field.position = 0;
     if (fromDigits) {
         soucet::writeCents<true>(field, cents, written.negative);  // as writeWrittenField does
+    } else if (parsed.position == 0 && soucet::writtenHalfCentCents(written, stored, cents)) {
+        soucet::writeCents(field, cents, written.negative);  // as the entry loop does
+        ++halfCents;
     } else {
         soucet::writeCentsField(field, soucet::Extended(stored));
     }
@@ -764,7 +767,9 @@ bool compareWrittenCents(std::uint64_t stride) {
             for (std::uint64_t digits = 0; digits < below; digits += stride) {
                 const std::uint64_t before = compared;
                 std::uint64_t formatted = 0;
-                if (!compareWritten({digits, decimals, negative, 0}, field, compared, formatted)) {
+                std::uint64_t halfCents = 0;
+                if (!compareWritten({digits, decimals, negative, 0}, field, compared, formatted,
+                                    halfCents)) {
                     return false;
                 }
                 if (compared == before) {
@@ -789,6 +794,7 @@ bool compareWrittenNumbers(std::uint64_t count, Random& r) {
     std::uint64_t taken = 0;
     std::uint64_t formatted = 0;
     std::uint64_t nearHalf = 0;
+    std::uint64_t halfCents = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         soucet::WrittenNumber w;
         w.negative = r.chance(30);
@@ -816,14 +822,15 @@ bool compareWrittenNumbers(std::uint64_t count, Random& r) {
         if (w.digits >= 10000000000000000000ULL) {
             w.digits = 0;  // underflowed below a zero quotient
         }
-        if (!compareWritten(w, field, taken, formatted)) {
+        if (!compareWritten(w, field, taken, formatted, halfCents)) {
             return false;
         }
     }
     std::printf("writtenCents: %" PRIu64 " random written numbers (%" PRIu64
                 " near a half cent), %" PRIu64 " taken, %" PRIu64
+                " written half cents taken by writtenHalfCentCents, %" PRIu64
                 " by writeCentsField, the fields of their stored values\n",
-                count, nearHalf, taken, formatted);
+                count, nearHalf, taken, halfCents, formatted);
     return true;
 }
 

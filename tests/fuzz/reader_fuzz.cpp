@@ -16,9 +16,9 @@
 //   neither short reads nor the bytes behind the mark change anything);
 // - every read asks for at most the 128 bytes of the buffer;
 // - the value line's field, as the number as written gives it (see
-//   writeWrittenField and, from 2^20 on, writeWrittenWideField) or else
-//   writeCentsField or writeWideField of the stored value, is the
-//   step-by-step formatting of the stored value.
+//   writeWrittenField, then writtenHalfCentCents, and, from 2^20 on,
+//   writeWrittenWideField) or else writeCentsField or writeWideField of the
+//   stored value, is the step-by-step formatting of the stored value.
 #include "fuzz_check.h"
 #include "input/io_error.h"
 #include "input/text_file.h"
@@ -64,8 +64,11 @@ void checkWrittenField(const soucet::WrittenNumber& written, soucet::Extended va
     field.mode = soucet::FileMode::output;
     field.transfer = dropBlock;
     const double stored = value.toDouble();
+    std::uint32_t cents = 0;
     if (!soucet::writeWrittenField(field, written)) {
-        if (std::fabs(stored) < 0x1p20) {
+        if (soucet::writtenHalfCentCents(written, stored, cents)) {
+            soucet::writeCents(field, cents, written.negative);
+        } else if (std::fabs(stored) < 0x1p20) {
             soucet::writeCentsField(field, soucet::Extended(stored));
         } else if (!soucet::writeWrittenWideField(field, written)) {
             soucet::writeWideField(field, soucet::Extended(stored));
