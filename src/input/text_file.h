@@ -163,7 +163,9 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
         const std::uint32_t end = file.end;
         PlainToken token;
         if (position < end) [[likely]] {
-            if (readShortPlainToken(file.buffer + position, end - position, token)) [[likely]] {
+            const ShortReading reading =
+                readShortPlainReading(file.buffer + position, end - position, token);
+            if (reading == ShortReading::plain) [[likely]] {
                 // At most 16 bytes, which go with the number as its text:
                 // the buffer holds them (the token ends before its end; the
                 // second word of one of more than 8, at most 118 bytes in,
@@ -179,7 +181,14 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written);
                 }
                 return plainTokenValue(token);
             }
-            if (readPlainToken(file.buffer + position, end - position, token)) {
+            // A token whose mantissa the short reading has read up to an
+            // E is read on from there (readExponentAfterMantissa, the same
+            // token readPlainToken gives); either failing, the long way
+            // decides.  Kept apart from the everyday branch above, whose
+            // exponent stays the constant 0.
+            if (reading == ShortReading::beforeExponent
+                    ? readExponentAfterMantissa(file.buffer + position, end - position, token)
+                    : readPlainToken(file.buffer + position, end - position, token)) {
                 file.position = position + token.length;
                 setWrittenBy(written, token);
                 return plainTokenValue(token);
