@@ -283,6 +283,77 @@ template <typename Char>
     return p + end;
 }
 
+// The rest of a plain token whose mantissa (`whole`, `fractionDigits`, the
+// sign `negative`) ends at `p`, before `end`, with an E or e: the exponent
+// part and the blank after it.  True, with the token filled in, for an
+// exponent of an optional sign and 1 to 4 digits ended by a blank before
+// `end`; false for anything else.  With `byWord` the everyday exponents are
+// read in place (below); readPlainTokenWith's tokens of the same bytes and
+// `end` are then the same either way.
+template <bool byWord>
+[[gnu::always_inline]] inline bool readPlainExponent(const std::uint8_t* bytes,
+                                                     const std::uint8_t* p,
+                                                     const std::uint8_t* end, std::uint64_t whole,
+                                                     std::int32_t fractionDigits, bool negative,
+                                                     PlainToken& token) {
+    // The everyday exponents, an optional sign and one or two digits
+    // ("e+05", "E-17", "e0") followed by a byte up to a blank, read in
+    // place when 5 bytes from p lie before `end` (every byte read here
+    // is one of them).  The loop below takes the sign when there is one,
+    // then digits from q, the first of them here; it looks at q + 1 and,
+    // after a second digit, at q + 2, both before `end` and before the
+    // exponent's 4-digit stop, and stops at the first that is no digit
+    // (a byte up to a blank is none): the same exponent, the one digit
+    // or 10 * first + second, negative after a minus, and the token
+    // ending at that byte, which is before `end` and up to a blank.
+    if constexpr (byWord) {
+        if (end - p >= 5) {
+            const std::uint32_t sign = static_cast<std::uint32_t>(p[1]) - '+';  // 0 or 2
+            const bool hasSign = (sign & ~std::uint32_t{2}) == 0;
+            const std::uint8_t* const digit = p + 1 + (hasSign ? 1 : 0);
+            const std::uint32_t tens = static_cast<std::uint32_t>(digit[0]) - '0';
+            const std::uint32_t units = static_cast<std::uint32_t>(digit[1]) - '0';
+            if (tens <= 9) [[likely]] {
+                const bool two = units <= 9;
+                const std::uint8_t* const after = digit + (two ? 2 : 1);
+                if (*after <= ' ') [[likely]] {
+                    const auto value = static_cast<std::int32_t>(two ? 10 * tens + units : tens);
+                    token.digits = whole;
+                    token.fractionDigits = fractionDigits;
+                    token.exponent = hasSign && sign != 0 ? -value : value;
+                    token.negative = negative;
+                    token.length = static_cast<std::uint32_t>(after - bytes);
+                    return true;
+                }
+            }
+        }
+    }
+    const std::uint8_t* q = p + 1;
+    const bool negativeExponent = q < end && *q == '-';
+    if (q < end && (*q == '+' || *q == '-')) {
+        ++q;
+    }
+    const std::uint8_t* const digitsStart = q;
+    const std::uint8_t* const exponentStop = end - q > 4 ? q + 4 : end;
+    std::int32_t exponent = 0;
+    for (; q < exponentStop; ++q) {
+        const std::uint32_t d = static_cast<std::uint32_t>(*q) - '0';
+        if (d > 9) {
+            break;
+        }
+        exponent = exponent * 10 + static_cast<std::int32_t>(d);
+    }
+    if (q == digitsStart || q >= end || *q > ' ') {
+        return false;
+    }
+    token.digits = whole;
+    token.fractionDigits = fractionDigits;
+    token.exponent = negativeExponent ? -exponent : exponent;
+    token.negative = negative;
+    token.length = static_cast<std::uint32_t>(q - bytes);
+    return true;
+}
+
 // True, with the token filled in, for such a token; false for any other.
 // The mantissa is read a word at a time when 8 bytes lie before `limit`
 // (readPlainMantissaByWord, the same); readPlainTokenByBytes reads it byte
@@ -303,66 +374,15 @@ template <bool byWord>
     if (p >= stop || p == first) [[unlikely]] {
         return false;
     }
-    std::int32_t exponent = 0;
     if ((*p | 0x20) == 'e') {
-        // The everyday exponents, an optional sign and one or two digits
-        // ("e+05", "E-17", "e0") followed by a byte up to a blank, read in
-        // place when 5 bytes from p lie before `end` (every byte read here
-        // is one of them).  The loop below takes the sign when there is one,
-        // then digits from q, the first of them here; it looks at q + 1 and,
-        // after a second digit, at q + 2, both before `end` and before the
-        // exponent's 4-digit stop, and stops at the first that is no digit
-        // (a byte up to a blank is none): the same exponent, the one digit
-        // or 10 * first + second, negative after a minus, and the token
-        // ending at that byte, which is before `end` and up to a blank.
-        if constexpr (byWord) {
-            if (end - p >= 5) {
-                const std::uint32_t sign = static_cast<std::uint32_t>(p[1]) - '+';  // 0 or 2
-                const bool hasSign = (sign & ~std::uint32_t{2}) == 0;
-                const std::uint8_t* const digit = p + 1 + (hasSign ? 1 : 0);
-                const std::uint32_t tens = static_cast<std::uint32_t>(digit[0]) - '0';
-                const std::uint32_t units = static_cast<std::uint32_t>(digit[1]) - '0';
-                if (tens <= 9) [[likely]] {
-                    const bool two = units <= 9;
-                    const std::uint8_t* const after = digit + (two ? 2 : 1);
-                    if (*after <= ' ') [[likely]] {
-                        const auto value = static_cast<std::int32_t>(two ? 10 * tens + units : tens);
-                        token.digits = whole;
-                        token.fractionDigits = fractionDigits;
-                        token.exponent = hasSign && sign != 0 ? -value : value;
-                        token.negative = negative;
-                        token.length = static_cast<std::uint32_t>(after - bytes);
-                        return true;
-                    }
-                }
-            }
-        }
-        const std::uint8_t* q = p + 1;
-        const bool negativeExponent = q < end && *q == '-';
-        if (q < end && (*q == '+' || *q == '-')) {
-            ++q;
-        }
-        const std::uint8_t* const digitsStart = q;
-        const std::uint8_t* const exponentStop = end - q > 4 ? q + 4 : end;
-        for (; q < exponentStop; ++q) {
-            const std::uint32_t d = static_cast<std::uint32_t>(*q) - '0';
-            if (d > 9) {
-                break;
-            }
-            exponent = exponent * 10 + static_cast<std::int32_t>(d);
-        }
-        if (q == digitsStart || q >= end) {
-            return false;
-        }
-        exponent = negativeExponent ? -exponent : exponent;
-        p = q;
+        return readPlainExponent<byWord>(bytes, p, end, whole, fractionDigits, negative, token);
     }
     if (*p > ' ') {
         return false;
     }
     token.digits = whole;
     token.fractionDigits = fractionDigits;
-    token.exponent = exponent;
+    token.exponent = 0;
     token.negative = negative;
     token.length = static_cast<std::uint32_t>(p - bytes);
     return true;
@@ -446,8 +466,33 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
 // gives; for any other the result is false, and readPlainToken decides.
 // Reads the 9 bytes from `bytes` whatever `limit` is, and with a `limit` of
 // more than 9 up to 17; only those before `limit` count.
-[[gnu::always_inline]] inline bool readShortPlainToken(const std::uint8_t* bytes,
-                                                       std::uint32_t limit, PlainToken& token) {
+//
+// readShortPlainReading is the same reading with one outcome more,
+// `beforeExponent`: the text after the sign is a mantissa of 1 to 7
+// characters (digits with at most one full stop among them, not empty)
+// ended by an E or e that lies before `limit`, within the 8 bytes the
+// reading looks at.  Then the token holds what the reading found out: its
+// `digits`, the mantissa digits' integer, its `fractionDigits`, and as its
+// `length` the E's place, with the sign as exponentSignMarked tells (its
+// other members are left as they were); readExponentAfterMantissa reads on
+// from the E.  A result of `plain` is the token readShortPlainToken gives,
+// with an exponent of 0 set in the same place as ever, so that the entry
+// loop's everyday tokens keep their code (measured: with the E's token and
+// the everyday one sharing one value computation they cost 10 to 16
+// instructions more).
+enum class ShortReading : std::uint8_t { none, plain, beforeExponent };
+
+// Where a `beforeExponent` reading leaves the sign: true, as 0x80 added to
+// the token's `length`; false, in its `negative`.  Either is the same
+// reading; the two builds' compilers give their everyday tokens the cheaper
+// code each with another (measured on the entry loop: the x87 build's
+// "1234.56" 2 instructions dearer with the sign in `negative`, the
+// software format's 3 dearer with the mark in `length`).
+inline constexpr bool exponentSignMarked = SOUCET_EXTENDED_IS_X87 != 0;
+
+[[gnu::always_inline]] inline ShortReading readShortPlainReading(const std::uint8_t* bytes,
+                                                                 std::uint32_t limit,
+                                                                 PlainToken& token) {
     constexpr std::uint64_t eachByte = 0x0101010101010101ULL;
     const bool negative = bytes[0] == '-';
     const std::uint32_t signLength = negative || bytes[0] == '+' ? 1 : 0;
@@ -459,7 +504,7 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
     const std::uint64_t nonDigits =
         (((values & (0x7F * eachByte)) + 0x76 * eachByte) | values) & (0x80 * eachByte);
     if (nonDigits == 0) {
-        return false;
+        return ShortReading::none;
     }
     std::uint32_t end = static_cast<std::uint32_t>(std::countr_zero(nonDigits)) / 8;
     std::uint64_t digitValues = values;
@@ -471,14 +516,14 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
         if (afterPoint == 0) [[unlikely]] {
             const std::uint64_t packed = readLongFraction(bytes, limit, signLength, end, values);
             if (packed == 0) {
-                return false;
+                return ShortReading::none;
             }
             token.digits = packed >> 16;
             token.fractionDigits = static_cast<std::int32_t>((packed >> 8) & 0xFF);
             token.exponent = 0;
             token.negative = negative;
             token.length = static_cast<std::uint32_t>(packed & 0xFF);
-            return true;
+            return ShortReading::plain;
         }
         const std::uint32_t point = end;
         end = static_cast<std::uint32_t>(std::countr_zero(afterPoint)) / 8;
@@ -487,11 +532,26 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
         fractionDigits = static_cast<std::int32_t>(end - point - 1);
         digitCount = end - 1;
     } else if (end == 0) {
-        return false;  // nothing after the sign
+        return ShortReading::none;  // nothing after the sign
     }
     // The token ends at `end` with a blank, before the limit.
     if (((word >> (8 * end)) & 0xFF) > ' ' || signLength + end >= limit) {
-        return false;
+        // Or the mantissa ends there with an E before the limit.  (The byte
+        // read again from memory, and the branch marked unlikely: measured
+        // cheaper for the everyday tokens than the byte from the word.)
+        if (signLength + end < limit && (bytes[signLength + end] | 0x20) == 'e') [[unlikely]] {
+            token.digits =
+                digitCount == 0 ? 0 : eightDigitValue(digitValues << (8 * (8 - digitCount)));
+            token.fractionDigits = fractionDigits;
+            if constexpr (exponentSignMarked) {
+                token.length = (signLength + end) | (negative ? 0x80 : 0);
+            } else {
+                token.negative = negative;
+                token.length = signLength + end;
+            }
+            return ShortReading::beforeExponent;
+        }
+        return ShortReading::none;
     }
     // The digits' integer: moved to the top of the word, with zeros (leading
     // zeros) below, then the eight digits combined in pairs, fours and
@@ -508,7 +568,47 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
     token.exponent = 0;
     token.negative = negative;
     token.length = signLength + end;
-    return true;
+    return ShortReading::plain;
+}
+
+[[gnu::always_inline]] inline bool readShortPlainToken(const std::uint8_t* bytes,
+                                                       std::uint32_t limit, PlainToken& token) {
+    return readShortPlainReading(bytes, limit, token) == ShortReading::plain;
+}
+
+// readPlainToken for the bytes and `limit` of a `beforeExponent` reading,
+// from the token that reading left: only the exponent part is read, the
+// mantissa is the one the reading found.  The same result, true or false,
+// and on true the same token.
+//
+// Why.  Let m be the E's place (the sign's length plus the mantissa's 1 to
+// 7 characters, so m <= 8) and m < limit.  readPlainTokenWith<true> reads
+// the mantissa from `first` (after the sign) with `stop` at 19 characters
+// or at `limit`, whichever comes first: by bytes, or by word, which gives
+// the same (see readPlainMantissaByWord).  The bytes before m are digits
+// with at most one full stop, all before `stop` (m - sign length <= 7 <
+// 19, and m < limit); the E at m is no digit and no full stop.  So the
+// digit loops stop at m: without a full stop after the digits up to m, with
+// one at the full stop and then at m.  p is first + m - sign length, before
+// `stop`, and not `first` (the mantissa is not empty); the whole number is
+// the integer of the digits before m, which the short reading computes as
+// its everyday tokens' (eightDigitValue of the digits moved to the top of
+// the word), and the fraction digits are the digits between the full stop
+// and m, as the reading counted them.  *p is the E, so readPlainTokenWith
+// returns readPlainExponent<true>(bytes, p, bytes + limit, whole,
+// fractionDigits, bytes[0] == '-', token): the call made here, with every
+// argument the same.
+[[gnu::always_inline]] inline bool readExponentAfterMantissa(const std::uint8_t* bytes,
+                                                             std::uint32_t limit,
+                                                             PlainToken& token) {
+    if constexpr (exponentSignMarked) {
+        return readPlainExponent<true>(bytes, bytes + (token.length & 0x7F), bytes + limit,
+                                       token.digits, token.fractionDigits, token.length >= 0x80,
+                                       token);
+    } else {
+        return readPlainExponent<true>(bytes, bytes + token.length, bytes + limit, token.digits,
+                                       token.fractionDigits, token.negative, token);
+    }
 }
 
 // The value of a plain token: finishDecimal of its reading.  Without an

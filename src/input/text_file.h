@@ -201,13 +201,16 @@ bool refillAfterBlanks(TextFile& file);
         const std::uint32_t end = file.end;
         PlainToken token;
         if (position < end) [[likely]] {
-            if (readShortPlainToken(file.buffer + position, end - position, token)) [[likely]] {
+            const ShortReading reading =
+                readShortPlainReading(file.buffer + position, end - position, token);
+            if (reading == ShortReading::plain) [[likely]] {
                 // At most 16 bytes, which go with the number as its text:
                 // the buffer holds them (the token ends before its end; the
                 // second word of one of more than 8, starting before the
-                // buffer's end less 9, ends within its word of room after it).  What
-                // setWrittenWithText does, written out: through the call the
-                // compiler spends one instruction more on every entry.
+                // buffer's end less 9, ends within its word of room after
+                // it).  What setWrittenWithText does, written out: through
+                // the call the compiler spends one instruction more on every
+                // entry.
                 file.position = position + token.length;
                 setWrittenBy(written, token);
                 written.length = token.length;
@@ -217,7 +220,15 @@ bool refillAfterBlanks(TextFile& file);
                 }
                 return plainTokenValue(token);
             }
-            if (readPlainToken(file.buffer + position, end - position, token)) {
+            // A token whose mantissa the short reading has read up to an
+            // E is read on from there (readExponentAfterMantissa, the same
+            // token readPlainToken gives, true or false).  Kept apart from
+            // the everyday branch above, whose exponent stays the constant
+            // 0.  Neither taking the token, it is carried over the end of
+            // the buffer or read in full below.
+            if (reading == ShortReading::beforeExponent
+                    ? readExponentAfterMantissa(file.buffer + position, end - position, token)
+                    : readPlainToken(file.buffer + position, end - position, token)) {
                 file.position = position + token.length;
                 setWrittenBy(written, token);
                 return plainTokenValue(token);
