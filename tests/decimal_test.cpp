@@ -259,5 +259,123 @@ TEST(ReadShortPlainToken, TokensWithTheirDecimalsInASecondWord) {
     }
 }
 
+// Exponent tokens whose mantissa the word-at-a-time reading reads up to the
+// E (1 to 7 characters after the sign, the E before the limit): only the
+// exponent part is read again, and the token must be the one the byte
+// loops give, taken or not.  The bytes after the limit are digits and
+// exponent characters, which must not count.
+TEST(ReadShortPlainReading, ExponentTokensReadOnFromTheE) {
+    struct Case {
+        const char* text;
+        std::uint32_t limit;
+        bool handedOver;  // the mantissa read up to the E
+        bool taken;       // a plain token
+    };
+    const Case cases[] = {
+        // Every mantissa layout: digits, digits and a full stop in any
+        // place, with and without a sign.
+        {"1e5 ", 4, true, true},
+        {"-1e5 ", 5, true, true},
+        {"+12E5 ", 6, true, true},
+        {"1234567e3 ", 10, true, true},                 // 7 characters
+        {"-1234567e3 ", 11, true, true},
+        {"12345678e3 ", 11, false, true},               // 8: the E in the next word
+        {"3.66e+05 ", 9, true, true},
+        {"-1.2345E-17\r", 12, true, true},
+        {"+123.4e-7\n", 10, true, true},
+        {"1.23456e2 ", 10, true, true},                 // 7 characters, a full stop
+        {"-1.23456E-2 ", 12, true, true},
+        {"1.234567e2 ", 11, false, true},               // 8: the E in the next word
+        {"123456.e1 ", 10, true, true},
+        {"1.e5 ", 5, true, true},
+        {".5e3 ", 5, true, true},
+        {"-.5E3 ", 6, true, true},
+        {".e0 ", 4, true, true},                        // "." is a mantissa of 0
+        {"00.00e-00 ", 10, true, true},
+        // Exponent digits: 1 to 4 in place and through the loop, 5 too many.
+        {"1.5e7 ", 6, true, true},
+        {"1.5E-7 ", 7, true, true},
+        {"1.5e+12 ", 8, true, true},
+        {"1.5e123 ", 8, true, true},
+        {"1.5e-1234 ", 10, true, true},
+        {"1.5e+1234 ", 10, true, true},
+        {"1.5e12345 ", 10, true, false},
+        {"1.5e0001 ", 9, true, true},
+        // Where the E or the exponent meets the limit.
+        {"1.5e5 ", 3, false, false},                    // the E at the limit
+        {"-1.5e5 ", 4, false, false},
+        {"1.5e5 ", 4, true, false},                     // nothing after the E before it
+        {"1.5e+5 ", 5, true, false},                    // the sign, then the limit
+        {"1.5e12 ", 6, true, false},                    // the digits run into it
+        {"1.5e12 ", 7, true, true},                     // the blank is the last byte before it
+        {"1.5e1234 ", 8, true, false},
+        {"1.5e1234 ", 9, true, true},
+        {"1234567e-12 ", 11, true, false},
+        {"1234567e-12 ", 12, true, true},
+        // Exponent parts that are not one.
+        {"5.e ", 4, true, false},
+        {"1e ", 3, true, false},
+        {"1e+ ", 4, true, false},
+        {"1e- ", 4, true, false},
+        {"1e+-5 ", 6, true, false},
+        {"1e5x ", 5, true, false},
+        {"1e5. ", 5, true, false},
+        {"1e5e5 ", 6, true, false},
+        {"1.5e12x ", 8, true, false},
+        // Mantissas that end otherwise: the reading hands nothing over.
+        {"e5 ", 3, false, false},
+        {"-e5 ", 4, false, false},
+        {"1.2.3e5 ", 8, false, false},
+        {"1x5 ", 4, false, false},
+    };
+    for (const auto& c : cases) {
+        // Digits and exponent characters after the token, to 17 bytes and more.
+        const std::string buffer = std::string(c.text) + "9e+99999999999999";
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+        PlainToken expected;
+        ASSERT_EQ(readPlainTokenByBytes(bytes, c.limit, expected), c.taken)
+            << c.text << ", limit " << c.limit;
+        PlainToken token;
+        const ShortReading reading = readShortPlainReading(bytes, c.limit, token);
+        ASSERT_NE(reading, ShortReading::plain) << c.text << ", limit " << c.limit;
+        ASSERT_EQ(reading == ShortReading::beforeExponent, c.handedOver)
+            << c.text << ", limit " << c.limit;
+        if (!c.handedOver) {
+            continue;
+        }
+        ASSERT_EQ(readExponentAfterMantissa(bytes, c.limit, token), c.taken)
+            << c.text << ", limit " << c.limit;
+        if (c.taken) {
+            EXPECT_EQ(token, expected) << c.text << ", limit " << c.limit;
+        }
+    }
+}
+
+// The handed-over tokens' numbers, from the table of the token to its parts.
+TEST(ReadShortPlainReading, ExponentTokensGiveTheirParts) {
+    struct Case {
+        const char* text;
+        PlainToken token;
+    };
+    const Case cases[] = {
+        {"-3.66e+05 ", {366, 2, 5, true, 9}},
+        {"1.2345E-17\r", {12345, 4, -17, false, 10}},
+        {"+1234567e3 ", {1234567, 0, 3, false, 10}},
+        {".5e3 ", {5, 1, 3, false, 4}},
+        {"1.e5 ", {1, 0, 5, false, 4}},
+        {"-0.0e-1234 ", {0, 1, -1234, true, 10}},
+        {"007.5e+0 ", {75, 1, 0, false, 8}},
+    };
+    for (const auto& c : cases) {
+        const std::string buffer = std::string(c.text) + "9e+99999999999999";
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+        const auto limit = static_cast<std::uint32_t>(std::strlen(c.text));
+        PlainToken token;
+        ASSERT_EQ(readShortPlainReading(bytes, limit, token), ShortReading::beforeExponent) << c.text;
+        ASSERT_TRUE(readExponentAfterMantissa(bytes, limit, token)) << c.text;
+        EXPECT_EQ(token, c.token) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace soucet

@@ -104,9 +104,36 @@ std::string validToken(Random& r) {
 
 const char alphabet[] = "0123456789.eE+- x,\x1a\x80\xe9";
 
+// The exponent forms whose mantissa the word-at-a-time reading may read up
+// to the E: an optional sign, 1 to 9 characters of digits with perhaps a
+// full stop among them, E or e, perhaps a sign, 0 to 5 digits, and now and
+// then a stray character after them.
+std::string shortExponentToken(Random& r) {
+    std::string s;
+    if (r.chance(40)) {
+        s += r.chance(50) ? '-' : '+';
+    }
+    const std::uint32_t length = 1 + r.below(9);
+    const std::uint32_t point = r.chance(75) ? r.below(length) : length;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        s += i == point ? '.' : static_cast<char>('0' + r.below(10));
+    }
+    s += r.chance(50) ? 'e' : 'E';
+    if (r.chance(70)) {
+        s += r.chance(50) ? '-' : '+';
+    }
+    appendDigits(s, r, r.chance(80) ? 1 + r.below(2) : r.below(6));
+    if (r.chance(10)) {
+        s += alphabet[r.below(sizeof alphabet - 1)];
+    }
+    return s;
+}
+
 std::string token(Random& r) {
     std::string s;
-    switch (r.below(10)) {
+    switch (r.below(11)) {
+    case 10:  // an exponent form with a short mantissa
+        return shortExponentToken(r);
     case 0:  // any text over the characters that matter
         for (std::uint32_t n = r.below(20); n > 0; --n) {
             s += alphabet[r.below(sizeof alphabet - 1)];
@@ -187,6 +214,10 @@ std::uint64_t longWordTokens = 0;
 std::uint64_t longWordManyDecimals = 0;  // of them, those with 8 to 14 decimals
 std::uint64_t wordMantissaExponentTokens = 0;  // exponent forms, the mantissa's word read
 std::uint64_t shortExponentTokens = 0;  // exponents of 1 or 2 digits read in place
+// Exponent forms whose mantissa the word-at-a-time reading handed over at
+// the E, read on from there: plain tokens, and those found not plain.
+std::uint64_t handedOverTokens = 0;
+std::uint64_t handedOverRefused = 0;
 
 bool wordMustTake(const std::uint8_t* bytes, std::uint32_t limit, std::uint32_t length) {
     const std::uint32_t signLength = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
@@ -196,6 +227,24 @@ bool wordMustTake(const std::uint8_t* bytes, std::uint32_t limit, std::uint32_t 
         ++point;
     }
     return textLength <= 7 || (limit > 9 && point < 8 && textLength <= 15);
+}
+
+// Whether the word-at-a-time reading must hand the mantissa over at an E:
+// after the sign 1 to 7 characters of digits with at most one full stop,
+// then E or e, before the limit.
+bool handOverExpected(const std::uint8_t* bytes, std::uint32_t limit) {
+    const std::uint32_t signLength = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
+    std::uint32_t points = 0;
+    for (std::uint32_t i = signLength; i < signLength + 8; ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b == 'e' || b == 'E') {
+            return i > signLength && i < limit;
+        }
+        if (b == '.' ? ++points > 1 : b < '0' || b > '9') {
+            return false;
+        }
+    }
+    return false;
 }
 
 bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r) {
@@ -251,6 +300,33 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
     if (wordTaken && word.length - (bytes[0] == '-' || bytes[0] == '+' ? 1 : 0) > 7) {
         ++longWordTokens;
         longWordManyDecimals += word.fractionDigits > 7 ? 1 : 0;
+    }
+    // The three-way reading: `plain` exactly when the two-way one takes the
+    // token, a hand-over exactly at the expected E, and the token read on
+    // from there the one readPlainToken gives, taken or not.
+    soucet::PlainToken handed{};
+    const soucet::ShortReading reading = soucet::readShortPlainReading(bytes, limit, handed);
+    const bool handedOver = reading == soucet::ShortReading::beforeExponent;
+    if ((reading == soucet::ShortReading::plain) != wordTaken ||
+        handedOver != handOverExpected(bytes, limit)) {
+        std::fprintf(stderr, "short reading \"%s\" (limit %u): %d, taken %d, hand-over expected %d\n",
+                     shown(padded).c_str(), limit, static_cast<int>(reading), wordTaken,
+                     handOverExpected(bytes, limit));
+        return false;
+    }
+    if (handedOver) {
+        const bool continued = soucet::readExponentAfterMantissa(bytes, limit, handed);
+        if (continued != plainTaken || (continued && !(handed == plain))) {
+            std::fprintf(stderr,
+                         "exponent read on \"%s\" (limit %u): %d (%" PRIu64 ", %d, %d, %d, %u), "
+                         "plain %d (%" PRIu64 ", %d, %d, %d, %u)\n",
+                         shown(padded).c_str(), limit, continued, handed.digits,
+                         handed.fractionDigits, handed.exponent, handed.negative, handed.length,
+                         plainTaken, plain.digits, plain.fractionDigits, plain.exponent,
+                         plain.negative, plain.length);
+            return false;
+        }
+        ++(continued ? handedOverTokens : handedOverRefused);
     }
     if (!agree) {
         std::fprintf(stderr,
@@ -356,10 +432,12 @@ bool compareParser(std::uint64_t count, Random& r) {
                 " tokens of 9 to 16 bytes taken a word at a time (%" PRIu64
                 " with 8 to 14 decimals), %" PRIu64
                 " exponent forms with the mantissa's first 8 bytes read as a word, %" PRIu64
-                " with an exponent of 1 or 2 digits read in place, the same as byte by byte)\n",
+                " with an exponent of 1 or 2 digits read in place, the same as byte by byte; %" PRIu64
+                " exponent forms read on from the E where the word-at-a-time reading handed their"
+                " mantissa over, %" PRIu64 " more found not plain there, as readPlainToken finds)\n",
                 count, valid, overflows, longWordTokens, longWordManyDecimals,
                 wordMantissaExponentTokens,
-                shortExponentTokens);
+                shortExponentTokens, handedOverTokens, handedOverRefused);
     return true;
 }
 

@@ -15,6 +15,10 @@
 //   every one with its full stop among the first 8 and at most 7 decimals;
 //   and readPlainToken (its mantissa's first word, its exponent of 1 or 2
 //   digits read in place) gives the token of the same reading byte by byte;
+// - the three-way short reading hands a mantissa over exactly where 1 to 7
+//   characters of digits with at most one full stop after the sign end
+//   with an E before the limit, and reading on from that E gives
+//   readPlainToken's result;
 // - the position is 0 or lies in 1..length+1, and it is the one the number
 //   grammar gives (an independent recogniser below): valid exactly when 0,
 //   otherwise the first character that does not fit, or length+1;
@@ -183,6 +187,44 @@ void checkToken(const std::uint8_t* data, std::size_t size, bool limitEndsToken)
                soucet::ld(stepwise.result.value), stepwise.result.position, stepwise.overflow);
 }
 
+// The three-way short reading of the same buffer and limit: `plain` where
+// the two-way one takes the token, a hand-over exactly where the text after
+// the sign is 1 to 7 characters of digits with at most one full stop ended
+// by an E or e before the limit, and from there the token readPlainToken
+// gives (`plainTaken`, `plain`), taken or not.
+void checkHandOver(const std::uint8_t* buffer, std::uint32_t limit, bool wordTaken,
+                   bool plainTaken, const soucet::PlainToken& plain) {
+    const std::uint32_t signLength = buffer[0] == '-' || buffer[0] == '+' ? 1 : 0;
+    bool expected = false;
+    std::uint32_t points = 0;
+    for (std::uint32_t i = signLength; i < signLength + 8; ++i) {
+        if (buffer[i] == 'e' || buffer[i] == 'E') {
+            expected = i > signLength && i < limit;
+            break;
+        }
+        if (buffer[i] == '.' ? ++points > 1 : !isDigit(buffer[i])) {
+            break;
+        }
+    }
+    soucet::PlainToken handed{};
+    const soucet::ShortReading reading = soucet::readShortPlainReading(buffer, limit, handed);
+    const bool handedOver = reading == soucet::ShortReading::beforeExponent;
+    FUZZ_CHECK((reading == soucet::ShortReading::plain) == wordTaken && handedOver == expected,
+               "short reading, limit %u: %d, taken %d, hand-over expected %d", limit,
+               static_cast<int>(reading), wordTaken, expected);
+    if (!handedOver) {
+        return;
+    }
+    const bool continued = soucet::readExponentAfterMantissa(buffer, limit, handed);
+    FUZZ_CHECK(continued == plainTaken && (!continued || handed == plain),
+               "exponent read on, limit %u: %d (%llu, %d, %d, %d, %u), plain %d (%llu, %d, %d, "
+               "%d, %u)",
+               limit, continued, static_cast<unsigned long long>(handed.digits),
+               handed.fractionDigits, handed.exponent, handed.negative, handed.length, plainTaken,
+               static_cast<unsigned long long>(plain.digits), plain.fractionDigits, plain.exponent,
+               plain.negative, plain.length);
+}
+
 // The word-at-a-time reading of short plain tokens against readPlainToken:
 // the input is the buffer, with the limit at every place and the bytes after
 // the limit left as the input has them (then zeros): the same token whenever
@@ -223,6 +265,7 @@ void checkShortToken(const std::uint8_t* data, std::size_t size) {
         const bool mustTake = plainTaken && !withExponent &&
                               (textLength <= 7 ||
                                (limit > 9 && point < 8 && textLength <= 15));
+        checkHandOver(buffer, limit, wordTaken, plainTaken, plain);
         FUZZ_CHECK(wordTaken ? plainTaken && word == plain && plain.exponent == 0 && !withExponent
                              : !mustTake,
                    "short token in %zu bytes, limit %u: taken %d (%llu, %d, %d, %u), plain %d "
