@@ -505,7 +505,8 @@ TEST(WrittenCents, OnlyNumbersWhoseDigitsDecideTheField) {
 // The field from a token's own characters: taken only for tokens written as
 // the field writes numbers, with at most 6 digits before the full stop, and
 // not on a half cent; the text right-aligned in 8 characters or (9 or 10 of
-// them) filling the field, truncated or raised by a cent in its last digit.
+// them) filling the field, truncated or raised by a cent in its last digit,
+// or with zeros added to fewer than 2 decimals.
 TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
     struct Case {
         std::string token;
@@ -518,7 +519,10 @@ TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
         {"7.5", "    7.50"},     {"0.146", "    0.15"},    {"0.994", "    0.99"},
         {"-0.001", "   -0.00"},  {"1.986", "    1.99"},    {"3.14159", "    3.14"},
         {"2.6751", "    2.68"},  {"2.6749", "    2.67"},
-        {"-12345", nullptr},     // nine characters
+        {"-12345", "-12345.00"}, {"123456", "123456.00"}, {"-123456", "-123456.00"},
+        {"123456.7", "123456.70"}, {"-123456.7", "-123456.70"}, {"-99999.9", "-99999.90"},
+        {"1234567", nullptr},    {"-1234567", nullptr},    // 7 digits
+        {"123456.", nullptr},    {"-12345.", nullptr},     // a full stop without decimals
         {"+1.5", nullptr},       {"007", nullptr},         {"00.5", nullptr},
         {".5", nullptr},         {"5.", nullptr},
         {"0.145", nullptr, true}, {"2.675", nullptr, true}, {"1.005000", nullptr, true},
@@ -532,7 +536,7 @@ TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
         {"1.2345678", "    1.23"},      {"1.23567890", "    1.24"},
         {"0.1234567890", "    0.12"},   {"-0.0049999999", "   -0.00"},
         {"1234567.8", nullptr},         {"-1234567.12", nullptr},  // 7 digits before it
-        {"-1234567.", nullptr},         {"-123456.7", nullptr},    // fewer than 2 decimals
+        {"-1234567.", nullptr},
         {"+12345.678", nullptr},        {"00000.123", nullptr},
         {"54999.098", nullptr},         {"-99999.996", nullptr},   // a carry
         {"12345.675", nullptr, true},   {"-12345.6750000", nullptr, true},

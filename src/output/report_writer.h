@@ -283,10 +283,10 @@ void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& wr
 // an integer part that is not empty and has no leading zero (but may be
 // "0"), and no full stop without decimals after it; and
 //   - with 0 to 2 decimals, when the token and the full stop or zeros that
-//     make 2 decimals fit 8 characters, or with 2 decimals when the token
-//     has 9 or 10 characters (at most 6 digits before the full stop): that
-//     text is the field's text of its cents, N * 10^(2 - decimals), below
-//     10^8, the integer part and the decimals being the token's;
+//     make 2 decimals fit 8 characters, or make 9 or 10 characters with at
+//     most 6 digits before the full stop: that text is the field's text of
+//     its cents, N * 10^(2 - decimals), below 10^8, the integer part and
+//     the decimals being the token's;
 //   - with 3 to 14 decimals, when the decimals after the second are not a
 //     written half cent (5 and zeros only), and there are at most 6 digits
 //     before the full stop: the cents are the token's truncated to 2
@@ -331,15 +331,30 @@ inline constexpr std::uint32_t writtenHalfCent = 1;
         if (decimals == 2) {
             text &= lowest(length);
         } else {
-            // ".00" after an integer, "0" after one decimal.  (A token of 9
-            // characters or more has more than 8 with them: its characters
-            // after the 8th are not looked at.)
+            // ".00" after an integer, "0" after one decimal: at most 10
+            // characters with them, at most 6 digits before the full stop.
             const std::uint32_t added = decimals == 0 ? 3 : 1;
             shown = length + added;
-            if (shown > 8 || (decimals == 0 && at(length - 1) == '.')) {
+            const bool pointLast = decimals == 0 && shown <= 10 && at(length - 1) == '.';
+            const std::uint64_t zeros = decimals == 0 ? 0x30302EULL : 0x30ULL;
+            if (shown > 8) [[unlikely]] {
+                // 9 or 10 characters: the token's first 8 (the 9th, of a
+                // token of 9, in `textHigh`) and then the added ones.
+                if (shown > first + 9 || pointLast) {
+                    return 0;
+                }
+                if (length == 9) {
+                    fieldHigh = (written.textHigh & 0xFF) | (zeros << 8);
+                } else {
+                    fieldHigh = zeros >> (8 * (8 - length));
+                    text = (text & lowest(length)) | (length < 8 ? zeros << (8 * length) : 0);
+                }
+                field = text;
+                return shown;
+            }
+            if (pointLast) {
                 return 0;
             }
-            const std::uint64_t zeros = decimals == 0 ? 0x30302EULL : 0x30ULL;
             text = (text & lowest(length)) | (zeros << (8 * length));
         }
     } else {

@@ -978,6 +978,7 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
                                         "5000001"};
     std::uint64_t taken = 0;
     std::uint64_t longTaken = 0;
+    std::uint64_t paddedLong = 0;
     std::uint64_t halfCents = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         std::string token;
@@ -1051,11 +1052,13 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
         }
         ++taken;
         longTaken += plain.length > 8 ? 1 : 0;
+        paddedLong += shown > 8 && plain.fractionDigits < 2 ? 1 : 0;
     }
     std::printf("writtenTextField: %" PRIu64 " tokens, %" PRIu64 " fields from their characters (%" PRIu64
-                " of tokens of 9 to 16 characters), the fields of their stored values; %" PRIu64
-                " written half cents, none taken by writtenCents\n",
-                count, taken, longTaken, halfCents);
+                " of tokens of 9 to 16 characters, %" PRIu64
+                " of 9 or 10 with zeros added to 0 or 1 decimals), the fields of their stored"
+                " values; %" PRIu64 " written half cents, none taken by writtenCents\n",
+                count, taken, longTaken, paddedLong, halfCents);
     return true;
 }
 
