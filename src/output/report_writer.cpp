@@ -115,19 +115,10 @@ void appendBytesThroughBuffer(TextFile& file, const char* bytes, std::size_t cou
         // bytes, writes it out and copies the rest to the start (and after
         // a failed write, which leaves the buffer empty, copies nothing).
         copyText(file.buffer + file.position, bytes, count);
-        const std::uint32_t filled = file.position + static_cast<std::uint32_t>(count);
-        if (filled < textBufferSize) {
-            file.position = filled;
-            return;
+        file.position += static_cast<std::uint32_t>(count);
+        if (file.position >= textBufferSize) {
+            writeOutFilledBlock(file);
         }
-        file.position = textBufferSize;
-        if (std::int32_t code = file.transfer(file); code != 0) {
-            storeIoError(code);
-            return;
-        }
-        const std::uint32_t over = filled - textBufferSize;
-        copyText(file.buffer, reinterpret_cast<const char*>(file.buffer + textBufferSize), over);
-        file.position = over;
         return;
     }
     // The buffer goes out the moment it becomes full, always as a whole block.
@@ -530,6 +521,18 @@ void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& wr
         return;
     }
     writeWideField(file, value);
+}
+
+void writeOutFilledBlock(TextFile& file) {
+    const std::uint32_t filled = file.position;
+    file.position = textBufferSize;
+    if (std::int32_t code = file.transfer(file); code != 0) {
+        storeIoError(code);
+        return;
+    }
+    const std::uint32_t over = filled - textBufferSize;
+    copyText(file.buffer, reinterpret_cast<const char*>(file.buffer + textBufferSize), over);
+    file.position = over;
 }
 
 // Out of line, as every caller takes them: inlined into writeCentsField they

@@ -44,6 +44,15 @@ void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t
 // lowest byte: writeCents' way through the buffer.
 void appendField(TextFile& file, std::uint64_t field);
 
+// For a file open for output whose bytes have been put past the end of the
+// block, into the room after it (`position` at textBufferSize or beyond, by
+// at most 64): what appending them would have done.  The block goes out the
+// moment it is full, as a whole; then the bytes after it move to the start.
+// A failed write stores its code and loses those bytes too, the buffer left
+// empty.  So the writing of a field may put its words at the position in
+// any case, and call this when they reach the block's end.
+void writeOutFilledBlock(TextFile& file);
+
 inline constexpr std::uint32_t centsFieldWidth = 8;
 inline constexpr std::uint32_t centsBelow = 100000000;
 
@@ -74,15 +83,18 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
         low = (low << 8) | '-';
         ++length;
     }
-    // With room in the buffer for the characters and one byte more, appending
-    // only copies them; the two words reach at most 7 bytes past them, into
-    // the buffer or its word of room after it, and the bytes after the
-    // characters are written over later.
+    // Put at the position (the two words reach at most 16 bytes past it,
+    // into the buffer or the room after the block, and the bytes after the
+    // characters are written over later), then the block written out if
+    // they fill it: what appending them does.
     const std::uint32_t position = file.position;
-    if (file.mode == FileMode::output && position + length < textBufferSize) [[likely]] {
+    if (file.mode == FileMode::output) [[likely]] {
         storeLittleEndian64(file.buffer + position, low);
         storeLittleEndian64(file.buffer + position + 8, high);
         file.position = position + length;
+        if (position + length >= textBufferSize) [[unlikely]] {
+            writeOutFilledBlock(file);
+        }
         return;
     }
     appendLongField(file, low, high, length);
@@ -110,12 +122,15 @@ template <bool zeroApart = false>
     } else {
         field = format_detail::centsField(cents, negative);
     }
-    // Then appended; with room in the buffer for the field and one byte
-    // more (so that it does not become full), appending only copies it.
+    // Then appended: put at the position, and the block written out if it
+    // fills it (see writeOutFilledBlock).
     const std::uint32_t position = file.position;
-    if (file.mode == FileMode::output && position + centsFieldWidth < textBufferSize) [[likely]] {
+    if (file.mode == FileMode::output) [[likely]] {
         storeLittleEndian64(file.buffer + position, field);
         file.position = position + centsFieldWidth;
+        if (position + centsFieldWidth >= textBufferSize) [[unlikely]] {
+            writeOutFilledBlock(file);
+        }
         return;
     }
     appendField(file, field);
@@ -447,25 +462,32 @@ inline constexpr std::uint32_t writtenHalfCent = 1;
     std::uint64_t fieldHigh = 0;
     const std::uint32_t shown = writtenTextField(written, field, fieldHigh);
     if (shown == centsFieldWidth) [[likely]] {
+        // Put at the position, and the block written out if it fills it
+        // (see writeOutFilledBlock).
         const std::uint32_t position = file.position;
-        if (file.mode == FileMode::output && position + centsFieldWidth < textBufferSize) [[likely]] {
+        if (file.mode == FileMode::output) [[likely]] {
             storeLittleEndian64(file.buffer + position, field);
             file.position = position + centsFieldWidth;
+            if (position + centsFieldWidth >= textBufferSize) [[unlikely]] {
+                writeOutFilledBlock(file);
+            }
             return true;
         }
         appendField(file, field);
         return true;
     }
     if (shown > writtenHalfCent) {
-        // 9 or 10 characters.  With room in the buffer for them and one byte
-        // more, appending only copies them; the two words reach at most 7
-        // bytes past them, into the buffer or its word of room after it, and
-        // the bytes after the characters are written over later.
+        // 9 or 10 characters, put the same way; the two words reach at most
+        // 16 bytes past the position, and the bytes after the characters
+        // are written over later.
         const std::uint32_t position = file.position;
-        if (file.mode == FileMode::output && position + shown < textBufferSize) [[likely]] {
+        if (file.mode == FileMode::output) [[likely]] {
             storeLittleEndian64(file.buffer + position, field);
             storeLittleEndian64(file.buffer + position + 8, fieldHigh);
             file.position = position + shown;
+            if (position + shown >= textBufferSize) [[unlikely]] {
+                writeOutFilledBlock(file);
+            }
             return true;
         }
         appendLongField(file, field, fieldHigh, shown);
@@ -487,11 +509,13 @@ inline void endLine(TextFile& file) {
     // the file writes out only when full.  Appending CR LF then only copies
     // it, and nothing follows.
     const std::uint32_t position = file.position;
-    if (file.mode == FileMode::output && file.crlfLineEnds && !file.lineEndWriteOut &&
-        position + 2 < textBufferSize) [[likely]] {
+    if (file.mode == FileMode::output && file.crlfLineEnds && !file.lineEndWriteOut) [[likely]] {
         file.buffer[position] = '\r';
         file.buffer[position + 1] = '\n';
         file.position = position + 2;
+        if (position + 2 >= textBufferSize) [[unlikely]] {
+            writeOutFilledBlock(file);
+        }
         return;
     }
     endLineThroughBuffer(file);
