@@ -422,10 +422,15 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
 // fraction digits.  The first word's 7 digits are moved down over the full
 // stop, as readShortPlainToken moves them: in order in its low 7 bytes.
 // With 8 digits in all (one in the next word, the everyday case) they are
-// combined at once, the next word's digit put in the top byte; otherwise
-// the first 7 are combined as a number that is then multiplied by 10^more,
-// and the integer of the next word's `more` digits added (0 for none: its
-// bytes all shifted out), which is the integer of the 7 + more digits.
+// combined at once, the next word's digit put in the top byte.  With 9 or
+// 10 (2 or 3 in the next word) the last 8 are combined at once, the first
+// word's last 8 - more digits moved down and the next word's more digits
+// put above them, and the one or two before them (the first word's first
+// more - 1) make the number that is multiplied by 10^8 and added.
+// Otherwise the first 7 are combined as a number that is then multiplied
+// by 10^more, and the integer of the next word's `more` digits added (0 for
+// none: its bytes all shifted out).  Each is the integer of the 7 + more
+// digits.
 [[gnu::always_inline]] inline std::uint64_t readLongFraction(const std::uint8_t* bytes,
                                                              std::uint32_t limit,
                                                              std::uint32_t signLength,
@@ -451,6 +456,12 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
     std::uint64_t digits = 0;
     if (more == 1) [[likely]] {
         digits = eightDigitValue(sevenDigits | (nextValues << 56));
+    } else if (more == 2 || more == 3) {
+        const std::uint64_t lastEight =
+            (sevenDigits >> (8 * (more - 1))) | (nextValues << (8 * (8 - more)));
+        const std::uint64_t lead = more == 2 ? sevenDigits & 0xFF
+                                             : (sevenDigits & 0xFF) * 10 + ((sevenDigits >> 8) & 0xFF);
+        digits = lead * 100000000 + eightDigitValue(lastEight);
     } else {
         digits = eightDigitValue(sevenDigits << 8) * smallPowersOfTen[more] +
                  eightDigitValue((nextValues << (8 * (7 - more))) << 8);
