@@ -408,7 +408,8 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
 // before `limit` (and `limit` is more than 9, so that the 17 bytes from
 // `bytes` are there): the result is then digits * 2^16 + fractionDigits *
 // 2^8 + length, the token's digits' integer, its fraction digits and its
-// length; else 0, and readPlainToken decides.  With its result in one word,
+// length; else 0, and readPlainToken decides (longFractionAtLimit instead
+// when the next word's digits run up to `limit`).  With its result in one word,
 // unpacked where it is used: the form in which the entry loop's everyday
 // tokens keep their code (measured: setting the token's members here costs
 // them instructions).
@@ -431,6 +432,7 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
 // by 10^more, and the integer of the next word's `more` digits added (0 for
 // none: its bytes all shifted out).  Each is the integer of the 7 + more
 // digits.
+inline constexpr std::uint64_t longFractionAtLimit = 1;
 [[gnu::always_inline]] inline std::uint64_t readLongFraction(const std::uint8_t* bytes,
                                                              std::uint32_t limit,
                                                              std::uint32_t signLength,
@@ -449,19 +451,19 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
                                8;
     const std::uint32_t length = signLength + 8 + more;
     if (((next >> (8 * more)) & 0xFF) > ' ' || length >= limit) {
-        return 0;
+        return length >= limit ? longFractionAtLimit : 0;
     }
     const std::uint64_t below = (std::uint64_t{1} << (8 * point)) - 1;
     const std::uint64_t sevenDigits = (values & below) | ((values >> 8) & ~below);
     std::uint64_t digits = 0;
     if (more == 1) [[likely]] {
         digits = eightDigitValue(sevenDigits | (nextValues << 56));
-    } else if (more == 2 || more == 3) {
-        const std::uint64_t lastEight =
-            (sevenDigits >> (8 * (more - 1))) | (nextValues << (8 * (8 - more)));
-        const std::uint64_t lead = more == 2 ? sevenDigits & 0xFF
-                                             : (sevenDigits & 0xFF) * 10 + ((sevenDigits >> 8) & 0xFF);
-        digits = lead * 100000000 + eightDigitValue(lastEight);
+    } else if (more == 2) {
+        digits = (sevenDigits & 0xFF) * 100000000 +
+                 eightDigitValue((sevenDigits >> 8) | (nextValues << 48));
+    } else if (more == 3) {
+        digits = ((sevenDigits & 0xFF) * 10 + ((sevenDigits >> 8) & 0xFF)) * 100000000 +
+                 eightDigitValue((sevenDigits >> 16) | (nextValues << 40));
     } else {
         digits = eightDigitValue(sevenDigits << 8) * smallPowersOfTen[more] +
                  eightDigitValue((nextValues << (8 * (7 - more))) << 8);
@@ -491,7 +493,11 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
 // loop's everyday tokens keep their code (measured: with the E's token and
 // the everyday one sharing one value computation they cost 10 to 16
 // instructions more).
-enum class ShortReading : std::uint8_t { none, plain, beforeExponent };
+// `atLimit`: no token taken, and the characters the reading looked at
+// (digits and at most one full stop) run up to `limit`, so that no blank
+// ends the token before it and readPlainToken takes none either: the token
+// may go on beyond the limit.  (Some such tokens get `none`.)
+enum class ShortReading : std::uint8_t { none, plain, beforeExponent, atLimit };
 
 // Where a `beforeExponent` reading leaves the sign: true, as 0x80 added to
 // the token's `length`; false, in its `negative`.  Either is the same
@@ -515,7 +521,7 @@ inline constexpr bool exponentSignMarked = SOUCET_EXTENDED_IS_X87 != 0;
     const std::uint64_t nonDigits =
         (((values & (0x7F * eachByte)) + 0x76 * eachByte) | values) & (0x80 * eachByte);
     if (nonDigits == 0) {
-        return ShortReading::none;
+        return signLength + 8 >= limit ? ShortReading::atLimit : ShortReading::none;
     }
     std::uint32_t end = static_cast<std::uint32_t>(std::countr_zero(nonDigits)) / 8;
     std::uint64_t digitValues = values;
@@ -526,8 +532,8 @@ inline constexpr bool exponentSignMarked = SOUCET_EXTENDED_IS_X87 != 0;
         const std::uint64_t afterPoint = nonDigits & (nonDigits - 1);
         if (afterPoint == 0) [[unlikely]] {
             const std::uint64_t packed = readLongFraction(bytes, limit, signLength, end, values);
-            if (packed == 0) {
-                return ShortReading::none;
+            if (packed <= longFractionAtLimit) {
+                return packed == 0 ? ShortReading::none : ShortReading::atLimit;
             }
             token.digits = packed >> 16;
             token.fractionDigits = static_cast<std::int32_t>((packed >> 8) & 0xFF);
@@ -562,7 +568,7 @@ inline constexpr bool exponentSignMarked = SOUCET_EXTENDED_IS_X87 != 0;
             }
             return ShortReading::beforeExponent;
         }
-        return ShortReading::none;
+        return signLength + end >= limit ? ShortReading::atLimit : ShortReading::none;
     }
     // The digits' integer: moved to the top of the word, with zeros (leading
     // zeros) below, then the eight digits combined in pairs, fours and

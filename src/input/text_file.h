@@ -224,11 +224,13 @@ bool refillAfterBlanks(TextFile& file);
             // E is read on from there (readExponentAfterMantissa, the same
             // token readPlainToken gives, true or false).  Kept apart from
             // the everyday branch above, whose exponent stays the constant
-            // 0.  Neither taking the token, it is carried over the end of
-            // the buffer or read in full below.
-            if (reading == ShortReading::beforeExponent
-                    ? readExponentAfterMantissa(file.buffer + position, end - position, token)
-                    : readPlainToken(file.buffer + position, end - position, token)) {
+            // 0.  Neither taking the token, or the short reading meeting
+            // the buffer's end, it is carried over the end of the buffer or
+            // read in full below.
+            if (reading != ShortReading::atLimit &&
+                (reading == ShortReading::beforeExponent
+                     ? readExponentAfterMantissa(file.buffer + position, end - position, token)
+                     : readPlainToken(file.buffer + position, end - position, token))) {
                 file.position = position + token.length;
                 setWrittenBy(written, token);
                 return plainTokenValue(token);
