@@ -557,8 +557,9 @@ inline constexpr bool exponentSignMarked = SOUCET_EXTENDED_IS_X87 != 0;
         // read again from memory, and the branch marked unlikely: measured
         // cheaper for the everyday tokens than the byte from the word.)
         if (signLength + end < limit && (bytes[signLength + end] | 0x20) == 'e') [[unlikely]] {
-            token.digits =
-                digitCount == 0 ? 0 : eightDigitValue(digitValues << (8 * (8 - digitCount)));
+            // The digits' integer as below, the shift made in two steps:
+            // with no digits (".e5") both shift everything out, no branch.
+            token.digits = eightDigitValue((digitValues << (8 * (7 - digitCount))) << 8);
             token.fractionDigits = fractionDigits;
             if constexpr (exponentSignMarked) {
                 token.length = (signLength + end) | (negative ? 0x80 : 0);
