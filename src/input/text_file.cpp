@@ -219,7 +219,16 @@ TokenCarry carryTokenOver(TextFile& file) {
         std::any_of(start, start + available, [](std::uint8_t b) { return isBlank(b); })) {
         return TokenCarry::none;
     }
-    std::memmove(file.buffer + inputBlockStart - available, start, available);
+    return carryRunningToken(file);
+}
+
+TokenCarry carryRunningToken(TextFile& file) {
+    const std::uint32_t available = file.end - file.position;
+    // The last 64 bytes before the end (the buffer's end lies at
+    // inputBlockStart or beyond after any read) move to just before the
+    // block: the token's bytes with them.
+    static_assert(inputBlockStart == maxTokenLength);
+    std::memmove(file.buffer, file.buffer + file.end - inputBlockStart, inputBlockStart);
     const std::int32_t code = file.transfer(file);
     file.position = inputBlockStart - available;
     if (code != 0) [[unlikely]] {

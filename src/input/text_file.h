@@ -147,6 +147,10 @@ enum class TokenCarry : std::uint8_t {
 };
 TokenCarry carryTokenOver(TextFile& file);
 
+// carryTokenOver for a token known to run to the end of the buffer with
+// fewer than 64 bytes: it is carried over at once.
+TokenCarry carryRunningToken(TextFile& file);
+
 // The token at the position of an input file, known to be no plain token
 // (see readPlainToken) when `carry` is none: the token whole in the buffer;
 // readFailed: the bytes left after carryTokenOver's failed read.
@@ -227,10 +231,17 @@ bool refillAfterBlanks(TextFile& file);
             // 0.  Neither taking the token, or the short reading meeting
             // the buffer's end, it is carried over the end of the buffer or
             // read in full below.
-            if (reading != ShortReading::atLimit &&
-                (reading == ShortReading::beforeExponent
-                     ? readExponentAfterMantissa(file.buffer + position, end - position, token)
-                     : readPlainToken(file.buffer + position, end - position, token))) {
+            if (reading == ShortReading::atLimit) {
+                // At most 16 characters before the buffer's end, no blank
+                // among them.
+                if (carryRunningToken(file) == TokenCarry::carried) {
+                    continue;
+                }
+                return readOtherToken(file, written, TokenCarry::readFailed);
+            }
+            if (reading == ShortReading::beforeExponent
+                    ? readExponentAfterMantissa(file.buffer + position, end - position, token)
+                    : readPlainToken(file.buffer + position, end - position, token)) {
                 file.position = position + token.length;
                 setWrittenBy(written, token);
                 return plainTokenValue(token);
