@@ -490,9 +490,12 @@ inline constexpr std::uint64_t longFractionAtLimit = 1;
 // other members are left as they were); readExponentAfterMantissa reads on
 // from the E.  A result of `plain` is the token readShortPlainToken gives,
 // with an exponent of 0 set in the same place as ever, so that the entry
-// loop's everyday tokens keep their code (measured: with the E's token and
-// the everyday one sharing one value computation they cost 10 to 16
-// instructions more).
+// loop's everyday tokens keep their code (a form in which the E's token and
+// the everyday one shared one value computation made those 10 to 16
+// instructions dearer).  A mantissa of 8 characters, whose E is the first
+// byte of the next word ("1.234567e2"), is left to readPlainToken: handed
+// over from readLongFraction's failure, it made the x87 build's tokens of 8
+// to 15 characters ("12345.678") about 6 instructions dearer.
 // `atLimit`: no token taken, and the characters the reading looked at
 // (digits and at most one full stop) run up to `limit`, so that no blank
 // ends the token before it and readPlainToken takes none either: the token
