@@ -181,37 +181,6 @@ bool atEndOfFileByRead(TextFile& file) {
     return false;
 }
 
-namespace {
-
-// The token from `start`, where it lies whole in the buffer: up to the
-// first blank before `limit`, or, when `limitEndsToken`, all of the bytes
-// up to `limit` if there is none.  It is consumed, and only then scaled, so
-// that an overflow leaves the file as the byte-by-byte collection would.
-Extended readTokenInPlace(TextFile& file, WrittenNumber& written, const std::uint8_t* start,
-                          std::uint32_t limit, bool limitEndsToken) {
-    PlainToken plain;
-    if (readShortPlainToken(start, limit, plain)) {
-        // At most 16 bytes, before the buffer's end; the word of room after
-        // it holds the rest of the two words of text.
-        file.position += plain.length;
-        setWrittenWithText(written, plain, start);
-        return plainTokenValue(plain);
-    }
-    if (readPlainToken(start, limit, plain)) {
-        file.position += plain.length;
-        setWrittenBy(written, plain);
-        return plainTokenValue(plain);
-    }
-    const DecimalToken token = readDecimalToken(start, limit, limitEndsToken);
-    file.position += token.length;
-    if (token.reading.position != 0) [[unlikely]] {
-        return invalidToken(start, token.length, token.reading);
-    }
-    return finishDecimal(token.reading);
-}
-
-}  // namespace
-
 TokenCarry carryTokenOver(TextFile& file) {
     const std::uint8_t* const start = file.buffer + file.position;
     const std::uint32_t available = file.end - file.position;
@@ -247,7 +216,10 @@ Extended readOtherToken(TextFile& file, WrittenNumber& written, TokenCarry carry
     const std::uint8_t* const start = file.buffer + file.position;
     const std::uint32_t available = file.end - file.position;
     const bool limitEndsToken = carry == TokenCarry::readFailed || available >= maxTokenLength;
-    const DecimalToken token = readDecimalToken(start, std::min(available, static_cast<std::uint32_t>(maxTokenLength)), limitEndsToken);
+    const DecimalToken token =
+        readDecimalToken(start, std::min<std::uint32_t>(available, maxTokenLength), limitEndsToken);
+    // Consumed, and only then scaled, so that an overflow leaves the file
+    // as the byte-by-byte collection would.
     file.position += token.length;
     if (token.reading.position != 0) [[unlikely]] {
         return invalidToken(start, token.length, token.reading);
@@ -273,10 +245,26 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
     for (;;) {
         switch (carryTokenOver(file)) {
         case TokenCarry::none: {
-            const std::uint32_t available = file.end - file.position;
-            const bool limitEndsToken = available >= maxTokenLength;
-            return readTokenInPlace(file, written, file.buffer + file.position,
-                                    limitEndsToken ? maxTokenLength : available, limitEndsToken);
+            // Whole in the buffer, up to its first blank or its 64th byte:
+            // a plain token is read as the entry loop reads it, any other
+            // by readOtherToken.
+            const std::uint8_t* const start = file.buffer + file.position;
+            const std::uint32_t limit =
+                std::min<std::uint32_t>(file.end - file.position, maxTokenLength);
+            PlainToken plain;
+            if (readShortPlainToken(start, limit, plain)) {
+                // At most 16 bytes, before the buffer's end; the word of
+                // room after it holds the rest of the two words of text.
+                file.position += plain.length;
+                setWrittenWithText(written, plain, start);
+                return plainTokenValue(plain);
+            }
+            if (readPlainToken(start, limit, plain)) {
+                file.position += plain.length;
+                setWrittenBy(written, plain);
+                return plainTokenValue(plain);
+            }
+            return readOtherToken(file, written, TokenCarry::none);
         }
         case TokenCarry::readFailed:
             return readOtherToken(file, written, TokenCarry::readFailed);
