@@ -296,16 +296,21 @@
     const list = $('badList');
     list.textContent = '';
     if (s) {
-      for (const [line, entry] of s.badFirst) {
+      s.badFirst.forEach(([line, entry], k) => {
         const li = document.createElement('li');
         const a = document.createElement('a');
         a.href = '#';
         a.dataset.line = line;
         a.dataset.entry = entry;
-        a.addEventListener('click', (e) => { e.preventDefault(); goToLine(r, line); });
+        a.addEventListener('click', (e) => {
+          e.preventDefault();
+          r.badCursor = k;
+          $('badWhere').textContent = t('badWhere', num(k + 1), num(s.badCount));
+          goToLine(r, line);
+        });
         li.append(a);
         list.append(li);
-      }
+      });
     }
     $('badNav').hidden = !(s && s.badCount);
     $('badWhere').textContent = '';
