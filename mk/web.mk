@@ -1,0 +1,35 @@
+# The WebAssembly build, made with Debian's emscripten (em++), computing in
+# the software 80-bit format:
+#
+#   make web-core       build-web/soucet.js (the node command-line form) and
+#                       build-web/soucet-core.js (the module the page runs);
+#                       build-web/soucet.wasm is the WebAssembly both carry
+#   make web            web-core and the page (mk/web-page.mk)
+#   make test-web       test-web-node and the page's tests
+#   make test-web-node  the native end-to-end suite run on the node form, the
+#                       byte-for-byte comparison with the native program, and
+#                       the module started with a host of its own
+#
+# Debian's emscripten was packaged with another node than the one apt-get
+# installs beside it; its own JavaScript modules are found with NODE_PATH.
+WEB_DIR ?= build-web
+WEB_NODE ?= node
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-core test-web test-web-node
+
+web: web-core web-page
+
+web-core:
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_SOFT_EXTENDED=ON \
+	    -DSOUCET_TESTS=OFF
+	$(WEB_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
+
+test-web: test-web-node test-web-page
+
+test-web-node: build web-core
+	SOUCET_E2E_PROGRAM=$(abspath $(WEB_DIR))/soucet.js SOUCET_E2E_LAUNCHER=$(WEB_NODE) \
+	    SOUCET_E2E_MODULE_NAME=soucet.wasm \
+	    ctest --test-dir $(BUILD_DIR) -R '^EndToEnd\.' --no-tests=error --output-on-failure -j $(JOBS) </dev/null
+	tests/compare-with-native.sh $(BUILD_DIR)/soucet $(WEB_DIR)/soucet.js $(WEB_NODE) </dev/null
+	@echo "test-web-node: passed"
