@@ -17,6 +17,11 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
+# The worker has no use for the network.  Without fetch the module decodes
+# the WebAssembly it carries at once, instead of first trying to fetch it as
+# a data: URL, which the policy refuses (and the console would show).
+WORKER_PROLOGUE = "Object.defineProperty(self, 'fetch', { value: undefined });\n"
+
 
 def read(name):
     with open(os.path.join(HERE, name), encoding='utf-8') as f:
@@ -35,7 +40,7 @@ def main():
         core = f.read()
     if 'createSoucet' not in core:
         sys.exit(f'assemble.py: {core_path} defines no createSoucet')
-    worker = core + '\n;\n' + read('worker.js')
+    worker = WORKER_PROLOGUE + core + '\n;\n' + read('worker.js')
     literal = json.dumps(worker, ensure_ascii=True).replace('<', '\\u003c')
     script = '\nconst WORKER_SOURCE = ' + literal + ';\n' + read('page.js')
     style = '\n' + read('page.css')
