@@ -20,3 +20,7 @@ web-page: web-core
 test-web-page: web-page build
 	$(WEB_TEST_PYTHON) tests/web/test_page.py $(WEB_DIR)/soucet.html $(BUILD_DIR)/soucet $(WEB_DIR) \
 	    $(WEB_DIR)/soucet.js </dev/null
+
+# make dist packs the page too; make-dist.sh finds it in WEB_DIR.
+dist: web-page
+dist dist-check: export WEB_DIR := $(WEB_DIR)
