@@ -130,21 +130,27 @@
   let finishedRuns = 0;   // shown on the body for whoever watches the page
 
   // ---- Runs ---------------------------------------------------------------
+  // The file's size and time of change are taken the moment it is chosen:
+  // the browser looks them up only when asked, and the worker compares them
+  // with the file's at every piece it reads, so that a file changed or
+  // deleted after it was chosen is never read as another (or an empty) one.
   function choose(file) {
     if (!file) return;
+    const picked = { file, name: file.name, size: file.size, modified: file.lastModified };
     if (run && run.state === 'running') {
-      pendingFile = file;
+      pendingFile = picked;
       render();
       return;
     }
-    start(file);
+    start(picked);
   }
 
-  function start(file) {
+  function start(picked) {
     pendingFile = null;
     if (run) dispose(run);
+    const { file, size, modified } = picked;
     const r = {
-      file, name: file.name, size: file.size, state: 'running', outcome: null,
+      file, name: file.name, size, state: 'running', outcome: null,
       out: [], err: [], bad: [], scan: null, code: null, fault: null, message: '',
       report: null, saveUrl: null, page: -1, badCursor: -1,
     };
@@ -155,7 +161,7 @@
       e.preventDefault();
       finish(r, 'crash', { message: e.message || 'worker error' });
     };
-    r.worker.postMessage({ file });
+    r.worker.postMessage({ file, size, modified });
     $('toolNote').textContent = '';
     document.body.dataset.run = 'running';
     render();

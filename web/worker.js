@@ -185,7 +185,8 @@ function parseReal(text) {
   return parseFloat(s);
 }
 
-function run(file) {
+// `size` and `modified` are the file's as the page saw them when it was chosen.
+function run(file, size, modified) {
   const reader = new FileReaderSync();
   const out = new Staging('out'), err = new Staging('err'), scan = new ReportScanner();
   let piece = new Uint8Array(0), pieceStart = 0, pos = 0;
@@ -195,15 +196,18 @@ function run(file) {
     out.flush();
     err.flush();
     scan.flushBad();
-    postMessage({ t: 'progress', scan: scan.snapshot(pos, file.size) });
+    postMessage({ t: 'progress', scan: scan.snapshot(pos, size) });
   }
   // The next piece of the file from `at`; false (and `fault` set) when the
-  // browser can no longer give it: the file was changed, moved or deleted
-  // after it was chosen.
+  // browser can no longer give it as it was chosen: the file was changed,
+  // moved or deleted since.
   function fill(at) {
     if (fault) return false;
-    const want = Math.min(PIECE, file.size - at);
+    const want = Math.min(PIECE, size - at);
     try {
+      if (file.size !== size || file.lastModified !== modified) {
+        throw new Error('the file is no longer as it was when chosen');
+      }
       const buffer = reader.readAsArrayBuffer(file.slice(at, at + want));
       if (buffer.byteLength !== want) throw new Error('short read: ' + buffer.byteLength + ' of ' + want);
       piece = new Uint8Array(buffer);
@@ -226,7 +230,7 @@ function run(file) {
       if (handle === 0) return 0;           // standard input at its end: the pause ends at once
       if (handle !== HANDLE || !opened) return BAD_HANDLE;
       if (fault) return READ_FAULT;
-      if (pos >= file.size) return 0;
+      if (pos >= size) return 0;
       if (pos >= pieceStart + piece.length) {
         tick();
         if (!fill(pos)) return READ_FAULT;
@@ -258,7 +262,7 @@ function run(file) {
       if (ended) return;
       ended = true;
       tick();
-      postMessage({ t: 'exit', code, fault, scan: scan.snapshot(pos, file.size) });
+      postMessage({ t: 'exit', code, fault, scan: scan.snapshot(pos, size) });
     },
   };
   const noText = () => {};
@@ -275,11 +279,11 @@ function run(file) {
     if (ended) return;
     ended = true;
     tick();
-    postMessage({ t: 'crash', message, fault, scan: scan.snapshot(pos, file.size) });
+    postMessage({ t: 'crash', message, fault, scan: scan.snapshot(pos, size) });
   }
 }
 
 onmessage = (e) => {
   onmessage = null;
-  run(e.data.file);
+  run(e.data.file, e.data.size, e.data.modified);
 };

@@ -225,8 +225,10 @@ class PageTest(unittest.TestCase):
         path = self.write('meneny.txt', data)
         before = self.page.pick(path)
         self.wait_progress()
-        with open(path, 'wb') as f:
-            f.write(data[:1000])
+        # The same size, other bytes at the end: only the time of change tells.
+        with open(path, 'r+b') as f:
+            f.seek(len(data) - 1000)
+            f.write(b'9' * 998 + b'\r\n')
         self.page.wait_run(before)
         shown = self.page.result()
         self.assertEqual(shown['outcome'], 'fault')
