@@ -24,3 +24,8 @@ test-web-page: web-page build
 # make dist packs the page too; make-dist.sh finds it in WEB_DIR.
 dist: web-page
 dist dist-check: export WEB_DIR := $(WEB_DIR)
+
+# The page's time and peak memory on a 100 MB file (bench/README.md).
+.PHONY: bench-web-page
+bench-web-page: web-page build
+	bench/web_page.sh $(WEB_DIR) $(BUILD_DIR) </dev/null

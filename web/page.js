@@ -422,7 +422,7 @@
     const label = (v) => (Math.abs(v) >= 1e7 ? v.toExponential(3) : v.toFixed(2));
     g.fillText(label(hi), left - 6, y(hi));
     g.fillText(label(lo), left - 6, y(lo));
-    if (lo < 0 && hi > 0) g.fillText('0.00', left - 6, y(0));
+    if (lo < 0 && hi > 0 && y(0) - y(hi) > 14 && y(lo) - y(0) > 14) g.fillText('0.00', left - 6, y(0));
     g.strokeStyle = '#999';
     g.beginPath();
     g.moveTo(left, Math.round(y(0)) + 0.5);
@@ -435,7 +435,10 @@
       const x1 = left + Math.min(span, (c + 1) * series.width) / span * w;
       const bw = Math.max(1, x1 - x0 - (x1 - x0 > 4 ? 1 : 0));
       if (series.min[c] <= series.max[c]) {
-        const ya = y(series.max[c]), yb = y(series.min[c]);
+        // One entry a column: a bar from zero; more: the span of their values.
+        const single = series.width === 1;
+        const ya = y(single ? Math.max(0, series.max[c]) : series.max[c]);
+        const yb = y(single ? Math.min(0, series.min[c]) : series.min[c]);
         g.fillStyle = '#2f5fa8';
         g.fillRect(x0, ya - 1, bw, Math.max(2, yb - ya + 2));
       }
