@@ -11,7 +11,9 @@
 #   WORK_DIR  where it goes (WEB_DIR/bench-page)
 #
 # The page's time runs from choosing the file to the end of the run as the
-# page shows it (report on screen), polled every 20 ms.  Its memory is the
+# page shows it (report on screen), polled every 20 ms; beside it the
+# processor time its renderer processes took meanwhile, the figure to trust
+# on a loaded machine.  Its memory is the
 # peak resident set (VmHWM in /proc) of Chromium's renderer process, which
 # runs the page and its worker, and the sum of the peaks of all of that
 # browser's processes (the Blobs of the report live in the browser process).
@@ -46,11 +48,11 @@ with open(path, 'wb') as f:
 PY
 fi
 echo "file: $file, $(stat -c %s "$file") bytes, $(wc -l <"$file") lines"
-start=$(date +%s.%N)
 native=$(realpath "$build_dir/soucet")
-(cd "$work" && ln -sf "$(basename "$file")" mereni.txt && "$native" </dev/null >native.out)
-end=$(date +%s.%N)
-echo "native program: $(echo "$end - $start" | bc) s"
+ln -sf "$(basename "$file")" "$work/mereni.txt"
+# Wall and processor time (user + system) of the native program.
+(cd "$work" && TIMEFORMAT='native program: %R s, processor %U s user + %S s system' &&
+    time "$native" </dev/null >native.out)
 /usr/bin/python3 tests/web/run_page.py "$web_dir/soucet.html" "$file" "$work/page" </dev/null
 if cmp -s "$work/native.out" "$work/page/saved"; then
     echo "the page's saved report is the native one, byte for byte"
