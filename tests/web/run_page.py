@@ -12,7 +12,7 @@ outcome, the exit code, the seconds from choosing the file to the end of the
 run, the processor time the renderer processes took in them (the page, its
 worker and the program), the peak resident memory (VmHWM) of Chromium's renderer process, which
 runs the page and its worker, and the largest proportional set size (Pss,
-sampled every quarter second) of all of that browser's processes together,
+sampled every second) of all of that browser's processes together,
 in KiB.
 """
 import json
@@ -118,7 +118,7 @@ def main():
         while page.finished() == before:
             if time.monotonic() - started > 1800:
                 raise TimeoutError('the run took more than 30 minutes')
-            if time.monotonic() - last > 0.25:
+            if time.monotonic() - last > 1.0:
                 watch.sample()
                 last = time.monotonic()
             time.sleep(0.02)
