@@ -285,6 +285,20 @@ class PageTest(unittest.TestCase):
         self.page.el('lang').click()
         self.assertEqual(self.page.el('verdict').text, 'Výstup je úplný.')
 
+    def test_copy_gives_the_exact_report(self):
+        """Copy hands the clipboard the report's exact text, CR LF and all
+        (the clipboard itself is the browser's: it is watched, not read)."""
+        data = b'1.5\r\nx\r\n2\r\n'
+        self.page.run(self.write('kopie.txt', data))
+        self.page.js('''
+            window.copiedText = null;
+            navigator.clipboard.writeText = (text) => { window.copiedText = text; return Promise.resolve(); };''')
+        self.page.el('copy').click()
+        self.page.wait(lambda: self.page.js('return window.copiedText !== null'), 10, 'the copy')
+        out, _, _ = native(data)
+        self.assertEqual(self.page.js('return window.copiedText').encode('latin-1'), out)
+        self.assertTrue(self.page.el('toolNote').text)
+
     def test_policy_forbids_connections(self):
         """The page's policy: nothing may be fetched, and the page works under it."""
         csp = self.page.js(
