@@ -8,7 +8,8 @@
 #   make test-web       test-web-node and the page's tests
 #   make test-web-node  the native end-to-end suite run on the node form, the
 #                       byte-for-byte comparison with the native program, and
-#                       the module started with a host of its own
+#                       the page's module under node with a host of the test's
+#                       own (tests/web/core_host_test.js)
 #
 # Debian's emscripten was packaged with another node than the one apt-get
 # installs beside it; its own JavaScript modules are found with NODE_PATH.
@@ -32,4 +33,5 @@ test-web-node: build web-core
 	    SOUCET_E2E_MODULE_NAME=soucet.wasm \
 	    ctest --test-dir $(BUILD_DIR) -R '^EndToEnd\.' --no-tests=error --output-on-failure -j $(JOBS) </dev/null
 	tests/compare-with-native.sh $(BUILD_DIR)/soucet $(WEB_DIR)/soucet.js $(WEB_NODE) </dev/null
+	$(WEB_NODE) tests/web/core_host_test.js $(BUILD_DIR)/soucet $(WEB_DIR) </dev/null
 	@echo "test-web-node: passed"
