@@ -35,3 +35,11 @@ target_link_options(soucet_web_core PRIVATE ${SOUCET_WEB_LINK_OPTIONS}
   -sEXPORT_NAME=createSoucet
   -sENVIRONMENT=web,worker,node)
 set_property(TARGET soucet_web_core APPEND PROPERTY LINK_DEPENDS ${SOUCET_WEB_HOST})
+
+# build-web/soucet.wasm: the WebAssembly both carry, where a failure report's
+# address is an offset.
+find_program(SOUCET_NODE NAMES node nodejs REQUIRED)
+add_custom_command(TARGET soucet POST_BUILD
+  COMMAND ${SOUCET_NODE} ${PROJECT_SOURCE_DIR}/cmake/extract-wasm.js $<TARGET_FILE:soucet>
+          ${PROJECT_BINARY_DIR}/soucet.wasm
+  VERBATIM)

@@ -6,9 +6,13 @@
 #                       build-web/soucet.wasm is the WebAssembly both carry
 #   make web            web-core and the page (mk/web-page.mk)
 #   make test-web       test-web-node and the page's tests
+#   make bench-web      the node form timed beside a native build in the
+#                       software 80-bit format (build-bench-soft/) on the
+#                       1,000,000-entry files of bench/whole_program.sh
 #   make test-web-node  the native end-to-end suite run on the node form, the
 #                       byte-for-byte comparison with the native program, and
-#                       the module started with a host of its own
+#                       the page's module under node with a host of the test's
+#                       own (tests/web/core_host_test.js)
 #
 # Debian's emscripten was packaged with another node than the one apt-get
 # installs beside it; its own JavaScript modules are found with NODE_PATH.
@@ -16,7 +20,7 @@ WEB_DIR ?= build-web
 WEB_NODE ?= node
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: web web-core test-web test-web-node
+.PHONY: web web-core test-web test-web-node bench-web
 
 web: web-core web-page
 
@@ -32,4 +36,10 @@ test-web-node: build web-core
 	    SOUCET_E2E_MODULE_NAME=soucet.wasm \
 	    ctest --test-dir $(BUILD_DIR) -R '^EndToEnd\.' --no-tests=error --output-on-failure -j $(JOBS) </dev/null
 	tests/compare-with-native.sh $(BUILD_DIR)/soucet $(WEB_DIR)/soucet.js $(WEB_NODE) </dev/null
+	$(WEB_NODE) tests/web/core_host_test.js $(BUILD_DIR)/soucet $(WEB_DIR) </dev/null
 	@echo "test-web-node: passed"
+
+bench-web: web-core
+	cmake -S . -B $(SOFT_BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_BENCH=ON -DSOUCET_TESTS=OFF -DSOUCET_SOFT_EXTENDED=ON
+	cmake --build $(SOFT_BENCH_DIR) -j $(JOBS)
+	NODE_FORM=$(WEB_DIR)/soucet.js bench/whole_program.sh $(SOFT_BENCH_DIR) </dev/null
