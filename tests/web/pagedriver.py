@@ -25,7 +25,8 @@ CHROME_ARGS = [
 class Page:
     """One browser with the page open; close() ends the browser."""
 
-    def __init__(self, page_path, lang='cs'):
+    def __init__(self, page_path):
+        """page_path: the page's file, or a URL to load it from."""
         self.profile = tempfile.mkdtemp(prefix='soucet-chromium-')
         self.downloads = tempfile.mkdtemp(prefix='soucet-downloads-')
         options = webdriver.ChromeOptions()
@@ -38,7 +39,7 @@ class Page:
         self.driver = webdriver.Chrome(service=Service(executable_path=driver_path), options=options)
         self.driver.execute_cdp_cmd('Browser.setDownloadBehavior',
                                     {'behavior': 'allow', 'downloadPath': self.downloads})
-        self.url = 'file://' + os.path.abspath(page_path)
+        self.url = page_path if '://' in page_path else 'file://' + os.path.abspath(page_path)
         self.open()
 
     def open(self):

@@ -299,6 +299,27 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.page.js('return window.copiedText').encode('latin-1'), out)
         self.assertTrue(self.page.el('toolNote').text)
 
+    def test_from_a_static_server(self):
+        """The same page served over HTTP by a plain static server works the same."""
+        root = tempfile.mkdtemp(prefix='soucet-served-')
+        shutil.copy(PAGE, os.path.join(root, 'soucet.html'))
+        server = subprocess.Popen([sys.executable, '-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
+                                  cwd=root, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+        served = None
+        try:
+            port = re.search(r'port (\d+)', server.stdout.readline()).group(1)
+            served = Page('http://127.0.0.1:%s/soucet.html' % port)
+            shown = served.run(self.write('served.txt', EXAMPLE))
+            name, saved = served.save()
+            self.assert_like_native(shown, name, saved, EXAMPLE)
+        finally:
+            if served:
+                served.close()
+            server.terminate()
+            server.wait()
+            shutil.rmtree(root, ignore_errors=True)
+
     def test_policy_forbids_connections(self):
         """The page's policy: nothing may be fetched, and the page works under it."""
         csp = self.page.js(
