@@ -318,6 +318,7 @@ class PageTest(unittest.TestCase):
                 served.close()
             server.terminate()
             server.wait()
+            server.stdout.close()
             shutil.rmtree(root, ignore_errors=True)
 
     def test_policy_forbids_connections(self):
