@@ -19,8 +19,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The worker has no use for the network.  Without fetch the module decodes
 # the WebAssembly it carries at once, instead of first trying to fetch it as
-# a data: URL, which the policy refuses (and the console would show).
-WORKER_PROLOGUE = "Object.defineProperty(self, 'fetch', { value: undefined });\n"
+# a data: URL, which the policy refuses (and the console would show).  Where
+# the property cannot be redefined the module still runs: the refused fetch
+# falls back on decoding it.
+WORKER_PROLOGUE = "try { Object.defineProperty(self, 'fetch', { value: undefined }); } catch (e) { /* only noisier */ }\n"
 
 
 def read(name):
