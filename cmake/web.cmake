@@ -8,19 +8,21 @@
 set(SOUCET_WEB_HOST ${PROJECT_SOURCE_DIR}/src/platform/web_host.js)
 set(SOUCET_WEB_NODE_HOST ${PROJECT_SOURCE_DIR}/src/platform/web_node_host.js)
 
-# What shapes the WebAssembly itself: identical for both.  A failure's
-# address comes from the engine's stack trace (__builtin_return_address),
-# which needs the offset converter.  The link leaves out binaryen's
-# optimizer (-O1; the objects are optimised by clang): it folds identical
-# code, the calls that raise failures with it, and would give failures at
-# different places one address.  No file system: every file goes through the
-# host.
+# Whatever links the core gets the host calls, and the offset converter that
+# a failure's address needs: it comes from the engine's stack trace
+# (__builtin_return_address).
+target_link_options(soucet_core INTERFACE -sUSE_OFFSET_CONVERTER=1
+  "SHELL:--js-library ${SOUCET_WEB_HOST}")
+
+# What shapes the WebAssembly itself: identical for both.  The link leaves
+# out binaryen's optimiser (-O1; the objects are optimised by clang): it
+# folds identical code, the calls that raise failures with it, and would
+# give failures at different places one address.  No file system: every
+# file goes through the host.
 set(SOUCET_WEB_LINK_OPTIONS
   -O1
   -sSINGLE_FILE=1
-  -sFILESYSTEM=0
-  -sUSE_OFFSET_CONVERTER=1
-  "SHELL:--js-library ${SOUCET_WEB_HOST}")
+  -sFILESYSTEM=0)
 
 target_link_options(soucet PRIVATE ${SOUCET_WEB_LINK_OPTIONS}
   -sENVIRONMENT=node
