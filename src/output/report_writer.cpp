@@ -1,7 +1,6 @@
 #include "output/report_writer.h"
 
 #include "output/format_real.h"
-#include "output/format_real_short.h"
 #include "run/failures.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "input/text_file.h"
-#include "output/format_real_short.h"
+#include "output/format_real.h"
 #include "platform/byte_order.h"
 
 #include <bit>
