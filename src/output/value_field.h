@@ -10,33 +10,33 @@
 // is argued where the table says (`make differential`, the fuzz targets and
 // the tests hold each to it).
 //
-// | way (what it reads)           | the entries it takes                 | its argument stands at   |
-// | ----------------------------- | ------------------------------------ | ------------------------ |
-// | 1. writtenTextField, through  | plain tokens of at most 16 characters| writtenTextField, here   |
-// |    writeWrittenField (the     | written as the field writes numbers, |                          |
-// |    token's characters)        | at most 6 digits before the full     |                          |
-// |                               | stop, not a written half cent:       |                          |
-// |                               | "12.50", "-7.5", "3.14159"           |                          |
-// | 2. writtenCents, then         | the other plain numbers below 10^6   | writtenCents, here       |
-// |    writeCents (the digits,    | whose digits decide the cents, not a |                          |
-// |    decimals and exponent)     | written half cent: "0.996",          |                          |
-// |                               | "-3.66e+05", "7.214e-23"             |                          |
-// | 3. writtenHalfCentCents, then | written half cents ("2.675",         | writtenHalfCentCents,    |
-// |    writeCents (the digits and | "12345.675") stored from 1 to 2^20,  | here                     |
-// |    the stored double's bits)  | clearly above or below the half cent |                          |
-// | 4. writeCentsField (the       | every other value below 2^20: the    | formattedCents and       |
-// |    stored value in 80 bits)   | formatting's steps up to the cents,  | twoDecimalCentsFromBits, |
-// |                               | with the software format the cents   | format_real.h            |
-// |                               | from the bits first; writeFixed from |                          |
-// |                               | 10^6 on                              |                          |
-// | 5. writtenWideField, through  | from 2^20: whole numbers of 5 digits | writtenWideField,        |
-// |    writeWideEntryField (the   | and more stored exactly (N * 10^s,   | value_field.cpp          |
-// |    digits and exponent)       | N * 5^s below 2^53): "1048576",      |                          |
-// |                               | "3.66e+06"                           |                          |
-// | 6. writeWideField (the stored | every other value from 2^20 whose    | writeWideField,          |
-// |    value in 80 bits)          | text is the fixed form (below 2^120) | value_field.cpp          |
-// | 7. writeFixed (the stored     | infinities, NaN, 2^120 and more (the | formatReal (format_real.h|
-// |    value in 80 bits)          | scientific form)                     | is the reference)        |
+// | way (what it reads)           | the entries it takes                  | its argument stands at   |
+// | ----------------------------- | ------------------------------------- | ------------------------ |
+// | 1. writtenTextField, through  | plain tokens of at most 16 characters | writtenTextField, here   |
+// |    writeWrittenField (the     | written as the field writes numbers,  |                          |
+// |    token's characters)        | at most 6 digits before the full      |                          |
+// |                               | stop, not a written half cent:        |                          |
+// |                               | "12.50", "-7.5", "3.14159"            |                          |
+// | 2. writtenCents, then         | the other plain numbers below 10^6    | writtenCents, here       |
+// |    writeCents (the digits,    | whose digits decide the cents, not a  |                          |
+// |    decimals and exponent)     | written half cent: "0.996",           |                          |
+// |                               | "-3.66e+05", "7.214e-23"              |                          |
+// | 3. writtenHalfCentCents, then | written half cents ("2.675",          | writtenHalfCentCents,    |
+// |    writeCents (the digits and | "12345.675") stored from 1 to 2^20,   | here                     |
+// |    the stored double's bits)  | clearly above or below the half cent  |                          |
+// | 4. writeCentsField (the       | every other value below 2^20: the     | formattedCents and       |
+// |    stored value in 80 bits)   | formatting's steps up to the cents,   | twoDecimalCentsFromBits, |
+// |                               | with the software format the cents    | format_real.h            |
+// |                               | from the bits first; writeFixed from  |                          |
+// |                               | 10^6 on                               |                          |
+// | 5. writtenWideField, through  | from 2^20: whole numbers of 5 digits  | writtenWideField,        |
+// |    writeWideEntryField (the   | and more stored exactly (N * 10^s,    | value_field.cpp          |
+// |    digits and exponent)       | N * 5^s below 2^53): "1048576",       |                          |
+// |                               | "3.66e+06"                            |                          |
+// | 6. writeWideField (the stored | every other value from 2^20 whose     | writeWideField,          |
+// |    value in 80 bits)          | text is the fixed form (below 2^120)  | value_field.cpp          |
+// | 7. writeFixed (the stored     | infinities, NaN, 2^120 and more (the  | formatReal itself,       |
+// |    value in 80 bits)          | scientific form)                      | format_real.h            |
 //
 // The ways call down only: to the formatter (format_real.h), the digit
 // words (digit_words.h) and the output side of TextFile (text_output.h).
