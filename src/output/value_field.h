@@ -441,8 +441,21 @@ inline constexpr std::uint32_t writtenHalfCent = 1;
         return true;
     }
     if (shown > writtenHalfCent) {
-        // 9 or 10 characters.
-        appendWordPair(file, field, fieldHigh, shown);
+        // 9 or 10 characters: appendWordPair, written out here.  Through
+        // appendWordPair, as writeLongCents puts its words, the compiler
+        // merges the two copies in the entry loop and lays it out anew, at
+        // about 2 instructions more per entry.
+        const std::uint32_t position = file.position;
+        if (file.mode == FileMode::output) [[likely]] {
+            storeLittleEndian64(file.buffer + position, field);
+            storeLittleEndian64(file.buffer + position + 8, fieldHigh);
+            file.position = position + shown;
+            if (position + shown >= textBufferSize) [[unlikely]] {
+                writeOutFilledBlock(file);
+            }
+            return true;
+        }
+        appendWordPairThroughBuffer(file, field, fieldHigh, shown);
         return true;
     }
     std::uint32_t cents = 0;
@@ -457,8 +470,14 @@ inline constexpr std::uint32_t writtenHalfCent = 1;
 // `written` and stored as the double `stored`: the ways of the table above,
 // tried in its order; the same bytes as writeFixed of `stored` with width 8
 // and 2 decimals.
-[[gnu::always_inline]] inline void writeEntryField(TextFile& file, double stored,
-                                                   const WrittenNumber& written) {
+//
+// Static: each file that calls it has a copy of its own, which the compiler
+// inlines into its one call there as it did when the choice was the run's
+// own function.  Shared by every file (inline), it is not inlined; forced
+// in (always_inline), it is inlined before the entry loop is laid out, at
+// 3 instructions more per entry.
+static inline void writeEntryField(TextFile& file, double stored,
+                                   const WrittenNumber& written) {
     if (writeWrittenField(file, written)) [[likely]] {
         return;
     }
