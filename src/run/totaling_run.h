@@ -42,6 +42,12 @@ void startRun();
         std::signbit(runningTotal) != std::signbit(entryValue)) [[unlikely]] {
         raiseInvalidOp();
     }
+    // The everyday sum's stored double, where the build has it quickly
+    // (never an infinity or a NaN: those go the long way).
+    double stored;
+    if (storeSumQuickly(runningTotal, entryValue, stored)) [[likely]] {
+        return stored;
+    }
     const Extended sum = Extended(runningTotal) + Extended(entryValue);
     return storeAsDouble(sum);
 }
