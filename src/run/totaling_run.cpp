@@ -43,29 +43,6 @@ void writeEntryField(double value, const WrittenNumber& written) {
     writeWideEntryField(standardOutput, Extended(value), written);
 }
 
-// An entry's value as readValue gives it to readStoredValue: the
-// stored double of a plain token whose store the build has quickly, else
-// the 80-bit value, still to be stored.
-struct EntryValue {
-    Extended value;
-    double stored;
-    bool isStored;
-
-    explicit EntryValue(Extended v) : value(v), stored(0.0), isStored(false) {}
-    explicit EntryValue(double d) : value(Extended(0.0)), stored(d), isStored(true) {}
-};
-
-struct StoredTokenValue {
-    [[gnu::always_inline]] EntryValue operator()(const PlainToken& token) const {
-        double stored;
-        if (storeScaledQuickly(token.digits, token.exponent - token.fractionDigits, stored))
-            [[likely]] {
-            return EntryValue(token.negative ? -stored : stored);
-        }
-        return EntryValue(plainTokenValue(token));
-    }
-};
-
 // checkIo for the statements of the entry loop, which run once per entry:
 // checkIo does nothing while no code is pending, so it is called only when
 // one is.  Inlined, so that the call stays in the statement it guards.
@@ -101,16 +78,11 @@ struct StoredTokenValue {
         }
         // Wraps like the 32-bit counter it is, without undefined behaviour.
         entryNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(entryNumber) + 1U);
-        // The everyday plain token's value stored by storeScaledQuickly
-        // where the build has such a store: its digits times 10^(exponent -
-        // fraction digits) are what plainTokenValue scales (for |scale| <=
-        // 22 one multiplication or division by the table's exact power of
-        // ten), and the stored value of the negated number is the negated
-        // double.  One store for all other values.
+        // The everyday plain token's value stored quickly where the build
+        // has such a store (see EntryValue); one store for all others.
         double entryValue;
         if constexpr (arithmetic == Arithmetic::softwareWithDoubles) {
-            const EntryValue read = readValue(measurementFile, written, StoredTokenValue{});
-            entryValue = read.isStored ? read.stored : storeAsDouble(read.value);
+            entryValue = storeEntryValue(readValue(measurementFile, written, StoredTokenValue{}));
         } else {
             entryValue = storeAsDouble(readValue(measurementFile, written));
         }
