@@ -192,13 +192,29 @@ enum class ScaledPath : std::uint8_t {
 // once, and s is right whatever the test says; subnormal sums are exact.)
 // If a + b overflows, or an operand is an infinity or a NaN, e is a NaN
 // and s + y is no s: declined, and the integer path reports it.
+//
+// The test also turns away exact ties at 53 bits (|e| = h), which operands
+// close in size make often: when x lies exactly halfway it needs 54 bits,
+// the first rounding keeps it, and s is right.  So a sum the test turns
+// away is taken all the same when it is exact in 64 bits: a and b are
+// multiples of the unit of the one with the smaller exponent field E (a
+// subnormal's unit is that of field 1, so its field 0 only widens the gap),
+// and |a + b| < 2^(max E + 2 - 1023), so at most 54 + |Ea - Eb| bits: at
+// most 64 for fields at most 10 apart.  Then the store rounds x once, as s
+// is rounded, if s is finite (an overflow goes the long way).
 [[gnu::always_inline]] inline bool storeSum(double a, double b, double& stored) {
     const double s = a + b;
     const double bRounded = s - a;
     const double e = (a - (s - bRounded)) + (b - bRounded);
     const double y = e * (1.0 + 0x1p-10);
-    if (s + y != s) {
-        return false;
+    if (s + y != s) [[unlikely]] {
+        const auto field = [](double d) {
+            return static_cast<std::int32_t>((std::bit_cast<std::uint64_t>(d) >> 52) & 0x7FF);
+        };
+        const std::int32_t apart = field(a) - field(b);
+        if (apart > 10 || apart < -10 || field(s) == 0x7FF) {
+            return false;
+        }
     }
     stored = s;
     return true;
