@@ -63,13 +63,15 @@ work=$(realpath "$work")
 #   three-big  "12345.678": three decimals below 100,000
 #   four       "3.1416": four decimals below 10
 #   million    "123456.78": two decimals below 10^6
+#   three-million  "123456.789": three decimals below 10^6
+#   five       "12.34567": five decimals below 100
 #   long       "1234.56789012345": mantissas of 10 to 20 digits, 1 to 6
 #              before the full stop
 #   exponent   "3.66e+05", "-1.2345E-17": 1 to 6 decimals, exponents -30 to 30
 #   mixed      each line one of the shapes above, drawn at random
 #   halves     on and near half cents: "0.145", "2.675", "1.005000",
 #              "12.34500001", "-0.12499", "2.675e0", "267.5E-2"
-shapes="two integers one three three-big four million long exponent mixed halves"
+shapes="two integers one three three-big four million three-million five long exponent mixed halves"
 generate() { # SHAPE ENTRIES FILE
     mawk -v shape="$1" -v n="$2" '
     function next_x() { x = (x * 16807) % 2147483647; return x }
@@ -93,6 +95,8 @@ generate() { # SHAPE ENTRIES FILE
         if (kind == "three-big") return sprintf("%s%d.%03d", sign(20), next_x() % 100000, int(x / 100000) % 1000)
         if (kind == "four") return sprintf("%s%d.%04d", sign(20), next_x() % 10, int(x / 10) % 10000)
         if (kind == "million") return sprintf("%s%d.%02d", sign(20), next_x() % 1000000, int(x / 1000000) % 100)
+        if (kind == "three-million") return sprintf("%s%d.%03d", sign(20), next_x() % 1000000, int(x / 1000000) % 1000)
+        if (kind == "five") return sprintf("%s%d.%05d", sign(20), next_x() % 100, int(x / 100) % 100000)
         if (kind == "long") {
             m = 10 + next_x() % 11
             k = 1 + int(x / 11) % 6

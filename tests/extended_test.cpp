@@ -4,12 +4,14 @@
 // themselves, the software build (and a build on a processor without an
 // x87) checks its arithmetic.
 #include "extended/extended.h"
+#include "support/expected_arithmetic.h"
 #include "support/extended_values.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 
 namespace soucet {
@@ -243,3 +245,113 @@ TEST(Extended, ExactConversionsAndComparisons) {
 
 }  // namespace
 }  // namespace soucet
+
+// The build chose its arithmetic from what its compiler says of its
+// doubles; the processor it was built for should have this one.
+TEST(Extended, ArithmeticIsTheProcessorsExpectedOne) {
+    constexpr soucet::test::ExpectedArithmetic expected = soucet::test::expectedArithmetic();
+    ASSERT_TRUE(expected.known) << "no expected arithmetic for this processor";
+    EXPECT_EQ(soucet::test::arithmeticName(soucet::arithmetic),
+              soucet::test::arithmeticName(expected.arithmetic))
+        << expected.processor;
+}
+
+// The quick stores give what the operations and the store give, whenever
+// they give anything; the software build with binary64 doubles takes the
+// everyday cases and declines next to halfway points (the quotients below
+// lie within a 64th bit's half unit of one: stored through 64 bits they
+// differ from the double quotient), at infinities, NaNs, overflows and
+// where the exact product or the digits leave its range.
+TEST(Extended, QuickStoresGiveTheStoredResults) {
+    using soucet::Extended;
+    struct SumCase {
+        double a;
+        double b;
+        bool taken;
+    };
+    const SumCase sums[] = {
+        {2415.48, -9824.98, true},
+        {123456789.25, 0.07, true},
+        {5.0, -5.0, true},                                    // +0
+        {-0.0, -0.0, true},                                   // -0
+        {0x1p-1074, 0x1p-1074, true},                         // subnormal, exact
+        {1.0 + 0x1p-52, 0x1p-53 - 0x1p-64, false},            // onto the halfway point at 64 bits
+        {1.0 + 0x1p-52, 0x1p-53, false},                      // a tie at 53 bits
+        {0x1p40, -0x1p-14 + 0x1p-25, false},                  // below a power of two
+        {1.7976931348623157e308, 1e292, false},               // overflows
+        {std::numeric_limits<double>::infinity(), 1.0, false},
+        {1.0, std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const SumCase& c : sums) {
+        const double expected = (Extended(c.a) + Extended(c.b)).toDouble();
+        double stored = 0.0;
+        const bool taken = soucet::storeSumQuickly(c.a, c.b, stored);
+        if (taken) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(stored), std::bit_cast<std::uint64_t>(expected))
+                << c.a << " + " << c.b;
+        }
+        if (soucet::arithmetic == soucet::Arithmetic::softwareWithDoubles) {
+            EXPECT_EQ(taken, c.taken) << c.a << " + " << c.b;
+        } else {
+            EXPECT_FALSE(taken);
+        }
+    }
+
+    struct ScaledCase {
+        std::uint64_t digits;
+        std::int32_t scale;
+        bool taken;
+    };
+    const ScaledCase scaled[] = {
+        {241548, -2, true},
+        {0, -2, true},
+        {71915, 0, true},
+        {98249, -4, true},
+        {1234567, -5, true},
+        {1828378795316582, -11, false},  // 18283.78795316582: next to a halfway point
+        {182383995873975, -9, false},
+        {264953040978762, -14, false},
+        {16190, 17, true},               // 1.6190E+21: exact in 64 bits
+        {7, 22, true},
+        {std::uint64_t{1} << 52, 22, false},  // beyond 64 bits
+        {std::uint64_t{1} << 53, -2, false},  // digits beyond the double's
+        {5, 23, false},
+        {12345, -23, false},
+        {1, -22, false},                 // a quotient too small for the remainder's word
+    };
+    for (const ScaledCase& c : scaled) {
+        const std::uint32_t k = c.scale < 0 ? static_cast<std::uint32_t>(-c.scale)
+                                            : static_cast<std::uint32_t>(c.scale);
+        Extended power = Extended::fromInteger(1);
+        for (std::uint32_t i = 0; i < k; ++i) {
+            power = power * Extended::fromInteger(10);
+        }
+        const Extended n = Extended::fromInteger(c.digits);
+        const double expected = (c.scale < 0 ? n / power : n * power).toDouble();
+        double stored = 0.0;
+        const bool taken = soucet::storeScaledQuickly(c.digits, c.scale, stored);
+        if (taken) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(stored), std::bit_cast<std::uint64_t>(expected))
+                << c.digits << " 10^" << c.scale;
+        }
+        if (soucet::arithmetic == soucet::Arithmetic::softwareWithDoubles) {
+            EXPECT_EQ(taken, c.taken) << c.digits << " 10^" << c.scale;
+        } else {
+            EXPECT_FALSE(taken);
+        }
+    }
+    // The three quotients above are where the double quotient alone would
+    // be wrong: the check is needed.
+    for (const ScaledCase& c : {scaled[5], scaled[6], scaled[7]}) {
+        Extended power = Extended::fromInteger(1);
+        for (std::int32_t i = 0; i < -c.scale; ++i) {
+            power = power * Extended::fromInteger(10);
+        }
+        const double viaFormat = (Extended::fromInteger(c.digits) / power).toDouble();
+        double tenPower = 1.0;
+        for (std::int32_t i = 0; i < -c.scale; ++i) {
+            tenPower *= 10.0;  // exact up to 10^22
+        }
+        EXPECT_NE(viaFormat, static_cast<double>(c.digits) / tenPower) << c.digits;
+    }
+}

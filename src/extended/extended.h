@@ -23,6 +23,16 @@
 //                                x87's integer store; INT64_MIN (the x87's
 //                                "integer indefinite") outside the range
 //   significand(), exponentField(), isNegative(): the value's fields
+//
+// And two stores fused with the operation before them, for the everyday
+// cases only: storeSumQuickly(a, b, stored) and storeScaledQuickly(digits,
+// scale, stored) give the double that Extended(a) + Extended(b), or
+// Extended::fromInteger(digits) times or over 10^|scale| (|scale| <= 22),
+// stores as, and true; or false, and the caller computes it the usual way.
+// On the x87 they are always false (its operations are single instructions
+// already); the software format takes them from the processor's double
+// arithmetic where that is IEEE binary64 rounding to nearest
+// (extended/extended_fast.h).  `arithmetic` tells a build which it has.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +42,12 @@ namespace soucet {
 inline constexpr int extendedExponentBias = 16383;
 inline constexpr int extendedExponentMax = 0x7FFF;  // infinities and NaNs
 
+enum class Arithmetic : std::uint8_t {
+    x87,                  // the x87 itself
+    softwareIntegers,     // the software format, in integer arithmetic only
+    softwareWithDoubles,  // the same, the everyday stores from binary64 doubles
+};
+
 }  // namespace soucet
 
 #if defined(SOUCET_SOFT_EXTENDED)
@@ -39,6 +55,26 @@ inline constexpr int extendedExponentMax = 0x7FFF;  // infinities and NaNs
 namespace soucet {
 using soft::Extended;
 using soft::setArithmeticMode;
+
+inline constexpr Arithmetic arithmetic =
+    soft::binary64Stores ? Arithmetic::softwareWithDoubles : Arithmetic::softwareIntegers;
+
+[[gnu::always_inline]] inline bool storeSumQuickly(double a, double b, double& stored) {
+    if constexpr (soft::binary64Stores) {
+        return soft::double_stores::storeSum(a, b, stored);
+    } else {
+        return false;
+    }
+}
+
+[[gnu::always_inline]] inline bool storeScaledQuickly(std::uint64_t digits, std::int32_t scale,
+                                                      double& stored) {
+    if constexpr (soft::binary64Stores) {
+        return soft::double_stores::storeScaled(digits, scale, stored);
+    } else {
+        return false;
+    }
+}
 }  // namespace soucet
 #define SOUCET_EXTENDED_IS_X87 0
 #elif defined(__i386__) || defined(__x86_64__)
@@ -46,6 +82,13 @@ using soft::setArithmeticMode;
 namespace soucet {
 using x87::Extended;
 using x87::setArithmeticMode;
+
+inline constexpr Arithmetic arithmetic = Arithmetic::x87;
+
+[[gnu::always_inline]] inline bool storeSumQuickly(double, double, double&) { return false; }
+[[gnu::always_inline]] inline bool storeScaledQuickly(std::uint64_t, std::int32_t, double&) {
+    return false;
+}
 }  // namespace soucet
 #define SOUCET_EXTENDED_IS_X87 1
 #else

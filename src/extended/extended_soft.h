@@ -21,6 +21,8 @@
 // finite value over zero an infinity, as the masked division by zero does.
 #pragma once
 
+#include "extended/extended_fast.h"
+
 #include <bit>
 #include <cstdint>
 #include <type_traits>

@@ -184,7 +184,21 @@ bool refillAfterBlanks(TextFile& file);
 // whenever these tell that they count (a `fractionDigits` of 0 or more: the
 // number's; a `length` of 1 or more: the characters), so that one
 // WrittenNumber serves entry after entry.
-[[gnu::always_inline]] inline Extended readValue(TextFile& file, WrittenNumber& written) {
+//
+// The value of a plain token is `tokenValue(token)`, by default its
+// Extended, plainTokenValue; any other value is its Extended converted to
+// the type tokenValue gives: for a caller that wants a plain token's value
+// in another form.
+struct PlainTokenValue {
+    [[gnu::always_inline]] Extended operator()(const PlainToken& token) const {
+        return plainTokenValue(token);
+    }
+};
+
+template <typename TokenValue = PlainTokenValue>
+[[gnu::always_inline]] inline auto readValue(TextFile& file, WrittenNumber& written,
+                                             TokenValue tokenValue = {}) {
+    using Result = decltype(tokenValue(PlainToken{}));
     // The everyday case, in registers: blanks and a plain token (see
     // readShortPlainToken, at most 16 bytes, and readPlainToken, at most 26,
     // both well within the 64 of a token) that ends inside the buffer of an
@@ -199,7 +213,7 @@ bool refillAfterBlanks(TextFile& file);
         if (passBufferedBlanks(file)) {
             written.fractionDigits = -1;
             written.length = 0;
-            return Extended(0.0);
+            return Result(Extended(0.0));
         }
         const std::uint32_t position = file.position;
         const std::uint32_t end = file.end;
@@ -222,7 +236,7 @@ bool refillAfterBlanks(TextFile& file);
                 if (token.length > 8) [[unlikely]] {
                     written.textHigh = loadLittleEndian64(file.buffer + position + 8);
                 }
-                return plainTokenValue(token);
+                return tokenValue(token);
             }
             // A token whose mantissa the short reading has read up to an
             // E is read on from there (readExponentAfterMantissa, the same
@@ -237,14 +251,14 @@ bool refillAfterBlanks(TextFile& file);
                 if (carryRunningToken(file) == TokenCarry::carried) {
                     continue;
                 }
-                return readOtherToken(file, written, TokenCarry::readFailed);
+                return Result(readOtherToken(file, written, TokenCarry::readFailed));
             }
             if (reading == ShortReading::beforeExponent
                     ? readExponentAfterMantissa(file.buffer + position, end - position, token)
                     : readPlainToken(file.buffer + position, end - position, token)) {
                 file.position = position + token.length;
                 setWrittenBy(written, token);
-                return plainTokenValue(token);
+                return tokenValue(token);
             }
             // A token running to the end of the buffer is read again here
             // once it lies whole in the buffer.
@@ -252,17 +266,18 @@ bool refillAfterBlanks(TextFile& file);
             if (carry == TokenCarry::carried) {
                 continue;
             }
-            return readOtherToken(file, written, carry);
+            return Result(readOtherToken(file, written, carry));
         }
         // Blanks up to the end of the buffer.
         if (!refillAfterBlanks(file)) {
             written.fractionDigits = -1;
             written.length = 0;
-            return Extended(0.0);
+            return Result(Extended(0.0));
         }
     }
-    return readValueThroughBuffer(file, written);
+    return Result(readValueThroughBuffer(file, written));
 }
+
 
 // Consumes the rest of the current line up to and including its LF, or up to
 // the end of the data.

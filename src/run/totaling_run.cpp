@@ -56,7 +56,14 @@ void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, 
         }
         // Wraps like the 32-bit counter it is, without undefined behaviour.
         entryNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(entryNumber) + 1U);
-        double entryValue = storeAsDouble(readValue(measurementFile, written));
+        // The everyday plain token's value stored quickly where the build
+        // has such a store (see EntryValue); one store for all others.
+        double entryValue;
+        if constexpr (arithmetic == Arithmetic::softwareWithDoubles) {
+            entryValue = storeEntryValue(readValue(measurementFile, written, StoredTokenValue{}));
+        } else {
+            entryValue = storeAsDouble(readValue(measurementFile, written));
+        }
         skipLine(measurementFile);
         if (takeIoError() != 0) {
             writeField(Extended(0.0));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "extended/extended.h"
+#include "input/decimal.h"
 #include "input/text_file.h"
 #include "run/failures.h"
 
@@ -35,12 +36,50 @@ void startRun();
     return rounded;
 }
 
+// An entry's value as readValue gives it with StoredTokenValue: the
+// stored double of a plain token whose store the build has quickly
+// (storeScaledQuickly: its digits times 10^(exponent - fraction digits),
+// which plainTokenValue computes with one multiplication or division by
+// the table's exact power of ten for |scale| <= 22; the stored value of the
+// negated number is the negated double), else the 80-bit value, still to
+// be stored.
+struct EntryValue {
+    Extended value;
+    double stored;
+    bool isStored;
+
+    explicit EntryValue(Extended v) : value(v), stored(0.0), isStored(false) {}
+    explicit EntryValue(double d) : value(Extended(0.0)), stored(d), isStored(true) {}
+};
+
+struct StoredTokenValue {
+    [[gnu::always_inline]] EntryValue operator()(const PlainToken& token) const {
+        double stored;
+        if (storeScaledQuickly(token.digits, token.exponent - token.fractionDigits, stored))
+            [[likely]] {
+            return EntryValue(token.negative ? -stored : stored);
+        }
+        return EntryValue(plainTokenValue(token));
+    }
+};
+
+// The stored double of an entry's value: storeAsDouble of an 80-bit one.
+[[gnu::always_inline]] inline double storeEntryValue(const EntryValue& read) {
+    return read.isStored ? read.stored : storeAsDouble(read.value);
+}
+
 // The new running total: both widened exactly to 80 bits and added there,
 // then stored.  Opposite infinities are an invalid operation.
 [[gnu::always_inline]] inline double addToTotal(double runningTotal, double entryValue) {
     if (std::isinf(runningTotal) && std::isinf(entryValue) &&
         std::signbit(runningTotal) != std::signbit(entryValue)) [[unlikely]] {
         raiseInvalidOp();
+    }
+    // The everyday sum's stored double, where the build has it quickly
+    // (never an infinity or a NaN: those go the long way).
+    double stored;
+    if (storeSumQuickly(runningTotal, entryValue, stored)) [[likely]] {
+        return stored;
     }
     const Extended sum = Extended(runningTotal) + Extended(entryValue);
     return storeAsDouble(sum);

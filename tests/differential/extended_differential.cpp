@@ -16,14 +16,26 @@
 // cancellation (nearly equal operands of opposite sign), both zeros,
 // infinities and NaNs.  The first difference stops the run with the case;
 // the exit status is then 1.
+//
+// Then COUNT / 4 fused stores more, half of each (extended/extended_fast.h):
+// the sum of two doubles and the stored value of an integer times or over a
+// power of ten, the operands drawn to reach each of their paths and each
+// place where they decline (tails at the edge of the window around the
+// halfway points, ties at 53 and 64 bits, powers of two, subnormal and
+// overflowing sums, infinities and NaNs, remainders in and next to the
+// window); every result they give must be the x87's stored double, and the
+// count of each path is printed.
+#include "extended/extended_fast.h"
 #include "extended/extended_x87.h"
 #include "support/extended_check.h"
 #include "support/random.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -159,6 +171,178 @@ std::uint64_t doubleBits(Random& r) {
     }
 }
 
+// --- the fused stores -------------------------------------------------------
+
+using soucet::soft::double_stores::ScaledPath;
+
+double fromBits(std::uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+std::uint64_t bitsOf(double d) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+// A double where the program's values live, or at an edge.
+double storeOperand(Random& r) {
+    switch (r.below(8)) {
+    case 0: return fromBits(doubleBits(r));  // subnormal, infinite, NaN or any
+    case 1: return fromBits((r.next() >> 12) | (std::uint64_t{0x7FE - r.below(3)} << 52));  // the top
+    case 2: return fromBits((r.next() >> 12) | (std::uint64_t{1 + r.below(80)} << 52));  // the bottom
+    case 3: return fromBits((std::uint64_t{1023 - 30 + r.below(90)} << 52) |
+                            (r.sign() ? std::uint64_t{1} << 63 : 0));  // powers of two
+    default:
+        return fromBits((r.next() >> 12) | (std::uint64_t{1023 - 40 + r.below(120)} << 52) |
+                        (r.sign() ? std::uint64_t{1} << 63 : 0));
+    }
+}
+
+// b for a + b: independent, or a tail of a at the window's edge (half a
+// unit less half a unit of the 64th bit), at the tie at 53 bits, at a
+// quarter unit (below a power of two), a few units of the 53rd bit away,
+// nearly -a, or in a's order of magnitude.
+double sumPartner(Random& r, double a) {
+    const std::uint64_t bits = bitsOf(a);
+    const auto field = static_cast<std::int64_t>((bits >> 52) & 0x7FF);
+    const std::uint64_t sign = r.sign() ? std::uint64_t{1} << 63 : 0;
+    auto tail = [&](std::int64_t below, std::uint64_t fraction) {
+        const std::int64_t f = field - below;
+        return f < 1 ? fromBits(sign | (fraction >> 12)) : fromBits(sign | (std::uint64_t(f) << 52) | fraction);
+    };
+    const std::uint64_t fractionMask = (std::uint64_t{1} << 52) - 1;
+    // 1.111 1111 1111 (eleven ones) and the bits after: the window's edge.
+    const std::uint64_t edge = (fractionMask & ~((std::uint64_t{1} << 42) - 1));
+    switch (r.below(10)) {
+    case 0: return storeOperand(r);
+    case 1: return tail(54, (edge + r.below(5) - 2) & fractionMask);
+    case 2: return tail(54, (edge - r.below(1u << 12)) & fractionMask);
+    case 3: return tail(53, r.chance(50) ? 0 : r.below(3));  // the tie at 53 bits, or past it
+    case 4: return tail(55, (edge + r.below(5) - 2) & fractionMask);  // below a power of two
+    case 5: return tail(54 + r.below(12), r.next() & fractionMask);
+    case 6: return fromBits((bits ^ (std::uint64_t{1} << 63)) + r.below(7) - 3);  // cancellation
+    case 7: return tail(r.below(12), r.next() & fractionMask);
+    case 8: return tail(54, fractionMask - r.below(3));
+    default: return tail(40 + r.below(30), r.next() & fractionMask);
+    }
+}
+
+// The x87's stored double of Extended(a) + Extended(b).
+std::uint64_t x87Sum(double a, double b) {
+    return bitsOf((soucet::x87::Extended(a) + soucet::x87::Extended(b)).toDouble());
+}
+
+// The x87's stored double of digits times or over 10^|scale|, as the
+// parser scales it (the table's P entries, exact up to 10^27).
+std::uint64_t x87Scaled(std::uint64_t digits, std::int32_t scale) {
+    using soucet::x87::Extended;
+    const Extended v = Extended::fromInteger(digits);
+    const std::uint32_t k = scale < 0 ? static_cast<std::uint32_t>(-scale) : static_cast<std::uint32_t>(scale);
+    Extended power = Extended::fromInteger(1);
+    for (std::uint32_t i = 0; i < k; ++i) {
+        power = power * Extended::fromInteger(10);  // exact up to 10^27
+    }
+    return bitsOf((scale < 0 ? v / power : v * power).toDouble());
+}
+
+__extension__ typedef unsigned __int128 Wide;
+
+// digits and a scale for the scaled store: any below 2^53 with any scale,
+// everyday numbers, or digits whose quotient by 10^k lies next to the
+// window at a halfway point: n * 2^t = M * 5^k + D with D near +-5^k / 2.
+std::uint64_t scaledDigits(Random& r, std::int32_t& scale) {
+    switch (r.below(4)) {
+    case 0:
+        scale = static_cast<std::int32_t>(r.below(51)) - 25;
+        return r.next() >> (11 + r.below(53));
+    case 1:
+        scale = -static_cast<std::int32_t>(r.below(23));
+        return r.next() % 100000000;
+    case 2:  // products about 2^64
+        scale = static_cast<std::int32_t>(r.below(23));
+        return (r.next() >> 11) >> r.below(30);
+    default: {
+        // D in or next to the window [2047 * 5^k / 4096, 5^k / 2), either
+        // sign; n the digits with n * 2^t = M * 5^k + D, 2^52 <= M < 2^53.
+        const std::uint32_t k = 5 + r.below(18);
+        scale = -static_cast<std::int32_t>(k);
+        const Wide five = soucet::soft::double_stores::fivePower(static_cast<int>(k));
+        int t = 1;
+        while ((Wide{1} << t) <= five) {
+            ++t;
+        }
+        t = std::min(52, t + static_cast<int>(r.below(8)));
+        const Wide width = five / 4096 + 2;
+        const Wide target =
+            five / 2 - static_cast<Wide>(r.next() % static_cast<std::uint64_t>(2 * width + 1));
+        const Wide d = r.sign() ? target : five - target;  // D modulo 5^k
+        // n = D / 2^t modulo 5^k, then moved into the range of M.
+        const Wide half = (five + 1) / 2;  // the inverse of 2
+        Wide inverse = 1;
+        for (int i = 0; i < t; ++i) {
+            inverse = inverse * half % five;
+        }
+        const Wide residue = d * inverse % five;
+        const Wide low = ((Wide{1} << 52) * five + (Wide{1} << t) - 1) >> t;
+        const Wide high = ((Wide{1} << 53) * five) >> t;
+        Wide n = low + (residue + five - low % five) % five;
+        const Wide steps = (high - n) / five;
+        if (steps > 0) {
+            n += five * (static_cast<Wide>(r.next()) % steps);
+        }
+        return static_cast<std::uint64_t>(n);
+    }
+    }
+}
+
+bool storesAgree(Random& r, std::uint64_t counts[8], std::string& failure) {
+    char text[200];
+    if (r.chance(50)) {
+        const double a = storeOperand(r);
+        const double b = sumPartner(r, a);
+        const bool swap = r.chance(50);
+        const double x = swap ? b : a;
+        const double y = swap ? a : b;
+        double stored = 0.0;
+        if (!soucet::soft::double_stores::storeSum(x, y, stored)) {
+            ++counts[1];
+            return true;
+        }
+        ++counts[0];
+        if (bitsOf(stored) != x87Sum(x, y)) {
+            std::snprintf(text, sizeof text, "sum of %016" PRIx64 " and %016" PRIx64 ": %016" PRIx64 ", the x87 %016" PRIx64,
+                          bitsOf(x), bitsOf(y), bitsOf(stored), x87Sum(x, y));
+            failure = text;
+            return false;
+        }
+        return true;
+    }
+    std::int32_t scale = 0;
+    const std::uint64_t digits = scaledDigits(r, scale);
+    double stored = 0.0;
+    const ScaledPath path = soucet::soft::double_stores::storeScaledPath(digits, scale, stored);
+    ++counts[2 + static_cast<int>(path)];
+    if (path == ScaledPath::nearHalf) {
+        // The window is needed: count the quotients the double alone gets wrong.
+        const double q = static_cast<double>(digits) / soucet::soft::double_stores::exactTens[-scale];
+        counts[7] += bitsOf(q) != x87Scaled(digits, scale) ? 1 : 0;
+        return true;
+    }
+    if (path == ScaledPath::declined) {
+        return true;
+    }
+    if (bitsOf(stored) != x87Scaled(digits, scale)) {
+        std::snprintf(text, sizeof text, "%" PRIu64 " scaled by 10^%d (path %d): %016" PRIx64 ", the x87 %016" PRIx64,
+                      digits, scale, static_cast<int>(path), bitsOf(stored), x87Scaled(digits, scale));
+        failure = text;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,5 +385,21 @@ int main(int argc, char** argv) {
                     done[k]);
     }
     std::printf("\n");
+    std::fflush(stdout);
+
+    std::uint64_t counts[8] = {};
+    const std::uint64_t stores = count / 4;
+    for (std::uint64_t i = 0; i < stores; ++i) {
+        if (!storesAgree(r, counts, failure)) {
+            std::fprintf(stderr, "fused store differs after %" PRIu64 ": %s\n", i, failure.c_str());
+            return 1;
+        }
+    }
+    std::printf("fused stores: %" PRIu64 ", the x87's stored doubles: sums taken %" PRIu64
+                ", declined %" PRIu64 "; scaled: declined %" PRIu64 ", quotients by 10^1 to 10^4 %" PRIu64
+                ", quotients checked %" PRIu64 ", next to a halfway point (declined) %" PRIu64
+                " (of which the double quotient alone differs %" PRIu64 "), exact products %" PRIu64 "\n",
+                stores, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[7],
+                counts[6]);
     return 0;
 }

@@ -11,13 +11,18 @@
 // comparisons); the next step goes on from the software result.
 //
 // Checked at every step: the result's bits and the overflow, invalid-
-// operation and division-by-zero conditions are the x87's.  A chain meets
+// operation and division-by-zero conditions are the x87's.  The quick
+// stores too: the sum of the running value's stored double and the
+// operand's first 8 bytes as a double, and the operand's first 8 bytes as
+// digits (and, shifted, as shorter ones) times 10 to a scale from the
+// operation byte, must be the x87's stored doubles whenever taken.  A chain meets
 // its conditions in the same order in both, since each step is compared
 // before the next.
 #include "fuzz_check.h"
 #include "support/extended_check.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -34,6 +39,30 @@ Fields fieldsFrom(const std::uint8_t* bytes) {
     std::memcpy(&signAndExponent, bytes + 8, 2);
     return soucet::test::canonical((signAndExponent & 0x8000) != 0, signAndExponent & 0x7FFFU,
                                    significand);
+}
+
+// The quick stores against the x87's stores.
+void checkQuickStores(double total, double entry, std::uint64_t digits, std::int32_t scale) {
+    using soucet::x87::Extended;
+    double stored = 0.0;
+    if (soucet::soft::double_stores::storeSum(total, entry, stored)) {
+        const double expected = (Extended(total) + Extended(entry)).toDouble();
+        FUZZ_CHECK(std::memcmp(&stored, &expected, sizeof stored) == 0,
+                   "quick sum of %a and %a: %a, the x87 %a", total, entry, stored, expected);
+    }
+    if (soucet::soft::double_stores::storeScaled(digits, scale, stored)) {
+        const std::uint32_t k = scale < 0 ? static_cast<std::uint32_t>(-scale)
+                                          : static_cast<std::uint32_t>(scale);
+        Extended power = Extended::fromInteger(1);
+        for (std::uint32_t i = 0; i < k; ++i) {
+            power = power * Extended::fromInteger(10);  // exact up to 10^27
+        }
+        const Extended n = Extended::fromInteger(digits);
+        const double expected = (scale < 0 ? n / power : n * power).toDouble();
+        FUZZ_CHECK(std::memcmp(&stored, &expected, sizeof stored) == 0,
+                   "quick store of %" PRIu64 " times 10^%d: %a, the x87 %a", digits, scale, stored,
+                   expected);
+    }
 }
 
 }  // namespace
@@ -60,6 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Fields& b = swapped ? value : operand;
         FUZZ_CHECK(soucet::test::agree(op, a, b, integer, failure), "step at byte %zu: %s", at,
                    failure.c_str());
+        double entry = 0.0;
+        std::memcpy(&entry, data + at + 1, sizeof entry);
+        const std::int32_t scale = static_cast<std::int32_t>(code % 47) - 23;
+        checkQuickStores(value.soft().toDouble(), entry, integer, scale);
+        checkQuickStores(entry, value.soft().toDouble(), integer >> (code % 64), -scale);
         // The chain goes on from the software result of an arithmetic step.
         const soucet::soft::Extended x = a.soft();
         const soucet::soft::Extended y = b.soft();

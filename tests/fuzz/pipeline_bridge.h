@@ -13,6 +13,11 @@ void setMode();
 fuzz_pipeline::Parsed parse(const std::uint8_t* bytes, std::size_t length);
 // storeAsDouble of an 80-bit value.
 fuzz_pipeline::Stored store(const fuzz_pipeline::Value& value);
+// The entry loop's stored value of a plain token (the bytes, then a blank):
+// storeEntryValue of what StoredTokenValue gives for it, or storeAsDouble
+// of its Extended where the build has no quick store; `plain` false for a
+// text that is no plain token.
+fuzz_pipeline::Stored storePlainToken(const std::uint8_t* bytes, std::size_t length, bool& plain);
 // addToTotal of two doubles (given by their bits).
 fuzz_pipeline::Stored addToTotal(std::uint64_t total, std::uint64_t entry);
 // formatReal of an 80-bit value, and of a double widened.

@@ -148,6 +148,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    " fault %s",
                    text.c_str(), storedHard.bits, faultName(storedHard.fault), storedSoft.bits,
                    faultName(storedSoft.fault));
+        // A plain token as the entry loop stores it (the software build's
+        // quick stores), against the x87's store of its parsed value.
+        bool plainHard = false;
+        bool plainSoft = false;
+        const fuzz_pipeline::Stored tokenHard = x87_bridge::storePlainToken(token, length, plainHard);
+        const fuzz_pipeline::Stored tokenSoft = soft_bridge::storePlainToken(token, length, plainSoft);
+        FUZZ_CHECK(plainHard == plainSoft, "token \"%s\": plain in one build only", text.c_str());
+        if (plainHard) {
+            FUZZ_CHECK(tokenHard == storedHard && tokenSoft == storedHard,
+                       "plain token \"%s\" stored: x87 %016" PRIx64 ", software %016" PRIx64
+                       ", the parsed value's store %016" PRIx64,
+                       text.c_str(), tokenHard.bits, tokenSoft.bits, storedHard.bits);
+        }
         if (storedHard.fault != fuzz_pipeline::Fault::none) {
             return 0;
         }
