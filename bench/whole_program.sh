@@ -14,6 +14,10 @@
 #             0 skips the count, which needs valgrind)
 #   BIG_MB    size of the memory file in MB (200; 0 skips it)
 #   WORK_DIR  where the generated files go (BUILD_DIR/whole-program)
+#   NODE_FORM the WebAssembly build's node form (build-web/soucet.js): timed
+#             with node beside soucet on the timed files, taking turns, its
+#             report required to be soucet's byte for byte; nothing but the
+#             two is timed then
 #   COMPARE_WITH  another build of soucet (say, one of the main branch): both
 #             run on the file of every shape (COUNTED entries, and ENTRIES
 #             for the mixed one) and their reports and exit codes must be the
@@ -178,6 +182,37 @@ if [ -n "${COMPARE_WITH:-}" ]; then
 fi
 
 echo "machine: $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+
+# soucet and the node form on the file of SHAPE with ENTRIES lines, taking
+# turns.
+compare_node_form() { # SHAPE
+    local dir soucet_best="" node_best=""
+    dir=$(shape_file "$1" "$entries")
+    echo "file: $1, $entries entries, $(stat -c %s "$dir/mereni.txt") bytes"
+    for ((run = 0; run < runs; run++)); do
+        soucet_best=$(better "$soucet_best" "$(run_once "$dir" "$dir/soucet.out" "$soucet")")
+        node_best=$(better "$node_best" "$(run_once "$dir" "$dir/node.out" node "$node_form")")
+    done
+    if ! cmp -s "$dir/soucet.out" "$dir/node.out"; then
+        echo "the node form's report differs: $(cmp "$dir/soucet.out" "$dir/node.out" | head -n 1)" >&2
+        exit 1
+    fi
+    rm -f "$dir/soucet.out" "$dir/node.out"
+    read -r soucet_s soucet_kb <<<"$soucet_best"
+    read -r node_s node_kb <<<"$node_best"
+    printf '  soucet     %8.3f s  (peak %d kB)\n' "$soucet_s" "$soucet_kb"
+    printf '  node form  %8.3f s  (peak %d kB)\n' "$node_s" "$node_kb"
+    awk -v a="$soucet_s" -v w="$node_s" -v n="$runs" 'BEGIN {
+        printf "  ratio node form/soucet: %.2f   (best of %d runs each, taking turns)\n", w / a, n
+    }' </dev/null
+}
+if [ -n "${NODE_FORM:-}" ]; then
+    node_form=$(realpath "$NODE_FORM")
+    echo "node: $(node --version)"
+    compare_node_form two
+    compare_node_form mixed
+    exit 0
+fi
 
 program='{ printf "%8.2f\n", $1; s += $1 } END { print "----------"; printf "%8.2f\n", s }'
 # The three commands on the file of SHAPE with ENTRIES lines, taking turns.

@@ -3,7 +3,8 @@
 # packages' contents and control fields, lintian, the packaged programs run on
 # the packaged example (the arm64 one under qemu-aarch64), the Windows zips'
 # contents and executable kinds, each zip's program run on its example under
-# wine, and SHA256SUMS.  Every failed check is listed; the status is 1 if any
+# wine, the web zip's contents and its page run in headless Chromium on the
+# example, and SHA256SUMS.  Every failed check is listed; the status is 1 if any
 # failed.
 #
 # Usage: packaging/check-dist.sh BUILD_DIR DIST_DIR
@@ -168,8 +169,35 @@ for zip in "$zip64" "$zip32"; do
     check "$zip: the overflow's failure report" eval '[[ $errors =~ $windows_failure_report ]]'
 done
 
+# --- The web page -------------------------------------------------------
+# The packaged page opened from file:// in headless Chromium, the example
+# picked through its file input: the report it shows and the one it saves.
+zipweb=$(zip_name "$version" web)
+if [[ ! -f $dist_dir/$zipweb ]]; then
+    fail "$zipweb missing: run make dist first"
+else
+    web=$work/web
+    mkdir "$web"
+    same_lines "$zipweb: README.txt and soucet.html" "$(printf '%s\n' README.txt soucet.html)" \
+        "$(unzip -Z1 "$dist_dir/$zipweb" | sort)"
+    unzip -q "$dist_dir/$zipweb" -d "$web"
+    check "$zipweb: README.txt names version $version" grep -q "soucet $version" "$web/README.txt"
+    check "$zipweb: the page forbids every connection" \
+        grep -q "connect-src 'none'" "$web/soucet.html"
+    if facts=$(/usr/bin/python3 tests/web/run_page.py "$web/soucet.html" examples/mereni.txt "$web/run" 2>"$web/run.log"); then
+        pass "$zipweb: the page ran in headless Chromium ($facts)"
+        check "$zipweb: the page's run is complete with exit code 0" \
+            grep -q '"complete": true, "code": "0"' <<<"$facts"
+        same_lines "$zipweb: the page's report on the example" "$expected_report" "$(od -An -c "$web/run/shown")"
+        same_lines "$zipweb: the page's saved report on the example" "$expected_report" "$(od -An -c "$web/run/saved")"
+    else
+        fail "$zipweb: the page in headless Chromium (needs chromium, chromium-driver, python3-selenium)"
+        sed 's/^/      /' "$web/run.log"
+    fi
+fi
+
 # --- SHA256SUMS ---------------------------------------------------------
-same_lines "SHA256SUMS lists the four files" "$(printf '%s\n' "$deb" "$deb_arm64" "$zip64" "$zip32" | sort)" \
+same_lines "SHA256SUMS lists the five files" "$(printf '%s\n' "$deb" "$deb_arm64" "$zip64" "$zip32" "$zipweb" | sort)" \
     "$(awk '{print $2}' "$dist_dir/SHA256SUMS" | sort)"
 check "SHA256SUMS verifies" eval '(cd "$dist_dir" && sha256sum --quiet --strict -c SHA256SUMS)'
 

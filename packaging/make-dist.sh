@@ -5,12 +5,16 @@
 #   DIST_DIR/soucet_VERSION_arm64.deb      the same for 64-bit ARM
 #   DIST_DIR/soucet-VERSION-win64.zip      soucet.exe, README.txt, mereni.txt
 #   DIST_DIR/soucet-VERSION-win32.zip      the same for 32-bit Windows
-#   DIST_DIR/SHA256SUMS                    over the four
+#   DIST_DIR/soucet-VERSION-web.zip        soucet.html (the page), README.txt
+#   DIST_DIR/SHA256SUMS                    over them all
 #
 # Usage: packaging/make-dist.sh BUILD_DIR AARCH64_DIR WIN64_DIR WIN32_DIR DIST_DIR
 #
 # AARCH64_DIR is the build of make aarch64, made with Debian's cross
 # compiler: its package's Depends come from the cross libraries' shlibs.
+#
+# The page comes from the directory WEB_DIR names (build-web unless it is set:
+# make web-page).
 #
 # The files are reproducible: every time stamp is SOURCE_DATE_EPOCH (the time
 # of the last commit unless it is set), owners are root, modes are fixed and
@@ -128,6 +132,19 @@ make_zip() {  # bits exe-dir zip-name
 make_zip 64 "$win64_dir" "$zip64"
 make_zip 32 "$win32_dir" "$zip32"
 
-(cd "$dist_dir" && sha256sum "$deb" "$deb_arm64" "$zip64" "$zip32" >SHA256SUMS)
+# --- The web page -------------------------------------------------------
+web_dir=${WEB_DIR:-build-web}
+zipweb=$(zip_name "$version" web)
+[[ -f $web_dir/soucet.html ]] || die "$web_dir/soucet.html missing: build it first (make web-page)"
+rm -f "$dist_dir/$zipweb"
+web_stage=$work/web
+mkdir -p "$web_stage"
+cp "$web_dir/soucet.html" "$web_stage/soucet.html"
+# CR LF line ends: readable in every system's editor.
+sed -e "s/@VERSION@/$version/" -e 's/\r$//' -e 's/$/\r/' packaging/web/README.txt.in >"$web_stage/README.txt"
+normalize_tree "$web_stage"
+(cd "$web_stage" && zip -q -X -9 "$dist_dir/$zipweb" README.txt soucet.html)
+
+(cd "$dist_dir" && sha256sum "$deb" "$deb_arm64" "$zip64" "$zip32" "$zipweb" >SHA256SUMS)
 echo "make-dist: in $dist_dir:"
-(cd "$dist_dir" && ls -l "$deb" "$deb_arm64" "$zip64" "$zip32" SHA256SUMS)
+(cd "$dist_dir" && ls -l "$deb" "$deb_arm64" "$zip64" "$zip32" "$zipweb" SHA256SUMS)

@@ -46,12 +46,24 @@ std::string environmentOr(const char* name, const std::string& fallback) {
 
 const std::string program = fs::absolute(environmentOr("SOUCET_E2E_PROGRAM", SOUCET_PROGRAM)).string();
 const std::string launcher = environmentOr("SOUCET_E2E_LAUNCHER", "");
-const std::string moduleName = fs::path(program).filename().string();
+// The module a failure report names: the executable's file name, unless
+// SOUCET_E2E_MODULE_NAME says otherwise (the WebAssembly build names the
+// WebAssembly program, not the script that carries it).
+const std::string moduleName =
+    environmentOr("SOUCET_E2E_MODULE_NAME", fs::path(program).filename().string());
 const bool windowsProgram = fs::path(program).extension() == ".exe";
 
 #define SKIP_FOR_WINDOWS_PROGRAM(why)                                      \
     if (windowsProgram) {                                                  \
         GTEST_SKIP() << "a Windows program under " << launcher << ": " << why; \
+    }
+
+// The WebAssembly build's command-line form, a script node runs.
+const bool nodeProgram = fs::path(program).extension() == ".js";
+
+#define SKIP_FOR_NODE_PROGRAM(why)                                              \
+    if (nodeProgram) {                                                          \
+        GTEST_SKIP() << "the WebAssembly program under " << launcher << ": " << why; \
     }
 
 std::string readFile(const fs::path& path) {
@@ -316,6 +328,8 @@ TEST(EndToEnd, AnUnreadableMeasurementFile) {
 
 TEST(EndToEnd, NoStandardOutput) {
     SKIP_FOR_WINDOWS_PROGRAM("a closed standard handle cannot be handed through wine");
+    SKIP_FOR_NODE_PROGRAM("node opens /dev/null on a standard descriptor that is closed when it "
+                          "starts, so the program never meets a closed one");
     WorkDir dir;
     dir.measurements("1\r\n2\r\n");
     Child child = spawn(dir.path(), {nullInput(), closedDescriptor, outputFile(dir, ".err")});
@@ -356,6 +370,8 @@ TEST(EndToEnd, APipeWhoseReaderHasGone) {
 
 TEST(EndToEnd, ClosedStandardInputAndStandardError) {
     SKIP_FOR_WINDOWS_PROGRAM("a closed standard handle cannot be handed through wine");
+    SKIP_FOR_NODE_PROGRAM("node opens /dev/null on a standard descriptor that is closed when it "
+                          "starts, so the program never meets a closed one");
     WorkDir dir;
     dir.measurements("1\r\n");
     {
@@ -554,6 +570,8 @@ TEST(EndToEnd, MemoryRunningOutFromAnyAllocationOn) {
     std::string preload = SOUCET_FAILING_MALLOC;
     SKIP_FOR_WINDOWS_PROGRAM("its memory is made to run out by tests/wine/memory_check instead, "
                              "for the 32-bit executable");
+    SKIP_FOR_NODE_PROGRAM("its heap lies in the WebAssembly memory, which no preloaded library "
+                          "reaches");
     if (!launcher.empty()) {
         if (fs::path(launcher).filename().string().rfind("qemu-", 0) != 0 || failingMalloc.empty()) {
             GTEST_SKIP() << "under " << launcher << ": the emulator has a heap of its own, and no "

@@ -80,6 +80,9 @@ TEST(Utf8, Conversions) {
     EXPECT_EQ(widen("\xed\xa0\x80"), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
 }
 
+// The host's own platform is the POSIX one everywhere but in WebAssembly,
+// whose platform layer core_host_test.js and the node form's suites check.
+#if !defined(__EMSCRIPTEN__)
 TEST(PosixPlatform, OpeningForReading) {
     Platform& host = hostPlatform();
     // A directory made for this run alone, whoever else has used the name.
@@ -125,6 +128,7 @@ TEST(PosixPlatform, AWriteToAPipeWithoutReaderFailsWithACode) {
     close(fds[1]);
     EXPECT_EQ(host.fileType(fds[1]), FileType::unknown);  // no longer a descriptor
 }
+#endif
 
 }  // namespace
 }  // namespace soucet::platform

@@ -1,0 +1,47 @@
+# The two WebAssembly programs of the emscripten build, from the same objects
+# and the same WebAssembly link, so that both carry the same soucet.wasm:
+#   soucet.js       the node command-line form: node build-web/soucet.js
+#   soucet-core.js  the module a web page's worker starts:
+#                   createSoucet({soucetHost: host}) -> Promise<Module>
+# Both are single files with the WebAssembly embedded (node 20's fetch cannot
+# load a .wasm by its path, and the page must work opened from disk).
+set(SOUCET_WEB_HOST ${PROJECT_SOURCE_DIR}/src/platform/web_host.js)
+set(SOUCET_WEB_NODE_HOST ${PROJECT_SOURCE_DIR}/src/platform/web_node_host.js)
+
+# Whatever links the core gets the host calls, and the offset converter that
+# a failure's address needs: it comes from the engine's stack trace
+# (__builtin_return_address).
+target_link_options(soucet_core INTERFACE -sUSE_OFFSET_CONVERTER=1
+  "SHELL:--js-library ${SOUCET_WEB_HOST}")
+
+# What shapes the WebAssembly itself: identical for both.  The link leaves
+# out binaryen's optimiser (-O1; the objects are optimised by clang): it
+# folds identical code, the calls that raise failures with it, and would
+# give failures at different places one address.  No file system: every
+# file goes through the host.
+set(SOUCET_WEB_LINK_OPTIONS
+  -O1
+  -sSINGLE_FILE=1
+  -sFILESYSTEM=0)
+
+target_link_options(soucet PRIVATE ${SOUCET_WEB_LINK_OPTIONS}
+  -sENVIRONMENT=node
+  "SHELL:--pre-js ${SOUCET_WEB_NODE_HOST}")
+set_property(TARGET soucet APPEND PROPERTY LINK_DEPENDS ${SOUCET_WEB_HOST} ${SOUCET_WEB_NODE_HOST})
+
+add_executable(soucet_web_core src/run/main.cpp)
+target_link_libraries(soucet_web_core PRIVATE soucet_core)
+set_target_properties(soucet_web_core PROPERTIES OUTPUT_NAME soucet-core)
+target_link_options(soucet_web_core PRIVATE ${SOUCET_WEB_LINK_OPTIONS}
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createSoucet
+  -sENVIRONMENT=web,worker,node)
+set_property(TARGET soucet_web_core APPEND PROPERTY LINK_DEPENDS ${SOUCET_WEB_HOST})
+
+# build-web/soucet.wasm: the WebAssembly both carry, where a failure report's
+# address is an offset.
+find_program(SOUCET_NODE NAMES node nodejs REQUIRED)
+add_custom_command(TARGET soucet POST_BUILD
+  COMMAND ${SOUCET_NODE} ${PROJECT_SOURCE_DIR}/cmake/extract-wasm.js $<TARGET_FILE:soucet>
+          ${PROJECT_BINARY_DIR}/soucet.wasm
+  VERBATIM)
