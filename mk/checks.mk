@@ -4,7 +4,8 @@
 #   make check-sanitize  the program and the test suite under AddressSanitizer
 #                        and UndefinedBehaviorSanitizer, any finding fatal
 #   make fuzz            each fuzz target for FUZZ_SECONDS (default 600)
-#   make fuzz-short      each fuzz target for FUZZ_SHORT_SECONDS (default 55)
+#   make fuzz-short      each fuzz target for FUZZ_SHORT_SECONDS (default 55),
+#                        JOBS of them at once
 #   make bench           the Google Benchmark suite (BENCH_ARGS are passed on)
 #   make bench-whole     the whole program beside the I/O floor and mawk on
 #                        1,000,000 entries (the everyday file and a mixed one),
@@ -15,11 +16,15 @@
 #                        step-by-step references on DIFFERENTIAL_COUNT random
 #                        values each (default 10^8); then the software Extended
 #                        against the x87 on EXTENDED_DIFFERENTIAL_COUNT
-#                        operations (default 10^9)
+#                        operations (default 10^9); then both again on a
+#                        software-format build whose 128-bit integers are
+#                        two 64-bit halves (build-portable/), the code of
+#                        32-bit processors
 
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 BENCH_DIR ?= build-bench
+PORTABLE_DIR ?= build-portable
 FUZZ_SECONDS ?= 600
 FUZZ_SHORT_SECONDS ?= 55
 BENCH_ARGS ?=
@@ -38,7 +43,7 @@ FUZZ_CXX ?= $(firstword $(shell command -v clang++ clang++-14 2>/dev/null) clang
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: check-sanitize fuzz fuzz-short fuzz-build bench bench-build bench-whole differential
+.PHONY: check-sanitize fuzz fuzz-short fuzz-build bench bench-build bench-whole differential portable-build
 
 check-sanitize:
 	CXX=$(SANITIZE_CXX) cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(SANITIZE_BUILD_TYPE) -DSOUCET_SANITIZE=ON -DSOUCET_TESTS=ON
@@ -55,8 +60,9 @@ fuzz-build:
 fuzz: fuzz-build
 	tests/fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) </dev/null
 
+# Two targets at once, one on each processor.
 fuzz-short: fuzz-build
-	tests/fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SHORT_SECONDS) </dev/null
+	FUZZ_JOBS=$(JOBS) tests/fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SHORT_SECONDS) </dev/null
 
 bench-build:
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_BENCH=ON -DSOUCET_TESTS=OFF
@@ -68,6 +74,14 @@ bench: bench-build
 bench-whole: bench-build
 	bench/whole_program.sh $(BENCH_DIR) </dev/null
 
-differential: build
+differential: build portable-build
 	$(BUILD_DIR)/tests/soucet_differential $(DIFFERENTIAL_COUNT) </dev/null
 	$(BUILD_DIR)/tests/soucet_extended_differential $(EXTENDED_DIFFERENTIAL_COUNT) </dev/null
+	$(PORTABLE_DIR)/tests/soucet_differential $(DIFFERENTIAL_COUNT) </dev/null
+	$(PORTABLE_DIR)/tests/soucet_extended_differential $(EXTENDED_DIFFERENTIAL_COUNT) </dev/null
+
+# The software format with the 128-bit integers of 32-bit processors, on
+# x86-64 where the x87 is there to hold it to.
+portable-build:
+	cmake -S . -B $(PORTABLE_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_SOFT_EXTENDED=ON -DSOUCET_PORTABLE_UINT128=ON
+	cmake --build $(PORTABLE_DIR) -j $(JOBS)
