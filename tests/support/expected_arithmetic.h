@@ -2,10 +2,11 @@
 // `arithmetic`), by processor: the x87 where it computes the format; the
 // software format with its everyday stores from the processor's doubles
 // where those are IEEE binary64 operations rounding to nearest in hardware
-// (x86-64 with SSE2, 64-bit ARM, IBM Z, 64-bit RISC-V with its D extension,
-// 64-bit POWER, WebAssembly); integers only where asked for.  The build
-// decides from what its compiler says of its doubles, not from these names:
-// this is the check that the two agree.
+// (x86-64 with SSE2, 64-bit ARM, 32-bit ARM with VFP, IBM Z, 64-bit RISC-V
+// with its D extension, 64-bit POWER, WebAssembly); integers only where
+// asked for, and where doubles are library calls (32-bit ARM without a
+// floating-point unit).  The build decides from what its compiler says of
+// its doubles, not from these names: this is the check that the two agree.
 #pragma once
 
 #include "extended/extended.h"
@@ -33,6 +34,10 @@ constexpr ExpectedArithmetic expectedArithmetic() {
     return {true, Arithmetic::softwareWithDoubles, "s390x"};
 #elif defined(__wasm__)
     return {true, Arithmetic::softwareWithDoubles, "WebAssembly"};
+#elif defined(__arm__) && !defined(__SOFTFP__)
+    return {true, Arithmetic::softwareWithDoubles, "32-bit ARM (VFP doubles)"};
+#elif defined(__arm__)
+    return {true, Arithmetic::softwareIntegers, "32-bit ARM (soft-float doubles)"};
 #elif defined(__riscv) && defined(__riscv_flen) && __riscv_flen >= 64
     return {true, Arithmetic::softwareWithDoubles, "riscv64 (D extension)"};
 #elif defined(__powerpc64__)
