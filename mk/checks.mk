@@ -15,11 +15,15 @@
 #                        step-by-step references on DIFFERENTIAL_COUNT random
 #                        values each (default 10^8); then the software Extended
 #                        against the x87 on EXTENDED_DIFFERENTIAL_COUNT
-#                        operations (default 10^9)
+#                        operations (default 10^9); then both again on a
+#                        software-format build whose 128-bit integers are
+#                        two 64-bit halves (build-portable/), the code of
+#                        32-bit processors
 
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 BENCH_DIR ?= build-bench
+PORTABLE_DIR ?= build-portable
 FUZZ_SECONDS ?= 600
 FUZZ_SHORT_SECONDS ?= 55
 BENCH_ARGS ?=
@@ -38,7 +42,7 @@ FUZZ_CXX ?= $(firstword $(shell command -v clang++ clang++-14 2>/dev/null) clang
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: check-sanitize fuzz fuzz-short fuzz-build bench bench-build bench-whole differential
+.PHONY: check-sanitize fuzz fuzz-short fuzz-build bench bench-build bench-whole differential portable-build
 
 check-sanitize:
 	CXX=$(SANITIZE_CXX) cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(SANITIZE_BUILD_TYPE) -DSOUCET_SANITIZE=ON -DSOUCET_TESTS=ON
@@ -68,6 +72,14 @@ bench: bench-build
 bench-whole: bench-build
 	bench/whole_program.sh $(BENCH_DIR) </dev/null
 
-differential: build
+differential: build portable-build
 	$(BUILD_DIR)/tests/soucet_differential $(DIFFERENTIAL_COUNT) </dev/null
 	$(BUILD_DIR)/tests/soucet_extended_differential $(EXTENDED_DIFFERENTIAL_COUNT) </dev/null
+	$(PORTABLE_DIR)/tests/soucet_differential $(DIFFERENTIAL_COUNT) </dev/null
+	$(PORTABLE_DIR)/tests/soucet_extended_differential $(EXTENDED_DIFFERENTIAL_COUNT) </dev/null
+
+# The software format with the 128-bit integers of 32-bit processors, on
+# x86-64 where the x87 is there to hold it to.
+portable-build:
+	cmake -S . -B $(PORTABLE_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_SOFT_EXTENDED=ON -DSOUCET_PORTABLE_UINT128=ON
+	cmake --build $(PORTABLE_DIR) -j $(JOBS)

@@ -1,28 +1,36 @@
 # The Linux builds for other processors, made with Debian's cross compilers
 # and run under qemu-user (this machine's kernel runs none of them itself):
 #
-#   make i686 / aarch64 / s390x
+#   make i686 / aarch64 / s390x / armhf / riscv64
 #                   build-ARCH/soucet and its in-process suite, GoogleTest
 #                   built from its sources for the target
-#   make test-i686 / test-aarch64 / test-s390x
+#   make test-i686 / test-aarch64 / test-s390x / test-armhf / test-riscv64
 #                   the in-process suite under qemu, the native end-to-end
 #                   suite against the emulated program, and the byte-for-byte
 #                   comparison with the native program
 #
 # i686 is 32-bit x86 with the x87 (g++-i686-linux-gnu, qemu-i386); aarch64
-# (g++-aarch64-linux-gnu) and s390x, which is big-endian
-# (g++-s390x-linux-gnu), compute in the software 80-bit format.
+# (g++-aarch64-linux-gnu), s390x, which is big-endian (g++-s390x-linux-gnu),
+# riscv64 (g++-riscv64-linux-gnu, qemu-riscv64) and 32-bit ARM with hard
+# floating point (Debian's armhf: g++-arm-linux-gnueabihf, qemu-arm) compute
+# in the software 80-bit format; on armhf its 128-bit integers are made of
+# 64-bit halves.
 GTEST_SOURCE_DIR ?= /usr/src/googletest
 I686_DIR ?= build-i686
 AARCH64_DIR ?= build-aarch64
 S390X_DIR ?= build-s390x
+ARMHF_DIR ?= build-armhf
+RISCV64_DIR ?= build-riscv64
 
 # The ELF header of each target's executables: class (1 32-bit, 2 64-bit),
 # byte order (1 little-endian, 2 big-endian), then the two bytes of the
-# machine number in that order (3 Intel 80386, 183 AArch64, 22 S/390).
+# machine number in that order (3 Intel 80386, 183 AArch64, 22 S/390,
+# 40 ARM, 243 RISC-V).
 I686_ELF = 1 1 3 0
 AARCH64_ELF = 2 1 183 0
 S390X_ELF = 2 2 0 22
+ARMHF_ELF = 1 1 40 0
+RISCV64_ELF = 2 1 243 0
 
 # $(call linux_cross,arch,ARCH,triple,qemu)
 define linux_cross
@@ -48,3 +56,5 @@ endef
 $(eval $(call linux_cross,i686,I686,i686-linux-gnu,qemu-i386))
 $(eval $(call linux_cross,aarch64,AARCH64,aarch64-linux-gnu,qemu-aarch64))
 $(eval $(call linux_cross,s390x,S390X,s390x-linux-gnu,qemu-s390x))
+$(eval $(call linux_cross,armhf,ARMHF,arm-linux-gnueabihf,qemu-arm))
+$(eval $(call linux_cross,riscv64,RISCV64,riscv64-linux-gnu,qemu-riscv64))

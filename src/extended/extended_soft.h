@@ -21,19 +21,17 @@
 // finite value over zero an infinity, as the masked division by zero does.
 #pragma once
 
+#include "extended/uint128.h"
+
 #include <bit>
 #include <cstdint>
 #include <type_traits>
-
-#if !defined(__SIZEOF_INT128__)
-#error "the software Extended needs a 128-bit integer type (a 64-bit target)"
-#endif
 
 namespace soucet::soft {
 
 namespace extended_detail {
 
-__extension__ typedef unsigned __int128 Uint128;
+using soucet::Uint128;
 
 inline constexpr std::uint64_t integerBit = std::uint64_t{1} << 63;
 inline constexpr std::int32_t bias = 16383;
