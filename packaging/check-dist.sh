@@ -275,6 +275,19 @@ check_tar aarch64 aarch64 'ELF 64-bit LSB executable, ARM aarch64'
 check_tar armhf arm 'ELF 32-bit LSB executable, ARM, EABI5'
 check_tar riscv64 riscv64 'ELF 64-bit LSB executable, UCB RISC-V'
 
+# The end-to-end suite of the native build against the x86-64 programs as
+# shipped (a fully static one takes no preloaded library: there its case of
+# memory running out completes at the first try).
+if [[ -x $build_dir/tests/soucet_e2e_tests ]]; then
+    for shipped in "$work/deb-amd64/usr/bin/soucet" "$work/tar-x86_64/soucet-$version-x86_64-linux/soucet"; do
+        check "${shipped#"$work/"}: the end-to-end suite" \
+            eval 'SOUCET_E2E_PROGRAM=$shipped ctest --test-dir "$build_dir" -R "^EndToEnd\." --no-tests=error \
+                --output-on-failure -j 2 </dev/null >"$work/e2e.log" 2>&1 || { sed "s/^/      /" "$work/e2e.log"; false; }'
+    done
+else
+    fail "$build_dir/tests/soucet_e2e_tests missing: the end-to-end suite cannot run (make build)"
+fi
+
 # --- The Windows zips ---------------------------------------------------
 check_zip() {  # zip-name file(1) kind
     local zip=$dist_dir/$1 dir=$work/$1
