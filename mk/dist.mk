@@ -14,11 +14,14 @@
 #                    valgrind; qemu's count for other processors), each
 #                    static program alone in an empty root (chroot, under
 #                    qemu-user-static for other processors) and against the
-#                    native program on generated files, the zips'
+#                    native program on generated files, the end-to-end
+#                    suite against the x86-64 ones, the zips'
 #                    contents, each zip's soucet.exe run under wine on the
 #                    example and on an overflow, SHA256SUMS (needs lintian,
-#                    unzip, file, mandoc, qemu-user, and wine with wine64 and
-#                    wine32 as make test-windows and test-win32)
+#                    unzip, file, mandoc, qemu-user, qemu-user-static,
+#                    valgrind, and wine with wine64 and wine32 as make
+#                    test-windows and test-win32; chroot as root, or a user
+#                    namespace)
 
 DIST_DIR ?= dist
 
