@@ -7,3 +7,6 @@ set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(LINUX_TRIPLE arm-linux-gnueabihf)
 set(LINUX_QEMU qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross-common.cmake)
+# GCC notes every passing of some aggregates whose calling convention
+# changed in GCC 7.1; nothing here is linked with code that old.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")

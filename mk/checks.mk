@@ -4,7 +4,8 @@
 #   make check-sanitize  the program and the test suite under AddressSanitizer
 #                        and UndefinedBehaviorSanitizer, any finding fatal
 #   make fuzz            each fuzz target for FUZZ_SECONDS (default 600)
-#   make fuzz-short      each fuzz target for FUZZ_SHORT_SECONDS (default 55)
+#   make fuzz-short      each fuzz target for FUZZ_SHORT_SECONDS (default 55),
+#                        JOBS of them at once
 #   make bench           the Google Benchmark suite (BENCH_ARGS are passed on)
 #   make bench-whole     the whole program beside the I/O floor and mawk on
 #                        1,000,000 entries (the everyday file and a mixed one),
@@ -62,8 +63,9 @@ fuzz-build:
 fuzz: fuzz-build
 	tests/fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) </dev/null
 
+# Two targets at once, one on each processor.
 fuzz-short: fuzz-build
-	tests/fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SHORT_SECONDS) </dev/null
+	FUZZ_JOBS=$(JOBS) tests/fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SHORT_SECONDS) </dev/null
 
 bench-build:
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_BENCH=ON -DSOUCET_TESTS=OFF

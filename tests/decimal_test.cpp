@@ -14,19 +14,24 @@
 namespace soucet {
 namespace {
 
-constexpr long double infinity = std::numeric_limits<long double>::infinity();
-constexpr long double largest80 = 0xF.FFFFFFFFFFFFFFFp+16380L;  // the largest 80-bit value
+const Extended infinity = Extended::infinity();
+const Extended largest80 = 0xF.FFFFFFFFFFFFFFFp+16380_x80;  // the largest 80-bit value
 
 // Bit-for-bit equality, telling +0 from -0.
-::testing::AssertionResult sameBits(Extended actual, long double expectedValue) {
-    const Extended expected = ext(expectedValue);
+::testing::AssertionResult sameBits(Extended actual, Value80 expectedValue) {
+    const Extended expected = expectedValue;
     if (sameExtendedBits(actual, expected)) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << actual << " is not " << expected;
 }
 
-long double fromParts(test::Rounded80 r) { return std::ldexp(static_cast<long double>(r.significand), r.exponent); }
+// significand * 2^exponent, the significand's leading bit set.
+Extended fromParts(test::Rounded80 r) {
+    EXPECT_NE(r.significand >> 63, 0U);
+    return Extended::fromFields(false, static_cast<std::uint32_t>(r.exponent + 63 + extendedExponentBias),
+                                r.significand);
+}
 
 // One multiplication of two normal 80-bit values, rounded to nearest, ties to
 // even, computed on the integer significands: a model independent of the
@@ -97,13 +102,16 @@ TEST(ScaleByPowerOfTen, FactorsApplyInOrderEachRounded) {
 
 TEST(ScaleByPowerOfTen, NegativeExponentsDivideByTheSameFactors) {
     Extended v = ext(3.0L);
-    v = v / ext(fromParts(test::roundedPowerOfTen(20)));
-    v = v / ext(fromParts(test::roundedPowerOfTen(32 * 9)));
-    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(3.0L), -308), ld(v)));
-    // Far below the normal range the result goes subnormal, then zero.
-    EXPECT_GT(ld(scaleByPowerOfTen(ext(1.0L), -4940)), 0.0L);
-    EXPECT_LT(ld(scaleByPowerOfTen(ext(1.0L), -4940)), std::numeric_limits<long double>::min());
-    EXPECT_EQ(ld(scaleByPowerOfTen(ext(1.0L), -5000)), 0.0L);
+    v = v / fromParts(test::roundedPowerOfTen(20));
+    v = v / fromParts(test::roundedPowerOfTen(32 * 9));
+    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(3.0L), -308), v));
+    // Far below the normal range the result goes subnormal (the exponent
+    // field 0, a significand not 0), then zero.
+    const Extended subnormal = scaleByPowerOfTen(ext(1.0L), -4940);
+    EXPECT_EQ(subnormal.exponentField(), 0) << subnormal;
+    EXPECT_NE(subnormal.significand(), 0U) << subnormal;
+    EXPECT_FALSE(subnormal.isNegative());
+    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(1.0L), -5000), 0.0L));
 }
 
 TEST(ScaleByPowerOfTen, Limits) {
@@ -120,7 +128,7 @@ TEST(ScaleByPowerOfTen, Limits) {
 
 struct ValueCase {
     const char16_t* text;
-    long double expected;
+    Value80 expected;
 };
 
 TEST(ParseDecimal, ValidTokens) {
@@ -140,16 +148,16 @@ TEST(ParseDecimal, ValidTokens) {
         {u"1e-0", 1.0L},
         {u"  42", 42.0L},  // leading spaces
         // Up to 19 digits and exponents within +-27: one rounding, the
-        // nearest 80-bit value (in hexadecimal, exact in a long double of
-        // any width; a decimal literal would round to a wider one's own).
-        {u"0.1", 0xC.CCCCCCCCCCCCCCDp-7L},
-        {u"123456.789", 0xF.12064FDF3B645A2p+13L},
-        {u"9999999999999999999e-27", 0xA.BCC77118461CEFCp-30L},
-        {u"1.5e27", 0x9.B18AB5DF7180B6Cp+87L},
+        // nearest 80-bit value (its hexadecimal digits, _x80; a decimal
+        // literal would round to a long double's own width).
+        {u"0.1", 0xC.CCCCCCCCCCCCCCDp-7_x80},
+        {u"123456.789", 0xF.12064FDF3B645A2p+13_x80},
+        {u"9999999999999999999e-27", 0xA.BCC77118461CEFCp-30_x80},
+        {u"1.5e27", 0x9.B18AB5DF7180B6Cp+87_x80},
         // 2^64 - 1 needs all 64 significand bits, and 2^64 + 1 is a tie
         // that goes to the even neighbour 2^64.
-        {u"18446744073709551615", 0xFFFFFFFFFFFFFFFFp0L},
-        {u"18446744073709551617", 0x1p64L},
+        {u"18446744073709551615", 0xFFFFFFFFFFFFFFFFp0_x80},
+        {u"18446744073709551617", 0x1p64_x80},
         // Beyond the 80-bit range either way.
         {u"1e5120", infinity},
         {u"-1e5120", -infinity},
@@ -171,7 +179,8 @@ TEST(ParseDecimal, ValidTokens) {
 }
 
 TEST(ParseDecimal, NearTheTopOfTheRange) {
-    EXPECT_TRUE(std::isfinite(ld(parseDecimal(u"1e4932").value)));
+    const Extended top = parseDecimal(u"1e4932").value;
+    EXPECT_LT(top.exponentField(), extendedExponentMax) << top;  // finite
     EXPECT_THROW(parseDecimal(u"2e4932"), EOverflow);
 }
 

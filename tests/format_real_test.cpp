@@ -14,7 +14,7 @@ namespace soucet {
 namespace {
 
 // formatReal's text, which must also be the step-by-step formatting's.
-std::string format(long double value, std::int32_t width, std::int32_t decimals) {
+std::string format(Value80 value, std::int32_t width, std::int32_t decimals) {
     char text[maxRealTextLength];
     std::size_t length = formatReal(ext(value), width, decimals, text);
     char stepwise[maxRealTextLength];
@@ -25,7 +25,7 @@ std::string format(long double value, std::int32_t width, std::int32_t decimals)
 }
 
 // What writeFixed puts in the field: spaces to the width, then the text.
-std::string field(long double value, std::int32_t width, std::int32_t decimals) {
+std::string field(Value80 value, std::int32_t width, std::int32_t decimals) {
     std::string text = format(value, width, decimals);
     if (static_cast<std::int32_t>(text.size()) < width) {
         text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
@@ -84,13 +84,13 @@ TEST(FormatReal, ReportFieldCases) {
 // the half by less than the 80-bit steps' error, which then round it up.
 // Rounding the exact value would give the cent below.
 TEST(FormatReal, AHairBelowAHalfCentTheEightyBitStepsDecide) {
-    EXPECT_EQ(field(0xe.fcd866666666666p+12L, 8, 2), "61389.53");
-    EXPECT_EQ(field(-0xe.fcd866666666666p+12L, 8, 2), "-61389.53");
-    EXPECT_EQ(field(0x1.eb851eb851eb851ep-7L, 8, 2), "    0.02");  // 0.015 in 80 bits
+    EXPECT_EQ(field(0xe.fcd866666666666p+12_x80, 8, 2), "61389.53");
+    EXPECT_EQ(field(-0xe.fcd866666666666p+12_x80, 8, 2), "-61389.53");
+    EXPECT_EQ(field(0x1.eb851eb851eb851ep-7_x80, 8, 2), "    0.02");  // 0.015 in 80 bits
 }
 
 struct FormCase {
-    long double value;
+    Value80 value;
     std::int32_t width;
     std::int32_t decimals;
     const char* expected;
@@ -114,7 +114,7 @@ TEST(FormatReal, OtherWidthsDecimalsAndForms) {
         {9.96L, 0, -1, " 1.0E+0001"},
         {99.96L, 0, -1, " 1.0E+0002"},
         // 18 digits: the last one comes unrounded from the digit string.
-        {1.0L / 3.0L, 26, -1, " 3.33333333333333333E-0001"},
+        {ext(1.0L) / ext(3.0L), 26, -1, " 3.33333333333333333E-0001"},
         // Special values.
         {std::numeric_limits<long double>::quiet_NaN(), 8, 2, "     Nan"},
         {-std::numeric_limits<long double>::quiet_NaN(), 8, 2, "     Nan"},
@@ -123,7 +123,7 @@ TEST(FormatReal, OtherWidthsDecimalsAndForms) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(field(c.value, c.width, c.decimals), c.expected)
-            << "value " << static_cast<double>(c.value) << " width " << c.width << " decimals "
+            << "value " << Extended(c.value) << " width " << c.width << " decimals "
             << c.decimals;
     }
 }
@@ -133,32 +133,32 @@ TEST(FormatReal, DecimalsAreCappedAt216AndTheLongestTextIs255) {
     EXPECT_EQ(three, "3." + std::string(216, '0'));
 
     // 37 integer digits, a sign and 216 decimals.
-    std::string longest = format(-1.2e36L, 0, 216);
+    std::string longest = format(-0xE71C916157A21A0Ap+56_x80, 0, 216);  // 1.2e36 in 80 bits
     EXPECT_EQ(longest.size(), 255U);
     EXPECT_EQ(longest.substr(0, 4), "-120");
 }
 
 TEST(FormatReal, WidthAbove255CountsAs255ForTheDigitsOnly) {
     // Width 300 asks for 18 digits, as 255 does.
-    EXPECT_EQ(format(1.0L / 3.0L, 300, -1), format(1.0L / 3.0L, 255, -1));
+    EXPECT_EQ(format(ext(1.0L) / ext(3.0L), 300, -1), format(ext(1.0L) / ext(3.0L), 255, -1));
     EXPECT_EQ(field(1.0L, 300, 2).size(), 300U);
 }
 
 TEST(FormatReal, ExtremeWidthsAndDecimals) {
     // The whole 32-bit range is valid for both.
-    EXPECT_EQ(format(0x1p120L, INT32_MIN, 2), " 1.3E+0036");
-    EXPECT_EQ(format(0x1p120L, INT32_MAX, 2), " 1.32922799578491587E+0036");
+    EXPECT_EQ(format(0x1p120_x80, INT32_MIN, 2), " 1.3E+0036");
+    EXPECT_EQ(format(0x1p120_x80, INT32_MAX, 2), " 1.32922799578491587E+0036");
     EXPECT_EQ(format(2.5L, 0, INT32_MIN), " 2.5E+0000");
     EXPECT_EQ(format(2.5L, 0, INT32_MAX).size(), 218U);
 }
 
 TEST(FormatReal, EightyBitValuesBeyondTheDoubleRange) {
     // The formatter takes any 80-bit value: the extremes, the largest and
-    // the smallest (written so that a wider long double holds them too),
+    // the smallest (their hexadecimal digits, which no double holds),
     // still scale into four exponent digits.
-    EXPECT_EQ(format(0xF.FFFFFFFFFFFFFFFp+16380L, 8, 2), " 1.2E+4932");
-    EXPECT_EQ(format(0x1p-16445L, 0, -1), " 3.6E-4951");
-    EXPECT_EQ(format(0x1p-16445L, 8, 2), "0.00");
+    EXPECT_EQ(format(0xF.FFFFFFFFFFFFFFFp+16380_x80, 8, 2), " 1.2E+4932");
+    EXPECT_EQ(format(0x1p-16445_x80, 0, -1), " 3.6E-4951");
+    EXPECT_EQ(format(0x1p-16445_x80, 8, 2), "0.00");
 }
 
 

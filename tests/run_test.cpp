@@ -254,20 +254,30 @@ TEST_F(RunTest, AFailureIsOfferedToTheSystemFirst) {
 // folded at compile time: on 32-bit x86 these are the checks that every
 // reduction really rounds, and that the overflow test sees the rounded
 // double, not the 80-bit value it came from.
-long double opaque(long double value) {
-    volatile long double hidden = value;
+double opaque(double value) {
+    volatile double hidden = value;
     return hidden;
 }
 
-long double twoTo(int exponent) { return std::ldexp(1.0L, exponent); }
+Extended opaque(Extended value) {
+    volatile std::uint64_t significand = value.significand();
+    volatile int field = value.exponentField();
+    volatile bool negative = value.isNegative();
+    return Extended::fromFields(negative, static_cast<std::uint32_t>(field), significand);
+}
+
+// 2^exponent, and the values below, in the 80-bit format itself, whose sums
+// here are exact (a long double may be narrower).
+Extended twoTo(int exponent) { return Extended::fromScaled(1, exponent); }
+const Extended one = ext(1.0L);
 
 constexpr double largestDouble = std::numeric_limits<double>::max();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // The double's bits, or nothing when the operation raised an overflow.
-std::optional<std::uint64_t> storedBits(long double value) {
+std::optional<std::uint64_t> storedBits(Extended value) {
     try {
-        return std::bit_cast<std::uint64_t>(storeAsDouble(ext(opaque(value))));
+        return std::bit_cast<std::uint64_t>(storeAsDouble(opaque(value)));
     } catch (const EOverflow&) {
         return std::nullopt;
     }
@@ -278,21 +288,21 @@ std::optional<std::uint64_t> bits(double value) { return std::bit_cast<std::uint
 TEST(StoreAsDouble, RoundsToNearestTiesToEvenAndOverflowsBeyondTheLargestDouble) {
     const struct {
         const char* name;
-        long double value;
+        Extended value;
         std::optional<std::uint64_t> expected;  // nullopt: an overflow failure
     } cases[] = {
-        {"bits beyond the double's", 1 + twoTo(-60), bits(1.0)},
-        {"a tie, down to even", 1 + twoTo(-53), bits(1.0)},
-        {"a tie, up to even", 1 + 3 * twoTo(-53), bits(1 + 2 * std::ldexp(1.0, -52))},
-        {"just above a tie", 1 + twoTo(-53) + twoTo(-63), bits(1 + std::ldexp(1.0, -52))},
-        {"negative, just below a tie", -(1 + twoTo(-53) - twoTo(-64)), bits(-1.0)},
+        {"bits beyond the double's", one + twoTo(-60), bits(1.0)},
+        {"a tie, down to even", one + twoTo(-53), bits(1.0)},
+        {"a tie, up to even", one + ext(3.0L) * twoTo(-53), bits(1 + 2 * std::ldexp(1.0, -52))},
+        {"just above a tie", one + twoTo(-53) + twoTo(-63), bits(1 + std::ldexp(1.0, -52))},
+        {"negative, just below a tie", -(one + twoTo(-53) - twoTo(-64)), bits(-1.0)},
         // 2^1024 - 2^970 lies halfway between the largest double and 2^1024.
         {"the largest value that stores", twoTo(1024) - twoTo(970) - twoTo(960), bits(largestDouble)},
         {"halfway to 2^1024", twoTo(1024) - twoTo(970), std::nullopt},
         {"negative, halfway to -2^1024", -(twoTo(1024) - twoTo(970)), std::nullopt},
-        {"far beyond the double range", 0xF.FFFFFFFFFFFFFFFp+16380L, std::nullopt},  // the largest 80-bit value
-        {"an infinity stays one", std::numeric_limits<long double>::infinity(), bits(infinity)},
-        {"subnormal, a tie up to even", 3 * twoTo(-1075), bits(2 * std::ldexp(1.0, -1074))},
+        {"far beyond the double range", 0xF.FFFFFFFFFFFFFFFp+16380_x80, std::nullopt},  // the largest 80-bit value
+        {"an infinity stays one", Extended::infinity(), bits(infinity)},
+        {"subnormal, a tie up to even", ext(3.0L) * twoTo(-1075), bits(2 * std::ldexp(1.0, -1074))},
         {"subnormal, a tie down to zero", twoTo(-1075), bits(0.0)},
         {"subnormal, just above the tie", twoTo(-1075) + twoTo(-1100), bits(std::ldexp(1.0, -1074))},
         {"below the double range, negative", -twoTo(-1200), bits(-0.0)},
@@ -305,7 +315,7 @@ TEST(StoreAsDouble, RoundsToNearestTiesToEvenAndOverflowsBeyondTheLargestDouble)
 TEST(AddToTotal, AddsIn80BitsThenStoresOnce) {
     auto sum = [](double total, double value) -> std::optional<std::uint64_t> {
         try {
-            return bits(addToTotal(static_cast<double>(opaque(total)), static_cast<double>(opaque(value))));
+            return bits(addToTotal(opaque(total), opaque(value)));
         } catch (const EOverflow&) {
             return std::nullopt;
         }
