@@ -1,6 +1,5 @@
 // The text of reals: the report's fixed field and the other forms.
 #include "output/format_real.h"
-#include "output/format_real_short.h"
 #include "support/extended_values.h"
 
 #include <gtest/gtest.h>
@@ -159,24 +158,6 @@ TEST(FormatReal, EightyBitValuesBeyondTheDoubleRange) {
     EXPECT_EQ(format(0xF.FFFFFFFFFFFFFFFp+16380_x80, 8, 2), " 1.2E+4932");
     EXPECT_EQ(format(0x1p-16445_x80, 0, -1), " 3.6E-4951");
     EXPECT_EQ(format(0x1p-16445_x80, 8, 2), "0.00");
-}
-
-
-TEST(FormatReal, DivisionsByPowersOfTenAreExactBelow2To62) {
-    // Around every multiple boundary that matters: k * 10^p and its
-    // neighbours, for k near the ends of the range, and the top of the range.
-    for (std::int32_t p = 1; p <= 18; ++p) {
-        const std::uint64_t d = format_detail::powersOfTen[p];
-        const std::uint64_t top = (std::uint64_t{1} << 62) - 1;
-        for (std::uint64_t k : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{7}, top / d - 1, top / d}) {
-            for (std::uint64_t x : {k * d, k * d + 1, k * d + d - 1, k * d - 1}) {
-                if (x <= top) {
-                    EXPECT_EQ(format_detail::divideByPowerOfTen(x, p), x / d) << x << " / 10^" << p;
-                }
-            }
-        }
-        EXPECT_EQ(format_detail::divideByPowerOfTen(top, p), top / d) << "2^62 - 1 / 10^" << p;
-    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Whole runs on the in-memory platform: the report, the failure report and
 // the exit code, for the normal paths and every way a run can fail.
 #include "input/text_file.h"
-#include "output/report_writer.h"
+#include "output/text_output.h"
 #include "run/failures.h"
 #include "run/totaling_run.h"
 #include "support/extended_values.h"

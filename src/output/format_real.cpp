@@ -1,7 +1,5 @@
 #include "output/format_real.h"
 
-#include "output/format_real_short.h"
-
 #include "input/decimal.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "run/failures.h"
 
 #include "input/io_error.h"
-#include "output/report_writer.h"
+#include "output/text_output.h"
 #include "platform/platform.h"
 #include "run/totaling_run.h"
 

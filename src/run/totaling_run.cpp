@@ -1,11 +1,11 @@
 #include "run/totaling_run.h"
 
 #include "input/text_file.h"
-#include "output/report_writer.h"
+#include "output/text_output.h"
+#include "output/value_field.h"
 #include "platform/platform.h"
 #include "run/failures.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -20,28 +20,6 @@ constexpr std::int32_t fieldDecimals = 2;
 TextFile measurementFile;
 
 void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, fieldDecimals); }
-
-// The value line's field of an entry: the number as written when its
-// digits decide the field of the stored value (see writeWrittenField), else
-// the stored value formatted.
-void writeEntryField(double value, const WrittenNumber& written) {
-    if (writeWrittenField(standardOutput, written)) [[likely]] {
-        return;
-    }
-    // writeCentsField takes the magnitudes below 2^20, writeWideEntryField
-    // the rest; a written half cent clearly off its stored value needs no
-    // formatting.
-    std::uint32_t cents = 0;
-    if (writtenHalfCentCents(written, value, cents)) {
-        writeCents(standardOutput, cents, written.negative);
-        return;
-    }
-    if (std::fabs(value) < 0x1p20) {
-        writeCentsField(standardOutput, Extended(value));
-        return;
-    }
-    writeWideEntryField(standardOutput, Extended(value), written);
-}
 
 // checkIo for the statements of the entry loop, which run once per entry:
 // checkIo does nothing while no code is pending, so it is called only when
@@ -87,7 +65,9 @@ void writeEntryField(double value, const WrittenNumber& written) {
             endLine(standardOutput);
             checkIo();
         } else {
-            writeEntryField(entryValue, written);
+            // The output module chooses how the field is made, from the
+            // number as written or from the stored value.
+            writeEntryField(standardOutput, entryValue, written);
             endLine(standardOutput);
             checkIoWhenPending();
             runningTotal = addToTotal(runningTotal, entryValue);

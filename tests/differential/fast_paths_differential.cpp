@@ -17,7 +17,7 @@
 #include "input/decimal.h"
 #include "output/format_real.h"
 #include "support/random.h"
-#include "output/report_writer.h"
+#include "output/value_field.h"
 #include "platform/platform.h"
 #include "run/failures.h"
 #include "run/totaling_run.h"

@@ -27,7 +27,7 @@
 //   and the 80-bit value from writeWideField too, at any place in the buffer.
 #include "fuzz_check.h"
 #include "output/format_real.h"
-#include "output/report_writer.h"
+#include "output/value_field.h"
 #include "platform/platform.h"
 
 #include <algorithm>

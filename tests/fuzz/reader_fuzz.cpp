@@ -15,15 +15,14 @@
 //   as for the content cut at that byte and delivered in whole reads (so
 //   neither short reads nor the bytes behind the mark change anything);
 // - every read asks for at most the 128 bytes of the buffer;
-// - the value line's field, as the number as written gives it (see
-//   writeWrittenField, then writtenHalfCentCents, and, from 2^20 on,
-//   writeWrittenWideField) or else writeCentsField or writeWideField of the
-//   stored value, is the step-by-step formatting of the stored value.
+// - the value line's field, as writeEntryField makes it (from the number as
+//   written where its digits decide it, else from the stored value), is the
+//   step-by-step formatting of the stored value.
 #include "fuzz_check.h"
 #include "input/io_error.h"
 #include "input/text_file.h"
 #include "output/format_real.h"
-#include "output/report_writer.h"
+#include "output/value_field.h"
 #include "platform/platform.h"
 #include "run/failures.h"
 #include "support/fake_platform.h"
@@ -56,24 +55,14 @@ std::int32_t dropBlock(soucet::TextFile& file) {
     return 0;
 }
 
-// The value line's field as the program writes it (the one the number as
-// written gives, else writeCentsField or writeWideField of the stored value)
-// against the formatting of the value stored from `value`.
+// The value line's field as the program writes it (writeEntryField) against
+// the formatting of the value stored from `value`.
 void checkWrittenField(const soucet::WrittenNumber& written, soucet::Extended value) {
     soucet::TextFile field;
     field.mode = soucet::FileMode::output;
     field.transfer = dropBlock;
     const double stored = value.toDouble();
-    std::uint32_t cents = 0;
-    if (!soucet::writeWrittenField(field, written)) {
-        if (soucet::writtenHalfCentCents(written, stored, cents)) {
-            soucet::writeCents(field, cents, written.negative);
-        } else if (std::fabs(stored) < 0x1p20) {
-            soucet::writeCentsField(field, soucet::Extended(stored));
-        } else if (!soucet::writeWrittenWideField(field, written)) {
-            soucet::writeWideField(field, soucet::Extended(stored));
-        }
-    }
+    soucet::writeEntryField(field, stored, written);
     char text[soucet::maxRealTextLength];
     const std::size_t length = soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, text);
     const std::string expected =

@@ -1,64 +1,64 @@
-// The report writer: the output side of TextFile.
+// The report's fields of real values: writeFixed, and every way the value
+// line's field is made.
 //
-// Texts, integers and reals are appended to a 128-byte buffer that goes to
-// the operating system whenever it becomes full, at every line end on a
-// console, and when the file is flushed or closed.  Like the reader, the
-// writer never stops the run: failures are codes in `pendingIoError`.  The
-// one exception is running out of memory in `writeText`.
+// Every field of a real in the report is writeFixed with width 8 and 2
+// decimals: formatReal's text, right-aligned in 8 characters.  The total's
+// field and the bad entry's 0.00 are made so.  The value line's field of an
+// entry is made by writeEntryField, the one entry point the run calls: it
+// tries the ways below in this order and takes the first that makes the
+// field.  Each gives the bytes writeFixed gives for the stored value; why
+// is argued where the table says (`make differential`, the fuzz targets and
+// the tests hold each to it).
+//
+// | way (what it reads)           | the entries it takes                  | its argument stands at   |
+// | ----------------------------- | ------------------------------------- | ------------------------ |
+// | 1. writtenTextField, through  | plain tokens of at most 16 characters | writtenTextField, here   |
+// |    writeWrittenField (the     | written as the field writes numbers,  |                          |
+// |    token's characters)        | at most 6 digits before the full      |                          |
+// |                               | stop, not a written half cent:        |                          |
+// |                               | "12.50", "-7.5", "3.14159"            |                          |
+// | 2. writtenCents, then         | the other plain numbers below 10^6    | writtenCents, here       |
+// |    writeCents (the digits,    | whose digits decide the cents, not a  |                          |
+// |    decimals and exponent)     | written half cent: "0.996",           |                          |
+// |                               | "-3.66e+05", "7.214e-23"              |                          |
+// | 3. writtenHalfCentCents, then | written half cents ("2.675",          | writtenHalfCentCents,    |
+// |    writeCents (the digits and | "12345.675") stored from 1 to 2^20,   | here                     |
+// |    the stored double's bits)  | clearly above or below the half cent  |                          |
+// | 4. writeCentsField (the       | every other value below 2^20: the     | formattedCents and       |
+// |    stored value in 80 bits)   | formatting's steps up to the cents,   | twoDecimalCentsFromBits, |
+// |                               | with the software format the cents    | format_real.h            |
+// |                               | from the bits first; writeFixed from  |                          |
+// |                               | 10^6 on                               |                          |
+// | 5. writtenWideField, through  | from 2^20: whole numbers of 5 digits  | writtenWideField,        |
+// |    writeWideEntryField (the   | and more stored exactly (N * 10^s,    | value_field.cpp          |
+// |    digits and exponent)       | N * 5^s below 2^53): "1048576",       |                          |
+// |                               | "3.66e+06"                            |                          |
+// | 6. writeWideField (the stored | every other value from 2^20 whose     | writeWideField,          |
+// |    value in 80 bits)          | text is the fixed form (below 2^120)  | value_field.cpp          |
+// | 7. writeFixed (the stored     | infinities, NaN, 2^120 and more (the  | formatReal itself,       |
+// |    value in 80 bits)          | scientific form)                      | format_real.h            |
+//
+// The ways call down only: to the formatter (format_real.h), the digit
+// words (digit_words.h) and the output side of TextFile (text_output.h).
 #pragma once
 
+#include "extended/extended.h"
 #include "input/text_file.h"
-#include "output/format_real_short.h"
-#include "platform/byte_order.h"
+#include "output/digit_words.h"
+#include "output/text_output.h"
 
 #include <bit>
-#include <cstddef>
+#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <string_view>
 
 namespace soucet {
-
-// The run's standard output: opened for writing by its first appending
-// operation, on the process's standard output handle.
-extern TextFile standardOutput;
-
-// Appends the text converted to the ANSI code page.
-void writeText(TextFile& file, std::u16string_view text);
-
-// The decimal text of a value: a minus sign when it is negative, then the
-// digits of its magnitude, without leading zeros.  It is placed at the end
-// of `room`.
-inline constexpr std::size_t maxIntegerTextLength = 11;  // -2147483648
-std::string_view integerText(std::int32_t value, char (&room)[maxIntegerTextLength]);
-
-// Appends the value in decimal (integerText), right-aligned in `width`
-// characters.
-void writeInteger(TextFile& file, std::int32_t value, std::int32_t width);
 
 // Appends the value as `formatReal` renders it, right-aligned in `width`
 // characters and never cut.
 void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t decimals);
 
-// Appends the 8 characters of a field held in a word, the first in the
-// lowest byte: writeCents' way through the buffer.
-void appendField(TextFile& file, std::uint64_t field);
-
-// For a file open for output whose bytes have been put past the end of the
-// block, into the room after it (`position` at textBufferSize or beyond, by
-// at most 64): what appending them would have done.  The block goes out the
-// moment it is full, as a whole; then the bytes after it move to the start.
-// A failed write stores its code and loses those bytes too, the buffer left
-// empty.  So the writing of a field may put its words at the position in
-// any case, and call this when they reach the block's end.
-void writeOutFilledBlock(TextFile& file);
-
 inline constexpr std::uint32_t centsFieldWidth = 8;
 inline constexpr std::uint32_t centsBelow = 100000000;
-
-// Appends the `length` (9 or 10) characters held in two words, the first
-// in the lowest byte of `low`: writeLongCents' way through the buffer.
-void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std::uint32_t length);
 
 // writeCents for a text longer than 8 characters: cents of 10^7 or more
 // (below 10^8), or 10^6 or more with the sign.  The text fills the field.
@@ -68,7 +68,7 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
     // integer part is bytes 0 to 5, the decimals bytes 6 and 7; the full
     // stop goes between, which makes 9 characters in two words.  Below 10^7
     // the leading 0 goes (then the sign is there, and five digits remain).
-    const std::uint64_t digits = format_detail::eightDigits(cents);
+    const std::uint64_t digits = digit_words::eightDigits(cents);
     std::uint64_t low = (digits & 0x0000FFFFFFFFFFFFULL) | (std::uint64_t{'.'} << 48) |
                         ((digits & 0x00FF000000000000ULL) << 8);
     std::uint64_t high = digits >> 56;
@@ -83,21 +83,7 @@ void appendLongField(TextFile& file, std::uint64_t low, std::uint64_t high, std:
         low = (low << 8) | '-';
         ++length;
     }
-    // Put at the position (the two words reach at most 16 bytes past it,
-    // into the buffer or the room after the block, and the bytes after the
-    // characters are written over later), then the block written out if
-    // they fill it: what appending them does.
-    const std::uint32_t position = file.position;
-    if (file.mode == FileMode::output) [[likely]] {
-        storeLittleEndian64(file.buffer + position, low);
-        storeLittleEndian64(file.buffer + position + 8, high);
-        file.position = position + length;
-        if (position + length >= textBufferSize) [[unlikely]] {
-            writeOutFilledBlock(file);
-        }
-        return;
-    }
-    appendLongField(file, low, high, length);
+    appendWordPair(file, low, high, length);
 }
 
 // centsField of 0: "    0.00" and "   -0.00".
@@ -120,20 +106,9 @@ template <bool zeroApart = false>
     if (zeroApart && cents == 0) {
         field = negative ? zeroCentsNegative : zeroCents;
     } else {
-        field = format_detail::centsField(cents, negative);
+        field = digit_words::centsField(cents, negative);
     }
-    // Then appended: put at the position, and the block written out if it
-    // fills it (see writeOutFilledBlock).
-    const std::uint32_t position = file.position;
-    if (file.mode == FileMode::output) [[likely]] {
-        storeLittleEndian64(file.buffer + position, field);
-        file.position = position + centsFieldWidth;
-        if (position + centsFieldWidth >= textBufferSize) [[unlikely]] {
-            writeOutFilledBlock(file);
-        }
-        return;
-    }
-    appendField(file, field);
+    appendWord(file, field);
 }
 
 // writeFixed with width 8 and 2 decimals: the value line's field of a
@@ -203,7 +178,7 @@ void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& wr
 // this to the formatting of the stored value.
 [[gnu::always_inline]] inline bool writtenCents(const WrittenNumber& written,
                                                 std::uint32_t& cents) {
-    using format_detail::powersOfTen;
+    using digit_words::powersOfTen;
     if (written.fractionDigits < 0) {
         return false;
     }
@@ -220,7 +195,7 @@ void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& wr
             return false;
         }
         const std::uint64_t divisor = powersOfTen[-power];
-        const std::uint64_t quotient = format_detail::divideByPowerOfTen(digits, -power);
+        const std::uint64_t quotient = digit_words::divideByPowerOfTen(digits, -power);
         const std::uint64_t twiceRest = 2 * (digits - quotient * divisor);
         if (twiceRest == divisor) {
             return false;  // a written half cent
@@ -262,7 +237,7 @@ void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& wr
 // the token's, as at writtenCents.
 [[gnu::always_inline]] inline bool writtenHalfCentCents(const WrittenNumber& written,
                                                         double stored, std::uint32_t& cents) {
-    using format_detail::powersOfTen;
+    using digit_words::powersOfTen;
     const std::int32_t power = written.exponent - written.fractionDigits + 2;
     const std::uint64_t digits = written.digits;
     if (written.fractionDigits < 0 || power > -1 || power < -14 ||
@@ -270,7 +245,7 @@ void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& wr
         return false;
     }
     const std::uint64_t divisor = powersOfTen[-power];
-    const std::uint64_t quotient = format_detail::divideByPowerOfTen(digits, -power);
+    const std::uint64_t quotient = digit_words::divideByPowerOfTen(digits, -power);
     if (2 * (digits - quotient * divisor) != divisor || quotient >= centsBelow - 1) {
         return false;
     }
@@ -462,24 +437,14 @@ inline constexpr std::uint32_t writtenHalfCent = 1;
     std::uint64_t fieldHigh = 0;
     const std::uint32_t shown = writtenTextField(written, field, fieldHigh);
     if (shown == centsFieldWidth) [[likely]] {
-        // Put at the position, and the block written out if it fills it
-        // (see writeOutFilledBlock).
-        const std::uint32_t position = file.position;
-        if (file.mode == FileMode::output) [[likely]] {
-            storeLittleEndian64(file.buffer + position, field);
-            file.position = position + centsFieldWidth;
-            if (position + centsFieldWidth >= textBufferSize) [[unlikely]] {
-                writeOutFilledBlock(file);
-            }
-            return true;
-        }
-        appendField(file, field);
+        appendWord(file, field);
         return true;
     }
     if (shown > writtenHalfCent) {
-        // 9 or 10 characters, put the same way; the two words reach at most
-        // 16 bytes past the position, and the bytes after the characters
-        // are written over later.
+        // 9 or 10 characters: appendWordPair, written out here.  Through
+        // appendWordPair, as writeLongCents puts its words, the compiler
+        // merges the two copies in the entry loop and lays it out anew, at
+        // about 2 instructions more per entry.
         const std::uint32_t position = file.position;
         if (file.mode == FileMode::output) [[likely]] {
             storeLittleEndian64(file.buffer + position, field);
@@ -490,7 +455,7 @@ inline constexpr std::uint32_t writtenHalfCent = 1;
             }
             return true;
         }
-        appendLongField(file, field, fieldHigh, shown);
+        appendWordPairThroughBuffer(file, field, fieldHigh, shown);
         return true;
     }
     std::uint32_t cents = 0;
@@ -501,27 +466,34 @@ inline constexpr std::uint32_t writtenHalfCent = 1;
     return false;
 }
 
-// Ends the line (CR LF for standard output); on a console the line is
-// written out at once.
-void endLineThroughBuffer(TextFile& file);
-inline void endLine(TextFile& file) {
-    // The everyday line end: CR LF fits the buffer without filling it, and
-    // the file writes out only when full.  Appending CR LF then only copies
-    // it, and nothing follows.
-    const std::uint32_t position = file.position;
-    if (file.mode == FileMode::output && file.crlfLineEnds && !file.lineEndWriteOut) [[likely]] {
-        file.buffer[position] = '\r';
-        file.buffer[position + 1] = '\n';
-        file.position = position + 2;
-        if (position + 2 >= textBufferSize) [[unlikely]] {
-            writeOutFilledBlock(file);
-        }
+// The value line's field of an entry whose value was read from the number
+// `written` and stored as the double `stored`: the ways of the table above,
+// tried in its order; the same bytes as writeFixed of `stored` with width 8
+// and 2 decimals.
+//
+// Static: each file that calls it has a copy of its own, which the compiler
+// inlines into its one call there as it did when the choice was the run's
+// own function.  Shared by every file (inline), it is not inlined; forced
+// in (always_inline), it is inlined before the entry loop is laid out, at
+// 3 instructions more per entry.
+static inline void writeEntryField(TextFile& file, double stored,
+                                   const WrittenNumber& written) {
+    if (writeWrittenField(file, written)) [[likely]] {
         return;
     }
-    endLineThroughBuffer(file);
+    // A written half cent clearly off its stored value needs no formatting;
+    // writeCentsField takes the other magnitudes below 2^20,
+    // writeWideEntryField the rest.
+    std::uint32_t cents = 0;
+    if (writtenHalfCentCents(written, stored, cents)) {
+        writeCents(file, cents, written.negative);
+        return;
+    }
+    if (std::fabs(stored) < 0x1p20) {
+        writeCentsField(file, Extended(stored));
+        return;
+    }
+    writeWideEntryField(file, Extended(stored), written);
 }
-
-// Writes out whatever the buffer holds; returns the code stored, 0 for none.
-std::int32_t flushOutput(TextFile& file);
 
 }  // namespace soucet

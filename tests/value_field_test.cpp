@@ -1,203 +1,27 @@
-// The report writer over an in-memory platform: buffering, line ends and codes.
-#include "output/report_writer.h"
+// The report's fields of real values over an in-memory platform: every way
+// the value line's field is made, and the entry point that chooses among
+// them, against the step-by-step formatting of the stored value.
+#include "output/value_field.h"
 
 #include "input/decimal.h"
+#include "input/text_file.h"
 #include "output/format_real.h"
 #include "run/totaling_run.h"
-#include "run/failures.h"
 #include "support/extended_values.h"
-#include "support/fake_platform.h"
+#include "support/output_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
-#include <vector>
 
 namespace soucet {
 namespace {
 
-// The value line's field of a value as the step-by-step formatting makes
-// it: the text right-aligned in 8 characters.
-std::string formattedField(Extended value) {
-    char field[maxRealTextLength];
-    const std::size_t length = formatRealStepwise(value, 8, 2, field);
-    return std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
-}
-
-class WriterTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        resetStandardStream(standardOutput);
-        pendingIoError = 0;
-    }
-    void TearDown() override { pendingIoError = 0; }
-
-    test::FakeStream& out() { return installed.fake.standard[1]; }
-
-    // Moves the next field's place in the buffer: `count` characters x in
-    // the report and in what it must hold.
-    static void movePlaces(std::string& expected, int count) {
-        expected += std::string(static_cast<std::size_t>(count), 'x');
-        writeText(standardOutput, std::u16string(static_cast<std::size_t>(count), u'x'));
-    }
-
-    // Writes out what the buffer holds and compares the whole report.
-    void expectReport(const std::string& expected) {
-        flushOutput(standardOutput);
-        EXPECT_EQ(takeIoError(), 0);
-        EXPECT_EQ(out().output, expected);
-    }
-
-    test::InstalledFake installed;
-};
-
-TEST_F(WriterTest, IntegersAreRightAlignedAndNeverCut) {
-    writeInteger(standardOutput, 0, 0);
-    writeInteger(standardOutput, INT_MIN, 0);
-    writeInteger(standardOutput, 42, 5);
-    writeInteger(standardOutput, -7, 1);
-    EXPECT_EQ(flushOutput(standardOutput), 0);
-    EXPECT_EQ(out().output, "0-2147483648   42-7");
-}
-
-TEST_F(WriterTest, NegativeWidthsAddNoSpaces) {
-    writeInteger(standardOutput, -5, INT_MIN);
-    writeFixed(standardOutput, Extended(1.5), INT_MIN, 1);
-    writeFixed(standardOutput, Extended(1.5), -1, 1);
-    flushOutput(standardOutput);
-    EXPECT_EQ(out().output, "-51.51.5");
-}
-
-TEST_F(WriterTest, FieldsAndLineEnds) {
-    writeFixed(standardOutput, Extended(12.5), 8, 2);
-    endLine(standardOutput);
-    writeFixed(standardOutput, Extended(0.0), 8, 2);
-    writeText(standardOutput, u" --- Chybny udaj na radce ");
-    writeInteger(standardOutput, 3, 0);
-    endLine(standardOutput);
-    writeFixed(standardOutput, Extended(1.0), 300, 2);  // a field wider than 255
-    flushOutput(standardOutput);
-    EXPECT_EQ(pendingIoError, 0);
-    EXPECT_EQ(out().output, "   12.50\r\n    0.00 --- Chybny udaj na radce 3\r\n" +
-                                std::string(296, ' ') + "1.00");
-}
-
-TEST_F(WriterTest, RedirectedOutputLeavesOnlyInWholeBlocksAndAtTheEnd) {
-    for (int i = 0; i < 20; ++i) {
-        writeFixed(standardOutput, Extended(i), 8, 2);
-        endLine(standardOutput);  // 10 bytes a line
-    }
-    EXPECT_EQ(out().writes.size(), 1U);
-    EXPECT_EQ(out().writes[0].size(), 128U);
-    closeFile(standardOutput);  // as at the end of the run
-    EXPECT_EQ(takeIoError(), 0);
-    ASSERT_EQ(out().writes.size(), 2U);
-    EXPECT_EQ(out().writes[1].size(), 72U);
-    EXPECT_EQ(standardOutput.mode, FileMode::output);  // the handle stays open
-    EXPECT_TRUE(installed.fake.closedHandles.empty());
-}
-
-TEST_F(WriterTest, AConsoleGetsEveryLineInOneWriteAndLongLinesInBlocks) {
-    out().type = platform::FileType::character;
-    writeFixed(standardOutput, Extended(7.25), 8, 2);
-    endLine(standardOutput);
-    EXPECT_EQ(out().writes, std::vector<std::string>{"    7.25\r\n"});
-
-    for (int i = 0; i < 130; ++i) {
-        writeText(standardOutput, u"x");
-    }
-    endLine(standardOutput);
-    ASSERT_EQ(out().writes.size(), 3U);
-    EXPECT_EQ(out().writes[1], std::string(128, 'x'));
-    EXPECT_EQ(out().writes[2], "xx\r\n");
-    EXPECT_EQ(flushOutput(standardOutput), 0);  // nothing left: no call
-    EXPECT_EQ(out().writes.size(), 3U);
-}
-
-TEST_F(WriterTest, WithoutAUsableHandleEveryOperationLeaves105AndOpeningIsRetried) {
-    installed.fake.standardAvailable[1] = false;
-    writeText(standardOutput, u"");
-    EXPECT_EQ(takeIoError(), io::notOpenForOutput);
-    writeFixed(standardOutput, Extended(1.0), 8, 2);
-    endLine(standardOutput);
-    EXPECT_EQ(takeIoError(), io::notOpenForOutput);
-    EXPECT_EQ(flushOutput(standardOutput), 0);  // a closed standard output: nothing
-
-    installed.fake.standardAvailable[1] = true;
-    out().type = platform::FileType::unknown;  // a handle of no known type is closed
-    writeText(standardOutput, u"a");
-    EXPECT_EQ(takeIoError(), io::notOpenForOutput);
-    EXPECT_EQ(installed.fake.closedHandles, std::vector<platform::Handle>{1});
-
-    out().type = platform::FileType::pipe;
-    writeText(standardOutput, u"b");
-    EXPECT_EQ(takeIoError(), 0);
-    flushOutput(standardOutput);
-    EXPECT_EQ(out().output, "b");
-}
-
-TEST_F(WriterTest, AFailedBlockIsLostAndTheNextOperationWritesNormally) {
-    // The texts that fill the buffer once: 130 bytes at once, and 3 bytes
-    // after 126 (the 128 bytes of the failed write and the 2 after them are
-    // lost).
-    const std::vector<std::u16string> fillings[] = {
-        {std::u16string(130, u'a')},
-        {std::u16string(126, u'a'), u"bcd"},
-    };
-    for (const auto& texts : fillings) {
-        SetUp();
-        out() = test::FakeStream{};
-        out().type = platform::FileType::pipe;
-        out().failWriteAt = 0;
-        out().writeError = platform::error::diskFull;
-        for (const auto& text : texts) {
-            writeText(standardOutput, text);
-        }
-        EXPECT_EQ(pendingIoError, platform::error::diskFull);
-        writeText(standardOutput, u"e");  // succeeds and leaves the code standing
-        EXPECT_EQ(flushOutput(standardOutput), 0);
-        EXPECT_EQ(takeIoError(), platform::error::diskFull);
-        EXPECT_EQ(out().output, "e") << texts.size();
-    }
-}
-
-TEST_F(WriterTest, AFailedWriteOutLosesTheBufferAndIsReturnedByFlush) {
-    writeText(standardOutput, u"tail");
-    out().failWriteAt = 0;
-    out().writeError = platform::error::pipeClosing;
-    EXPECT_EQ(flushOutput(standardOutput), platform::error::pipeClosing);
-    EXPECT_EQ(takeIoError(), platform::error::pipeClosing);
-    EXPECT_EQ(flushOutput(standardOutput), 0);  // the buffer is empty now
-    EXPECT_EQ(out().writes.size(), 1U);
-}
-
-TEST_F(WriterTest, LongSpaceRunsStopEarlyOnlyWhenACodeIsPending) {
-    pendingIoError = 999;
-    writeFixed(standardOutput, Extended(1.0), 300, 2);
-    flushOutput(standardOutput);
-    EXPECT_EQ(out().output, std::string(64, ' ') + "1.00");
-    EXPECT_EQ(takeIoError(), 999);
-}
-
-TEST_F(WriterTest, OtherFilesThatAreNotOpenForOutput) {
-    TextFile other;
-    writeText(other, u"x");
-    EXPECT_EQ(takeIoError(), io::notOpenForOutput);
-    endLine(other);
-    EXPECT_EQ(takeIoError(), io::fileNotOpen);  // 105 from the bytes, then 103
-    EXPECT_EQ(flushOutput(other), io::fileNotOpen);
-    EXPECT_EQ(takeIoError(), io::fileNotOpen);
-}
-
-TEST_F(WriterTest, MemoryForATextThatCannotBeHadIsAFailure) {
-    installAbortPath();
-    installed.fake.failAllocations = true;
-    EXPECT_THROW(writeText(standardOutput, u"----------"), EOutOfMemory);
-    EXPECT_EQ(out().writes.size(), 0U);
-}
+using test::formattedField;
+using ValueFieldTest = test::OutputTest;
 
 // The token of a written number as written: the digits with the full stop
 // placed, the sign and the exponent.
@@ -210,8 +34,15 @@ std::string writtenToken(const WrittenNumber& written) {
         }
         text = text.substr(0, text.size() - places) + "." + text.substr(text.size() - places);
     }
-    return (written.negative ? "-" : "") + text +
-           (written.exponent != 0 ? "e" + std::to_string(written.exponent) : "");
+    // Appended piece by piece: GCC 12 warns falsely about a text put in
+    // front of a string.
+    std::string token = written.negative ? "-" : "";
+    token += text;
+    if (written.exponent != 0) {
+        token += "e";
+        token += std::to_string(written.exponent);
+    }
+    return token;
 }
 
 // The double the step-by-step reading stores for a valid token.
@@ -226,7 +57,7 @@ double storedValue(const std::string& text) {
 // numbers of every sign and decimal count (each from 0 to 29,999, then a
 // stride through the rest), with exponents, near and on half cents, and at
 // the limits.
-TEST_F(WriterTest, WrittenCentsAreTheFieldOfTheStoredValue) {
+TEST_F(ValueFieldTest, WrittenCentsAreTheFieldOfTheStoredValue) {
     std::string expected;
     std::size_t fields = 0;
     auto check = [&](std::uint64_t digits, std::int32_t decimals, bool negative,
@@ -286,16 +117,12 @@ TEST_F(WriterTest, WrittenCentsAreTheFieldOfTheStoredValue) {
     }
 }
 
-// The field of a stored value that the written digits do not decide (a
-// written half cent, a long token), against writeFixed's field: the same
-// bytes, on and near half cents, past 2^20 and at 10^6, zeros, infinities
-// and NaN, at every place in the buffer.
 // A written half cent whose stored value lies clearly above or below it: its
 // cents against the field of the stored value, for every half cent with 3
 // decimals up to 30,000 and a stride through the rest, with more decimals
 // and in exponent form.  Most are decided so; those stored exactly on the
 // half cent (2.125) and those below 1 are left to the formatting.
-TEST_F(WriterTest, WrittenHalfCentsClearlyOffTheStoredValue) {
+TEST_F(ValueFieldTest, WrittenHalfCentsClearlyOffTheStoredValue) {
     std::string expected;
     std::size_t halves = 0;
     std::size_t taken = 0;
@@ -332,7 +159,11 @@ TEST_F(WriterTest, WrittenHalfCentsClearlyOffTheStoredValue) {
     }
 }
 
-TEST_F(WriterTest, CentsFieldsAreTheFormattedField) {
+// The field of a stored value that the written digits do not decide (a
+// written half cent, a long token), against writeFixed's field: the same
+// bytes, on and near half cents, past 2^20 and at 10^6, zeros, infinities
+// and NaN, at every place in the buffer.
+TEST_F(ValueFieldTest, CentsFieldsAreTheFormattedField) {
     const long double values[] = {0.145L, 2.675L, 1.005L, -0.125L, 0.005L, -0.005L, 0.0L, -0.0L,
                                   1234.565L, -89824.905L, 9.995L, 99.995L, 999999.99L,
                                   999999.995L, -999999.995L, 1048575.995L, 1048576.0L,
@@ -356,7 +187,7 @@ TEST_F(WriterTest, CentsFieldsAreTheFormattedField) {
 // fixed form's end at 10^36, 80-bit values the scaling takes in more than
 // one step, and what goes to writeFixed (infinities, NaN, small values), at
 // every place in the buffer.
-TEST_F(WriterTest, WideFieldsAreTheFormattedField) {
+TEST_F(ValueFieldTest, WideFieldsAreTheFormattedField) {
     struct Case {
         long double value;
         const char* text;  // the field, or nullptr: compared with the formatting only
@@ -408,7 +239,7 @@ TEST_F(WriterTest, WideFieldsAreTheFormattedField) {
 // Whole numbers N * 10^s of 5 digits and more stored exactly (N * 5^s below
 // 2^53, s from 0 to 22) have their field from their digits: the field of
 // the stored value.  Any other number is left alone.
-TEST_F(WriterTest, ExactWholeNumbersHaveTheirFieldFromTheirDigits) {
+TEST_F(ValueFieldTest, ExactWholeNumbersHaveTheirFieldFromTheirDigits) {
     struct Case {
         WrittenNumber written;
         const char* field;  // nullptr: not taken
@@ -448,13 +279,55 @@ TEST_F(WriterTest, ExactWholeNumbersHaveTheirFieldFromTheirDigits) {
         EXPECT_EQ(out().output, c.field) << what;
         // The field of the stored value, as the formatting writes it.
         char formatted[maxRealTextLength];
-        const std::string token = (c.written.negative ? "-" : "") + std::to_string(c.written.digits) +
-                                  "e" + std::to_string(c.written.exponent - c.written.fractionDigits);
+        std::string token = c.written.negative ? "-" : "";
+        token += std::to_string(c.written.digits);
+        token += "e";
+        token += std::to_string(c.written.exponent - c.written.fractionDigits);
         const DecimalResult parsed = parseDecimalStepwise(std::u16string(token.begin(), token.end()));
         const std::size_t length =
             formatRealStepwise(Extended(storeAsDouble(parsed.value)), 8, 2, formatted);
         EXPECT_EQ(std::string(formatted, length), c.field) << what;
     }
+}
+
+// The entry point, as the run calls it: tokens read from a file, each of
+// the kind one way of the table in value_field.h takes, and their field
+// against the step-by-step formatting of the stored value.
+TEST_F(ValueFieldTest, EntryFieldsAreTheFormattedFieldOfTheStoredValue) {
+    const char* const tokens[] = {
+        "12.50", "-7.5", "3.14159", "123456.78", "-0",              // the token's characters
+        "0.996", "-3.66e+05", "7.214e-23", "+1.5", "007", "1,5",    // its digits
+        "2.675", "12345.675", "-1.005", "2.125",                    // written half cents
+        "0.145", "1.00500000000000000001", "999999.995", "1048575.995", "1e-400",
+        "1048576", "3.66e+06", "-1.500e10", "2e22",                 // exact whole numbers
+        "1.6190E+21", "12345678.9", "-1e35", "0x10",                // wide values
+        "1e36", "1e300", "1e5120", "-1e5120",                       // scientific, infinities
+    };
+    std::string data;
+    for (int repeat = 0; repeat < 5; ++repeat) {
+        for (const char* token : tokens) {
+            data += std::string(token) + (repeat % 2 == 0 ? "\r\n" : "  x\n");
+        }
+    }
+    installed.fake.files[u"m"] = data;
+    TextFile file;
+    openForReading(file, u"m");
+    ASSERT_EQ(takeIoError(), 0);
+    std::string expected;
+    std::size_t entries = 0;
+    WrittenNumber written;
+    while (!atEndOfFile(file)) {
+        const double stored = storeAsDouble(readValue(file, written));
+        skipLine(file);
+        if (takeIoError() != 0) {
+            continue;  // not a number: no value line
+        }
+        expected += formattedField(Extended(stored));
+        writeEntryField(standardOutput, stored, written);
+        ++entries;
+    }
+    EXPECT_EQ(entries, 5 * (std::size(tokens) - 2));
+    expectReport(expected);
 }
 
 TEST(WrittenCents, OnlyNumbersWhoseDigitsDecideTheField) {

@@ -1,0 +1,173 @@
+// The digit words: decimal digits made in integer arithmetic, several at a
+// time, as ASCII in 64-bit words whose first character is the lowest byte
+// (the order storeLittleEndian64 puts in memory).  The formatter and the
+// value line's field both build their texts from them; they call nothing of
+// either.
+//
+// - powersOfTen, divideByPowerOfTen: 10^p, and x / 10^p as a multiplication;
+// - eightDigits: the eight digits of a number below 10^8;
+// - fixedWord: a fixed text of up to 8 characters from its rounded digits;
+// - centsField: the 8-character field of a number of cents.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace soucet::digit_words {
+
+inline constexpr std::uint64_t powersOfTen[19] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+};
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Uint128;
+
+// Division by 10^p (p >= 1) as a multiplication: for x below 2^62, x / d is
+// x * M / 2^(64 + s) rounded down, with M = ceil(2^(64 + s) / d) and s the
+// smallest shift with 2^(s + 2) >= d.  Proof: x * M / 2^(64 + s) = x / d +
+// x * f / 2^(64 + s) with 0 <= f < 1, and the excess is below 2^62 /
+// 2^(64 + s) = 2^-(s + 2) <= 1 / d, too little to reach the next whole
+// number from x / d, whose fraction is at most (d - 1) / d.  Since 2^s < d,
+// M < 2^(64 + s) / d + 1 fits 64 bits.
+struct Reciprocal {
+    std::uint64_t multiplier;
+    int shift;
+};
+
+constexpr Reciprocal reciprocalOf(std::uint64_t d) {
+    int s = 0;
+    while ((std::uint64_t{1} << (s + 2)) < d) {
+        ++s;
+    }
+    const Uint128 scale = Uint128{1} << (64 + s);
+    return {static_cast<std::uint64_t>((scale + d - 1) / d), s};
+}
+
+// Entry p for 10^p; entry 0 is not used.
+inline constexpr Reciprocal powerOfTenReciprocals[19] = {
+    {0, 0},
+    reciprocalOf(powersOfTen[1]),  reciprocalOf(powersOfTen[2]),  reciprocalOf(powersOfTen[3]),
+    reciprocalOf(powersOfTen[4]),  reciprocalOf(powersOfTen[5]),  reciprocalOf(powersOfTen[6]),
+    reciprocalOf(powersOfTen[7]),  reciprocalOf(powersOfTen[8]),  reciprocalOf(powersOfTen[9]),
+    reciprocalOf(powersOfTen[10]), reciprocalOf(powersOfTen[11]), reciprocalOf(powersOfTen[12]),
+    reciprocalOf(powersOfTen[13]), reciprocalOf(powersOfTen[14]), reciprocalOf(powersOfTen[15]),
+    reciprocalOf(powersOfTen[16]), reciprocalOf(powersOfTen[17]), reciprocalOf(powersOfTen[18]),
+};
+
+// x / 10^p for x below 2^62 and p from 1 to 18.
+[[gnu::always_inline]] inline std::uint64_t divideByPowerOfTen(std::uint64_t x, std::int32_t p) {
+    const Reciprocal r = powerOfTenReciprocals[p];
+    return static_cast<std::uint64_t>((Uint128{x} * r.multiplier) >> 64) >> r.shift;
+}
+#else
+// x / 10^p for p from 1 to 18, each case a division by a constant (a
+// multiplication, not a divide instruction).
+[[gnu::always_inline]] inline std::uint64_t divideByPowerOfTen(std::uint64_t x, std::int32_t p) {
+    switch (p) {
+    case 1: return x / powersOfTen[1];
+    case 2: return x / powersOfTen[2];
+    case 3: return x / powersOfTen[3];
+    case 4: return x / powersOfTen[4];
+    case 5: return x / powersOfTen[5];
+    case 6: return x / powersOfTen[6];
+    case 7: return x / powersOfTen[7];
+    case 8: return x / powersOfTen[8];
+    case 9: return x / powersOfTen[9];
+    case 10: return x / powersOfTen[10];
+    case 11: return x / powersOfTen[11];
+    case 12: return x / powersOfTen[12];
+    case 13: return x / powersOfTen[13];
+    case 14: return x / powersOfTen[14];
+    case 15: return x / powersOfTen[15];
+    case 16: return x / powersOfTen[16];
+    case 17: return x / powersOfTen[17];
+    default: return x / powersOfTen[18];
+    }
+}
+
+#endif
+
+// The eight decimal digits of x (below 10^8), leading zeros included, as
+// ASCII in one 64-bit word, the first digit in the lowest byte (the order
+// storeLittleEndian64 puts in memory).  Each step divides lanes of the word
+// at once by multiplying with a scaled reciprocal, exact for the lanes'
+// ranges: x / 10^4 and x % 10^4 into 32-bit lanes, each of those (below
+// 10^4) by 100 with 10486 / 2^20 (exact below 43699) into 16-bit lanes, each
+// of those (below 100) by 10 with 103 / 2^10 (exact below 179) into bytes.
+// No lane's product reaches into the next lane.
+[[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t x) {
+    const std::uint64_t quads = (x / 10000) | (std::uint64_t{x % 10000} << 32);
+    const std::uint64_t high = ((quads * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = high | ((quads - 100 * high) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    const std::uint64_t digits = tens | ((pairs - 10 * tens) << 8);
+    return digits + 0x3030303030303030ULL;
+}
+
+// The fixed form's text without its sign, for the rounded digits S[0] to
+// S[n] with n <= 7 (so below 10^8), in one word: `integerDigits` integer digits, then a full stop
+// and `decimals` digits when decimals > 0; at most 8 characters.  In the
+// eight digits of `rounded` S[j] is byte 7 - n + j, and the decimals are
+// the last bytes.
+[[gnu::always_inline]] inline std::uint64_t fixedWord(std::uint32_t rounded,
+                                                      std::int32_t integerDigits,
+                                                      std::int32_t decimals) {
+    const std::uint64_t digits = eightDigits(rounded);
+    const std::int32_t firstShown = 8 - decimals - integerDigits;  // byte of the first digit
+    std::uint64_t word = digits >> (8 * firstShown);
+    if (decimals == 0) {
+        return word;
+    }
+    // The decimals move up by one byte, and the full stop goes between.
+    const std::uint64_t integerMask = (std::uint64_t{1} << (8 * integerDigits)) - 1;
+    return (word & integerMask) | (std::uint64_t{'.'} << (8 * integerDigits)) |
+           ((word & ~integerMask) << 8);
+}
+
+// The fixed text of cents / 100 with 2 decimals, a minus sign before it when
+// `negative`, right-aligned in 8 characters, as one word with the first
+// character in the lowest byte.  Cents must be below 10^7, and below 10^6
+// with the sign: the text then fits the 8 characters.  The eight digits of
+// the cents (leading zeros included) have the last two moved up past a full
+// stop, which leaves the integer part's five places in bytes 0 to 4.  Its
+// leading zeros become spaces, keeping the units digit; the minus sign takes
+// the place before the first digit shown (there is one: with the sign, the
+// integer part has at most four digits).
+[[gnu::always_inline]] inline std::uint64_t centsField(std::uint32_t cents, bool negative) {
+    const std::uint64_t digits = eightDigits(cents);
+    std::uint64_t field = ((digits >> 8) & 0x000000FFFFFFFFFFULL) | (std::uint64_t{'.'} << 40) |
+                          (digits & 0xFFFF000000000000ULL);
+    // Byte i of the integer places is a leading zero exactly when it and
+    // every byte below it are '0'; bytes 1 to 4 of `digits` are those places
+    // 0 to 3, and the units place is never blanked.
+    const std::uint64_t values = (digits >> 8) - 0x0000000030303030ULL;
+    const int leadingZeros =
+        std::countr_zero((values & 0x00000000FFFFFFFFULL) | (std::uint64_t{1} << 32)) / 8;
+    const std::uint64_t blank = (std::uint64_t{1} << (8 * leadingZeros)) - 1;
+    field = (field & ~blank) | (0x2020202020202020ULL & blank);
+    if (negative) {
+        const int signPlace = 8 * (leadingZeros - 1);
+        field = (field & ~(std::uint64_t{0xFF} << signPlace)) | (std::uint64_t{'-'} << signPlace);
+    }
+    return field;
+}
+
+}  // namespace soucet::digit_words

@@ -1,0 +1,254 @@
+#include "output/value_field.h"
+
+#include "output/digit_words.h"
+#include "output/format_real.h"
+#include "output/text_output.h"
+
+#include <bit>
+#include <cstring>
+
+namespace soucet {
+
+void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t decimals) {
+    // formatReal, with its short fixed form done here in place.
+    char text[maxRealTextLength];
+    std::size_t length = format_detail::formatShortFixedField(value, decimals, text);
+    const bool shortText = length != 0;  // then its first 8 bytes are written
+    if (!shortText) {
+        length = formatRealStepwise(value, width, decimals, text);
+    }
+    appendRightAligned(file, width, text, length, shortText);
+}
+
+void writeCentsField(TextFile& file, Extended value) {
+    std::uint32_t cents = 0;
+    bool negative = false;
+#if !SOUCET_EXTENDED_IS_X87 && defined(__SIZEOF_INT128__)
+    // With the software format the 80-bit steps cost more than the cents
+    // from the bits (formatTwoDecimalsFromBits' cents, the same), which
+    // decide all but the values near a half cent: those first.
+    std::uint64_t centsFromBits = 0;
+    if (format_detail::twoDecimalCentsFromBits(value, centsFromBits, negative)) {
+        writeCents(file, static_cast<std::uint32_t>(centsFromBits), negative);
+        return;
+    }
+#endif
+    if (format_detail::formattedCents(value, cents, negative)) [[likely]] {
+        writeCents(file, cents, negative);
+        return;
+    }
+    writeFixed(file, value, static_cast<std::int32_t>(centsFieldWidth), 2);
+}
+
+// The text of writeFixed with width 8 and 2 decimals for a finite value
+// whose decimal scaling (formatShortFixed's, the same operations) leaves e
+// from 4 to 35: built from D = rint(m * 10^17) and e without the digit
+// string, then appended as writeFixed appends it.
+//
+// Why it is that text.  The step-by-step formatting's digit string is S[0]
+// (0 or 1), the 18 digits of D below 10^18, then zeros; with n = e + 3 it
+// rounds at digit n when n < 18 and prints S[0] when it is not 0 (then it is
+// 1), S[1] to S[e + 1], a full stop and S[e + 2], S[e + 3], after a minus sign
+// for a negative value.  The text is at least e + 4 >= 8 characters: no
+// spaces go before it.  Written here as the integer digits `whole` in exactly
+// `wholeDigits` places (S[0] counted only when 1), `zeros` zeros, the full
+// stop and the two digits of `cents`:
+//   - e <= 14: the rounded digits S[0] to S[n] make rounded = (D + 5 *
+//     10^(17 - n)) / 10^(18 - n), and S[0] is 1 exactly when rounded >= 10^n
+//     (see formatShortFixed); whole = rounded / 100 is S[0] to S[e + 1], the
+//     cents rounded % 100.
+//   - e >= 15: n >= 18 rounds nothing, and S[0] is 1 exactly when D >= 10^18.
+//     For e = 15 whole = D / 100 (S[0] to S[16]) and the cents D % 100; for
+//     e = 16 whole = D / 10 (S[0] to S[17]) and the cents S[18] and the zero
+//     S[19]; from e = 17 on whole = D (S[0] to S[18]), the e - 17 zeros S[19]
+//     to S[e + 1] follow, and the cents are S[e + 2] and S[e + 3], zeros.
+// In every case whole < 2 * 10^18 (rounded < 2 * 10^n, D <= 1.6 * 10^18) and
+// wholeDigits = min(e, 17) + 1 + (S[0] is 1) <= 19: its digits are the last
+// wholeDigits of the 24 that whole makes with leading zeros, as 8 digits of
+// whole / 10^16 (below 200), 8 of the next and 8 of the last.  Those of the
+// first eight are needed only for wholeDigits > 16.
+void writeWideField(TextFile& file, Extended value) {
+    using namespace format_detail;  // the formatter's scaling and its digits D
+    using digit_words::divideByPowerOfTen;
+    using digit_words::eightDigits;
+    using digit_words::powersOfTen;
+    const Bits80 bits = bitsOf(value);
+    const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
+    if (exponentBits < exponentBias + 20 || exponentBits == 0x7FFF) {
+        writeFixed(file, value, static_cast<std::int32_t>(centsFieldWidth), 2);
+        return;
+    }
+    std::int32_t e = 0;
+    const Extended m = scaleForFixed(value, bits.significand, exponentBits, e);
+    if (static_cast<std::uint32_t>(e - 4) > 31) [[unlikely]] {
+        // The scientific form (e > 35); or a text of fewer than 8
+        // characters, which the scaling of 2^20 and more does not give.
+        writeFixed(file, value, static_cast<std::int32_t>(centsFieldWidth), 2);
+        return;
+    }
+    const bool negative = (bits.signAndExponent & 0x8000) != 0;
+    const std::uint64_t d = wholeUnits(m);
+    std::uint64_t whole = 0;
+    std::uint32_t cents = 0;
+    std::int32_t wholeDigits = 0;
+    std::int32_t zeros = 0;
+    if (e <= 14) {
+        const std::int32_t n = e + 3;
+        const std::uint64_t rounded = divideByPowerOfTen(d + 5 * powersOfTen[17 - n], 18 - n);
+        whole = rounded / 100;
+        cents = static_cast<std::uint32_t>(rounded % 100);
+        wholeDigits = e + 1 + (rounded >= powersOfTen[n] ? 1 : 0);
+    } else {
+        const std::int32_t lead = d >= powersOfTen[18] ? 1 : 0;
+        if (e == 15) {
+            whole = d / 100;
+            cents = static_cast<std::uint32_t>(d % 100);
+            wholeDigits = 16 + lead;
+        } else if (e == 16) {
+            whole = d / 10;
+            cents = static_cast<std::uint32_t>(d % 10) * 10;
+            wholeDigits = 17 + lead;
+        } else {
+            whole = d;
+            wholeDigits = 18 + lead;
+            zeros = e - 17;
+        }
+    }
+    // text[8] to text[31]: whole in 24 digits; then 24 zeros, of which the
+    // first `zeros` (at most 18) are the text's; then the full stop and the
+    // cents, put over the zeros after those.  The minus sign goes before the
+    // first digit shown, at text[31 - wholeDigits] >= text[12].
+    constexpr std::uint64_t tenTo8 = 100000000ULL;
+    constexpr std::uint64_t tenTo16 = tenTo8 * tenTo8;
+    constexpr std::uint64_t eightZeros = 0x3030303030303030ULL;
+    char text[72];
+    const auto top = static_cast<std::uint32_t>(whole / tenTo16);  // below 200
+    const std::uint64_t rest = whole - top * tenTo16;
+    if (wholeDigits > 16) {
+        // The three digits of top in bytes 5 to 7 of the first word.
+        const std::uint32_t hundreds = top >= 100 ? 1 : 0;
+        const std::uint32_t belowHundred = top - 100 * hundreds;
+        const std::uint32_t tens = (belowHundred * 103) >> 10;  // belowHundred / 10
+        storeLittleEndian64(text + 8, eightZeros + ((std::uint64_t{hundreds} << 40) |
+                                                    (std::uint64_t{tens} << 48) |
+                                                    (std::uint64_t{belowHundred - 10 * tens} << 56)));
+    }
+    storeLittleEndian64(text + 16, eightDigits(static_cast<std::uint32_t>(rest / tenTo8)));
+    storeLittleEndian64(text + 24, eightDigits(static_cast<std::uint32_t>(rest % tenTo8)));
+    storeLittleEndian64(text + 32, eightZeros);
+    storeLittleEndian64(text + 40, eightZeros);
+    storeLittleEndian64(text + 48, eightZeros);
+    const std::uint64_t point = std::uint64_t{'.'} | (std::uint64_t{'0' + cents / 10} << 8) |
+                                (std::uint64_t{'0' + cents % 10} << 16);
+    storeLittleEndian64(text + 32 + zeros, point);
+    text[31 - wholeDigits] = '-';
+    const char* const start = text + 32 - wholeDigits - (negative ? 1 : 0);
+    const auto length =
+        static_cast<std::uint32_t>((negative ? 1 : 0) + wholeDigits + zeros + 3);  // 10 to 41
+    appendShortText(file, start, length);
+}
+
+namespace {
+
+// The largest N with N * 5^s below 2^53, for s from 0 to 22.
+constexpr std::uint64_t exactWholeLimit(std::int32_t s) {
+    std::uint64_t power = 1;
+    for (std::int32_t i = 0; i < s; ++i) {
+        power *= 5;
+    }
+    return ((std::uint64_t{1} << 53) - 1) / power;
+}
+
+constexpr std::uint64_t exactWholeLimits[23] = {
+    exactWholeLimit(0),  exactWholeLimit(1),  exactWholeLimit(2),  exactWholeLimit(3),
+    exactWholeLimit(4),  exactWholeLimit(5),  exactWholeLimit(6),  exactWholeLimit(7),
+    exactWholeLimit(8),  exactWholeLimit(9),  exactWholeLimit(10), exactWholeLimit(11),
+    exactWholeLimit(12), exactWholeLimit(13), exactWholeLimit(14), exactWholeLimit(15),
+    exactWholeLimit(16), exactWholeLimit(17), exactWholeLimit(18), exactWholeLimit(19),
+    exactWholeLimit(20), exactWholeLimit(21), exactWholeLimit(22),
+};
+
+// Taken: N (the digits) from 1 to exactWholeLimits[s] with s = exponent -
+// fractionDigits from 0 to 22, and T = N * 10^s of 5 digits or more.  The
+// field is then T's digits (N's, then s zeros) and ".00", after a minus sign
+// for a negative number.
+//
+// Why.  The stored value is T exactly: the reading of a plain token (the
+// only one that leaves fractionDigits >= 0) makes N exactly (below 2^53)
+// and, with s >= 0, multiplies it by 10^s, an exact table entry, once (for
+// s = 0 not at all); T = N * 5^s * 2^s with N * 5^s < 2^53 fits the 64 bits
+// of the 80-bit format and the 53 of a double, so neither the product nor
+// the store rounds; the sign comes last.  T < 2^53 * 2^22 = 2^75.
+//   The formatting scales |T| from its binary exponent E <= 74: first a
+// division by 10^k, k = floor(E * 19728 / 2^16) <= 22, an exact power;
+// 19728 / 2^16 is below log10(2), so 10^k <= 2^E <= T and m >= 1; and k
+// is above E * log10(2) * 0.99998 - 1, so m < 2^(E + 1) / 10^k < 20.1.
+// For m below 16 that is the end; else one more division by 10 leaves m
+// in [1.6, 2.1).  So m is T / 10^e with at most two roundings, within
+// 2^-62.9 relative.  Let X = T * 10^(17 - e), the value m * 10^17 would
+// have without rounding.  T >= 10^e (with one division 10^e = 10^k <= T;
+// with two the first left m >= 16, so T > 10 * 10^k), and T has at most 16
+// digits before its s zeros, so at least e + 1 - 16 zeros end it when e > 16:
+// X is a whole number in every case, below 16.1 * 10^17 < 2^61.  The
+// computed m * 10^17 is within X * 2^-62.9 + 2^-4 (the rounding of a
+// product below 2^61) < 0.22 + 0.07 of X, and rint gives D = X.
+//   D's digits are those of T followed by zeros (or cut short of its zeros
+// for e > 17), the lead digit S[0] being T's first when D >= 10^18, so
+// S[0] to S[e + 1] are T's digits (S[0] = 0 when T has e + 1 digits) and
+// every digit after them is 0: no rounding at n = e + 3 changes anything,
+// and the text is T's digits, the full stop and two zeros, with no spaces
+// before it as it has at least 8 characters.
+[[gnu::always_inline]] inline bool writtenWideField(TextFile& file, const WrittenNumber& written) {
+    using digit_words::eightDigits;
+    const std::int32_t scale = written.exponent - written.fractionDigits;
+    const std::uint64_t digits = written.digits;
+    if (written.fractionDigits < 0 || static_cast<std::uint32_t>(scale) > 22 || digits == 0 ||
+        digits > exactWholeLimits[scale]) {
+        return false;
+    }
+    // N below 2^53 < 10^16: its digits without leading zeros from one or two
+    // words of eight, put after the place of the sign.
+    constexpr std::uint64_t tenTo8 = 100000000ULL;
+    constexpr std::uint64_t eightZeros = 0x3030303030303030ULL;
+    char text[72];
+    char* p = text + 1;
+    const std::uint64_t high = digits / tenTo8;
+    const std::uint64_t first = eightDigits(static_cast<std::uint32_t>(high != 0 ? high : digits));
+    // The leading zeros are the lowest bytes; the first word shows a digit
+    // that is not 0.
+    const auto leadingZeros = static_cast<std::uint32_t>(std::countr_zero(first ^ eightZeros)) / 8;
+    storeLittleEndian64(p, first >> (8 * leadingZeros));
+    p += 8 - leadingZeros;
+    if (high != 0) {
+        storeLittleEndian64(p, eightDigits(static_cast<std::uint32_t>(digits - high * tenTo8)));
+        p += 8;
+    }
+    if ((p - (text + 1)) + scale < 5) {
+        return false;  // fewer than 5 digits: a field with spaces
+    }
+    storeLittleEndian64(p, eightZeros);
+    storeLittleEndian64(p + 8, eightZeros);
+    storeLittleEndian64(p + 16, eightZeros);
+    p += scale;
+    storeLittleEndian64(p, 0x30302EULL);  // ".00"
+    p += 3;
+    text[0] = '-';
+    const char* const start = written.negative ? text : text + 1;
+    appendShortText(file, start, static_cast<std::uint32_t>(p - start));  // 8 to 44 characters
+    return true;
+}
+
+}  // namespace
+
+bool writeWrittenWideField(TextFile& file, const WrittenNumber& written) {
+    return writtenWideField(file, written);
+}
+
+void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& written) {
+    if (writtenWideField(file, written)) {
+        return;
+    }
+    writeWideField(file, value);
+}
+
+}  // namespace soucet
