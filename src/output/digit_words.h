@@ -10,6 +10,8 @@
 // - centsField: the 8-character field of a number of cents.
 #pragma once
 
+#include "extended/uint128.h"
+
 #include <bit>
 #include <cstdint>
 
@@ -37,8 +39,7 @@ inline constexpr std::uint64_t powersOfTen[19] = {
     1000000000000000000ULL,
 };
 
-#if defined(__SIZEOF_INT128__)
-__extension__ typedef unsigned __int128 Uint128;
+using soucet::Uint128;
 
 // Division by 10^p (p >= 1) as a multiplication: for x below 2^62, x / d is
 // x * M / 2^(64 + s) rounded down, with M = ceil(2^(64 + s) / d) and s the
@@ -77,33 +78,6 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     const Reciprocal r = powerOfTenReciprocals[p];
     return static_cast<std::uint64_t>((Uint128{x} * r.multiplier) >> 64) >> r.shift;
 }
-#else
-// x / 10^p for p from 1 to 18, each case a division by a constant (a
-// multiplication, not a divide instruction).
-[[gnu::always_inline]] inline std::uint64_t divideByPowerOfTen(std::uint64_t x, std::int32_t p) {
-    switch (p) {
-    case 1: return x / powersOfTen[1];
-    case 2: return x / powersOfTen[2];
-    case 3: return x / powersOfTen[3];
-    case 4: return x / powersOfTen[4];
-    case 5: return x / powersOfTen[5];
-    case 6: return x / powersOfTen[6];
-    case 7: return x / powersOfTen[7];
-    case 8: return x / powersOfTen[8];
-    case 9: return x / powersOfTen[9];
-    case 10: return x / powersOfTen[10];
-    case 11: return x / powersOfTen[11];
-    case 12: return x / powersOfTen[12];
-    case 13: return x / powersOfTen[13];
-    case 14: return x / powersOfTen[14];
-    case 15: return x / powersOfTen[15];
-    case 16: return x / powersOfTen[16];
-    case 17: return x / powersOfTen[17];
-    default: return x / powersOfTen[18];
-    }
-}
-
-#endif
 
 // The eight decimal digits of x (below 10^8), leading zeros included, as
 // ASCII in one 64-bit word, the first digit in the lowest byte (the order

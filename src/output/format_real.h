@@ -57,9 +57,7 @@ using digit_words::divideByPowerOfTen;
 using digit_words::eightDigits;
 using digit_words::fixedWord;
 using digit_words::powersOfTen;
-#if defined(__SIZEOF_INT128__)
 using digit_words::Uint128;
-#endif
 
 inline constexpr int exponentBias = extendedExponentBias;
 
@@ -228,7 +226,6 @@ inline constexpr Extended tenTo17 = Extended::fromScaled(0xB1A2BC2EC5000000, -7)
     return true;
 }
 
-#if defined(__SIZEOF_INT128__)
 // formatReal's text with 2 decimals for a value below 2^16 in magnitude,
 // decided from the value's bits: the cents nearest to |value| * 100,
 // computed exactly, unless that product lies within 2^-20 of a half cent;
@@ -291,7 +288,6 @@ inline constexpr Extended tenTo17 = Extended::fromScaled(0xB1A2BC2EC5000000, -7)
     storeLittleEndian64(out, field);
     return static_cast<std::size_t>(8 - spaces);
 }
-#endif
 
 // formatShortFixed as formatReal and writeFixed call it: the report's 2
 // decimals get a copy of their own, with the count fixed, and the values of
@@ -299,11 +295,9 @@ inline constexpr Extended tenTo17 = Extended::fromScaled(0xB1A2BC2EC5000000, -7)
 [[gnu::always_inline]] inline std::size_t formatShortFixedField(Extended value,
                                                                 std::int32_t decimals, char* out) {
     if (decimals == 2) {
-#if defined(__SIZEOF_INT128__)
         if (const std::size_t length = formatTwoDecimalsFromBits(value, out); length != 0) {
             return length;
         }
-#endif
         return formatShortFixed(value, 2, out);
     }
     return formatShortFixed(value, decimals, out);

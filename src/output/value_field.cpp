@@ -23,7 +23,7 @@ void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t
 void writeCentsField(TextFile& file, Extended value) {
     std::uint32_t cents = 0;
     bool negative = false;
-#if !SOUCET_EXTENDED_IS_X87 && defined(__SIZEOF_INT128__)
+#if !SOUCET_EXTENDED_IS_X87
     // With the software format the 80-bit steps cost more than the cents
     // from the bits (formatTwoDecimalsFromBits' cents, the same), which
     // decide all but the values near a half cent: those first.
