@@ -29,6 +29,13 @@
 # needs nothing installed.  The I/O floor is BUILD_DIR/bench/soucet_io_floor:
 # the same 128-byte reads and writes as soucet, and nothing else.
 #
+# Start-up: callgrind's count of a whole run on the shipped example (7
+# entries), where the start of the process is nearly all the work, for the
+# program of BUILD_DIR, the same linked as in the Debian packages and fully
+# static as in the archives (BUILD_DIR/shipped-deb/soucet and
+# BUILD_DIR/shipped-static/soucet, where built: cmake --build BUILD_DIR
+# --target shipped), and the mawk one-liner.
+#
 # Instructions per entry, for each shape: callgrind's count of a run on
 # COUNTED entries of that shape minus that of a run on an empty file (start-up, the closing lines and the end),
 # divided by COUNTED.  Unlike times, the count does not depend on the load of
@@ -268,6 +275,35 @@ if [ "$counted" -gt 0 ]; then
     if ! command -v valgrind >/dev/null; then
         echo "instructions per entry: skipped (valgrind is not installed)"
     else
+        # callgrind's total count of COMMAND run in DIR.
+        run_count() { # DIR COMMAND...
+            local dir=$1
+            shift
+            (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" \
+                </dev/null >"$dir/start.out" 2>"$dir/callgrind.log") &&
+                sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/callgrind.log"
+        }
+        mkdir -p "$work/example"
+        cp "$(dirname "$0")/../examples/mereni.txt" "$work/example/mereni.txt"
+        echo "start-up: instructions of a whole run on the shipped example (7 entries, callgrind):"
+        echo
+        echo "| program | instructions |"
+        echo "| --- | --- |"
+        printf '| %s | %s |\n' "soucet, the C++ library shared ($build/soucet)" "$(run_count "$work/example" "$soucet")"
+        for kind in deb static; do
+            if [ -x "$build/shipped-$kind/soucet" ]; then
+                case $kind in
+                    deb) what="as in the Debian packages, the C library alone shared" ;;
+                    static) what="fully static, as in the archives" ;;
+                esac
+                printf '| %s | %s |\n' "soucet $what" \
+                    "$(run_count "$work/example" "$(realpath "$build/shipped-$kind/soucet")")"
+            fi
+        done
+        printf '| %s | %s |\n' "mawk one-liner" "$(run_count "$work/example" "$mawk" "$program" mereni.txt)"
+        echo
+        rm -f "$work/example/start.out" "$work/example/callgrind.log"
+
         mkdir -p "$work/empty"
         : >"$work/empty/mereni.txt"
         # callgrind's total instruction count of one run in DIR.

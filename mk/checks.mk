@@ -9,6 +9,9 @@
 #   make bench           the Google Benchmark suite (BENCH_ARGS are passed on)
 #   make bench-whole     the whole program beside the I/O floor and mawk on
 #                        1,000,000 entries (the everyday file and a mixed one),
+#                        its start-up on the example as built here, as
+#                        linked for the packages and fully static, beside
+#                        mawk's (callgrind instructions of a whole run),
 #                        its instructions per entry for each shape of number
 #                        (callgrind, 100,000 entries each) and its peak memory
 #                        on a ~200 MB file
@@ -66,7 +69,7 @@ fuzz-short: fuzz-build
 
 bench-build:
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_BENCH=ON -DSOUCET_TESTS=OFF
-	cmake --build $(BENCH_DIR) -j $(JOBS)
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target all shipped
 
 bench: bench-build
 	$(BENCH_DIR)/bench/soucet_bench $(BENCH_ARGS) </dev/null

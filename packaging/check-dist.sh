@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks the release files that make-dist.sh left in DIST_DIR: the Debian
 # packages' contents and control fields, lintian, the packaged programs run on
-# the packaged example (the arm64 one under qemu-aarch64), the Windows zips'
-# contents and executable kinds, each zip's program run on its example under
-# wine, the web zip's contents and its page run in headless Chromium on the
-# example, and SHA256SUMS.  Every failed check is listed; the status is 1 if any
-# failed.
+# the packaged example (the arm64, i386 and armhf ones under qemu), the Linux
+# programs' linking and start-up cost, the static programs' archives and each
+# static program run alone in an empty root, the Windows zips' contents and
+# executable kinds, each zip's program run on its example under wine, the web
+# zip's contents and its page run in headless Chromium on the example, and
+# SHA256SUMS.  Every failed check is listed; the status is 1 if any failed.
 #
 # Usage: packaging/check-dist.sh BUILD_DIR DIST_DIR
 set -euo pipefail
@@ -14,15 +15,27 @@ source packaging/lib.sh
 
 (($# == 2)) || die "usage: $0 BUILD_DIR DIST_DIR"
 build_dir=$1 dist_dir=$2
-for tool in dpkg-deb lintian unzip file mandoc sha256sum qemu-aarch64 wine wineserver; do
+for tool in dpkg-deb lintian unzip file mandoc sha256sum qemu-aarch64 qemu-arm qemu-i386 wine wineserver \
+    readelf tar chroot valgrind; do
     command -v "$tool" >/dev/null || die "$tool is not installed"
+done
+for processor in "${static_processors[@]}"; do
+    qemu=${processor##*:}
+    [[ -z $qemu ]] || command -v "qemu-$qemu-static" >/dev/null ||
+        die "qemu-$qemu-static is not installed (qemu-user-static)"
 done
 version=$(project_version "$build_dir")
 deb=$(deb_name "$version" amd64)
 deb_arm64=$(deb_name "$version" arm64)
 zip64=$(zip_name "$version" win64)
 zip32=$(zip_name "$version" win32)
-for f in "$deb" "$deb_arm64" "$zip64" "$zip32" SHA256SUMS; do
+deb_i386=$(deb_name "$version" i386)
+deb_armhf=$(deb_name "$version" armhf)
+tars=()
+for processor in "${static_processors[@]}"; do
+    tars+=("$(tar_name "$version" "${processor%%:*}")")
+done
+for f in "$deb" "$deb_arm64" "$deb_i386" "$deb_armhf" "${tars[@]}" "$zip64" "$zip32" SHA256SUMS; do
     [[ -f $dist_dir/$f ]] || die "$dist_dir/$f missing: run make dist first"
 done
 dist_dir=$(cd "$dist_dir" && pwd)
@@ -118,6 +131,163 @@ check_deb() {  # package-name architecture file(1)-kind [launcher...]
 check_deb "$deb" amd64 'ELF 64-bit LSB pie executable, x86-64'
 check_deb "$deb_arm64" arm64 'ELF 64-bit LSB pie executable, ARM aarch64' \
     qemu-aarch64 -L /usr/aarch64-linux-gnu
+check_deb "$deb_i386" i386 'ELF 32-bit LSB pie executable, Intel 80386' \
+    qemu-i386 -L /usr/i686-linux-gnu
+check_deb "$deb_armhf" armhf 'ELF 32-bit LSB pie executable, ARM, EABI5' \
+    qemu-arm -L /usr/arm-linux-gnueabihf
+
+# --- What the Linux programs are linked against, and their start ----------
+# Every Linux program shipped executes at most this many instructions on the
+# shipped example: counted by callgrind where this machine runs the program,
+# else by qemu, one instruction per translated block, every block executed
+# logged (the count of the program's own instructions, its dynamic loader's
+# among them).
+instruction_limit=200000
+instructions() {  # program [launcher...]: run in the current directory
+    local program=$1
+    shift
+    local log=$work/instructions.log
+    if (($# == 0)); then
+        valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" </dev/null >/dev/null 2>"$log" &&
+            sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$log"
+    else
+        "$1" -singlestep -d nochain,exec -D "$log" "${@:2}" "$program" </dev/null >/dev/null 2>&1 &&
+            grep -c '^Trace' "$log"
+    fi
+    rm -f "$log"
+}
+check_start() {  # what program [launcher...]
+    local what=$1 program=$2 count
+    shift 2
+    count=$(cd "$work/example" && instructions "$program" "$@") || count=
+    check "$what: $count instructions on the example, at most $instruction_limit" \
+        test -n "$count" -a "${count:-0}" -le "$instruction_limit"
+}
+# The C library and its dynamic loader (ld-linux-x86-64.so.2, ld-linux.so.2,
+# ld-linux-aarch64.so.1, ld-linux-armhf.so.3), libm at most; no libstdc++,
+# no libgcc_s.
+c_library_alone() {  # needed-library...
+    (($# > 0)) || return 1
+    local library
+    for library; do
+        [[ $library =~ ^(libc\.so\.6|libm\.so\.6|ld-linux[-a-z0-9_]*\.so\.[0-9]+)$ ]] || return 1
+    done
+}
+mkdir "$work/example"
+cp examples/mereni.txt "$work/example/"
+# The packages' programs carry the C++ library and GCC's runtime: they need
+# the C library alone.
+for arch_launcher in "amd64:" "arm64:qemu-aarch64 -L /usr/aarch64-linux-gnu" \
+    "i386:qemu-i386 -L /usr/i686-linux-gnu" "armhf:qemu-arm -L /usr/arm-linux-gnueabihf"; do
+    arch=${arch_launcher%%:*}
+    read -r -a launcher <<<"${arch_launcher#*:}"
+    program=$work/deb-$arch/usr/bin/soucet
+    needed=$(readelf -dW "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | xargs)
+    check "soucet_${version}_$arch.deb: the program needs the C library alone ($needed)" \
+        c_library_alone $needed
+    check_start "soucet_${version}_$arch.deb" "$program" "${launcher[@]}"
+done
+
+# --- The static programs for any Linux -----------------------------------
+# The native program's report and status on a file, to hold the others to.
+native=$(realpath "$build_dir/soucet")
+native_run() {  # directory: prints the report's bytes and the status
+    (cd "$1" && { "$native" </dev/null 2>/dev/null | od -An -c; echo "status ${PIPESTATUS[0]}"; })
+}
+# A failure report with its address digits masked.
+masked_errors() { sed -e 's/ at [0-9A-F]\{8\}\./ at ########./' "$1"; }
+mkdir "$work/overflow"
+printf '1e400\r\n' >"$work/overflow/mereni.txt"
+(cd "$work/overflow" && "$native" </dev/null >/dev/null 2>errors) || true
+native_overflow_errors=$(masked_errors "$work/overflow/errors")
+# In an empty root: a directory holding the program, the example and, for
+# another processor, the statically linked emulator, nothing else.  chroot
+# needs root; anyone else enters it through a user namespace.
+in_root() {  # root command...
+    if ((EUID == 0)); then chroot "$@"; else unshare --user --map-root-user chroot "$@"; fi
+}
+check_tar() {  # processor qemu-name file(1)-kind
+    local proc=$1 qemu=$2 kind=$3 tar_file=$dist_dir/$(tar_name "$version" "$1")
+    local name=soucet-$version-$1-linux listing dir root status program
+    local what=${tar_file##*/}
+    listing=$(tar --numeric-owner -tvzf "$tar_file")
+    same_lines "$what: the program, man page, README and example in $name/" \
+        "$(printf '%s\n' "$name/" "$name/README.md" "$name/mereni.txt" "$name/soucet" "$name/soucet.1")" \
+        "$(awk '{print $6}' <<<"$listing" | sort)"
+    check "$what: every entry owned by 0/0" test -z "$(awk '$2 != "0/0"' <<<"$listing")"
+    check "$what: soucet has mode rwxr-xr-x" grep -q "^-rwxr-xr-x .* $name/soucet\$" <<<"$listing"
+    dir=$work/tar-$proc
+    mkdir "$dir"
+    tar -xzf "$tar_file" -C "$dir"
+    dir=$dir/$name
+    program=$dir/soucet
+    check "$what: soucet is $kind" grep -q "^$kind" <<<"$(file -b "$program")"
+    check "$what: soucet is statically linked (file)" grep -q 'statically linked' <<<"$(file -b "$program")"
+    check "$what: soucet has no program interpreter and no dynamic section" \
+        eval '! readelf -lW "$program" | grep -q INTERP && readelf -dW "$program" | grep -q "no dynamic section"'
+    check "$what: the example is examples/mereni.txt" cmp -s "$dir/mereni.txt" examples/mereni.txt
+    check "$what: README.md is this README" cmp -s "$dir/README.md" README.md
+    check "$what: the man page lints clean" test -z "$(mandoc -T lint -W warning "$dir/soucet.1" 2>&1)"
+    check "$what: the man page is of version $version" grep -q "^\.TH SOUCET 1 .*\"soucet $version\"" "$dir/soucet.1"
+
+    # Alone in an empty root, on the example and on an overflow.
+    local launcher=()
+    for run in example overflow; do
+        root=$work/root-$proc-$run
+        mkdir "$root"
+        cp "$program" "$work/$run/mereni.txt" "$root/"
+        launcher=()
+        if [[ -n $qemu ]]; then
+            cp "$(command -v "qemu-$qemu-static")" "$root/"
+            launcher=("/qemu-$qemu-static")
+        fi
+        status=0
+        in_root "$root" "${launcher[@]}" /soucet </dev/null >"$work/$proc-$run.out" 2>"$work/$proc-$run.err" || status=$?
+        echo "status $status" >>"$work/$proc-$run.status"
+    done
+    check "$what: the empty root held nothing else" \
+        test "$(ls -A "$root" | xargs)" = "$(printf '%s\n' mereni.txt soucet ${qemu:+qemu-$qemu-static} | sort | xargs)"
+    same_lines "$what: in an empty root, the native program's report and status on the example" \
+        "$(native_run "$work/example")" "$(od -An -c "$work/$proc-example.out"; cat "$work/$proc-example.status")"
+    same_lines "$what: in an empty root, the report on the example" "$expected_report" "$(od -An -c "$work/$proc-example.out")"
+    check "$what: nothing on standard error" test ! -s "$work/$proc-example.err"
+    same_lines "$what: in an empty root, an overflow's status and failure report as the native program's" \
+        "$(printf 'status 1\n%s' "$native_overflow_errors")" \
+        "$(cat "$work/$proc-overflow.status"; masked_errors "$work/$proc-overflow.err")"
+    # A fully static program is loaded where it was linked; the address of
+    # its failure report is still its offset from the program's start.
+    local address
+    address=$(sed -n 's/.* at \([0-9A-F]\{8\}\)\..*/\1/p' "$work/$proc-overflow.err")
+    check "$what: the failure address ${address:-(none)} is an offset into the program" \
+        test -n "$address" -a "$((16#${address:-0}))" -lt "$(stat -c %s "$program")"
+
+    launcher=()
+    [[ -z $qemu ]] || launcher=("qemu-$qemu")
+    check_start "$what" "$program" "${launcher[@]}"
+    # The static program against the native one on the generated files of
+    # the tests' comparison.
+    check "$what: the same bytes as the native program on generated files" \
+        eval 'tests/compare-with-native.sh "$native" "$program" "${launcher[@]}" >"$work/$proc-compare.log" 2>&1 ||
+            { sed "s/^/      /" "$work/$proc-compare.log"; false; }'
+}
+check_tar x86_64 '' 'ELF 64-bit LSB executable, x86-64'
+check_tar i686 i386 'ELF 32-bit LSB executable, Intel 80386'
+check_tar aarch64 aarch64 'ELF 64-bit LSB executable, ARM aarch64'
+check_tar armhf arm 'ELF 32-bit LSB executable, ARM, EABI5'
+check_tar riscv64 riscv64 'ELF 64-bit LSB executable, UCB RISC-V'
+
+# The end-to-end suite of the native build against the x86-64 programs as
+# shipped (a fully static one takes no preloaded library: there its case of
+# memory running out completes at the first try).
+if [[ -x $build_dir/tests/soucet_e2e_tests ]]; then
+    for shipped in "$work/deb-amd64/usr/bin/soucet" "$work/tar-x86_64/soucet-$version-x86_64-linux/soucet"; do
+        check "${shipped#"$work/"}: the end-to-end suite" \
+            eval 'SOUCET_E2E_PROGRAM=$shipped ctest --test-dir "$build_dir" -R "^EndToEnd\." --no-tests=error \
+                --output-on-failure -j 2 </dev/null >"$work/e2e.log" 2>&1 || { sed "s/^/      /" "$work/e2e.log"; false; }'
+    done
+else
+    fail "$build_dir/tests/soucet_e2e_tests missing: the end-to-end suite cannot run (make build)"
+fi
 
 # --- The Windows zips ---------------------------------------------------
 check_zip() {  # zip-name file(1) kind
@@ -197,7 +367,8 @@ else
 fi
 
 # --- SHA256SUMS ---------------------------------------------------------
-same_lines "SHA256SUMS lists the five files" "$(printf '%s\n' "$deb" "$deb_arm64" "$zip64" "$zip32" "$zipweb" | sort)" \
+same_lines "SHA256SUMS lists every file" \
+    "$(printf '%s\n' "$deb" "$deb_arm64" "$deb_i386" "$deb_armhf" "$zip64" "$zip32" "$zipweb" "${tars[@]}" | sort)" \
     "$(awk '{print $2}' "$dist_dir/SHA256SUMS" | sort)"
 check "SHA256SUMS verifies" eval '(cd "$dist_dir" && sha256sum --quiet --strict -c SHA256SUMS)'
 

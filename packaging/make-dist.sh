@@ -3,6 +3,12 @@
 #
 #   DIST_DIR/soucet_VERSION_amd64.deb      the Linux program, man page and docs
 #   DIST_DIR/soucet_VERSION_arm64.deb      the same for 64-bit ARM
+#   DIST_DIR/soucet_VERSION_i386.deb       the same for 32-bit x86 (the i686 build)
+#   DIST_DIR/soucet_VERSION_armhf.deb      the same for 32-bit ARM (ARMv7, hard float)
+#   DIST_DIR/soucet-VERSION-PROC-linux.tar.gz
+#                                          a fully static soucet, its man page,
+#                                          README.md and mereni.txt, for PROC
+#                                          x86_64, i686, aarch64, armhf, riscv64
 #   DIST_DIR/soucet-VERSION-win64.zip      soucet.exe, README.txt, mereni.txt
 #   DIST_DIR/soucet-VERSION-win32.zip      the same for 32-bit Windows
 #   DIST_DIR/soucet-VERSION-web.zip        soucet.html (the page), README.txt
@@ -11,7 +17,11 @@
 # Usage: packaging/make-dist.sh BUILD_DIR AARCH64_DIR WIN64_DIR WIN32_DIR DIST_DIR
 #
 # AARCH64_DIR is the build of make aarch64, made with Debian's cross
-# compiler: its package's Depends come from the cross libraries' shlibs.
+# compiler: its package's Depends come from the cross libraries' shlibs.  The
+# builds of make i686, armhf and riscv64 are I686_DIR, ARMHF_DIR and
+# RISCV64_DIR in the environment (default build-i686, build-armhf,
+# build-riscv64).  Every build's linked programs for shipping (its target
+# shipped: shipped-deb/soucet and shipped-static/soucet) must be there.
 #
 # The page comes from the directory WEB_DIR names (build-web unless it is set:
 # make web-page).
@@ -28,10 +38,27 @@ build_dir=$1 aarch64_dir=$2 win64_dir=$3 win32_dir=$4 dist_dir=$5
 for exe in "$win64_dir/soucet.exe" "$win32_dir/soucet.exe" "$build_dir/soucet" "$aarch64_dir/soucet"; do
     [[ -f $exe ]] || die "$exe missing: build it first (make build aarch64 windows)"
 done
+# The Linux programs as shipped: the packages' and the static ones.
+i686_dir=${I686_DIR:-build-i686} armhf_dir=${ARMHF_DIR:-build-armhf} riscv64_dir=${RISCV64_DIR:-build-riscv64}
+declare -A static_dir=([x86_64]=$build_dir [i686]=$i686_dir [aarch64]=$aarch64_dir
+    [armhf]=$armhf_dir [riscv64]=$riscv64_dir)
+for dir in "$build_dir" "$i686_dir" "$aarch64_dir" "$armhf_dir"; do
+    [[ -f $dir/shipped-deb/soucet ]] || die "$dir/shipped-deb/soucet missing: cmake --build $dir --target shipped"
+done
+for dir in "${static_dir[@]}"; do
+    [[ -f $dir/shipped-static/soucet ]] || die "$dir/shipped-static/soucet missing: cmake --build $dir --target shipped"
+done
+for processor in "${static_processors[@]}"; do
+    command -v "$(cut -d: -f2 <<<"$processor")-strip" >/dev/null ||
+        die "$(cut -d: -f2 <<<"$processor")-strip is not installed (binutils for that processor)"
+done
+command -v tar >/dev/null || die "tar is not installed"
 for tool in dpkg-deb dpkg-shlibdeps strip aarch64-linux-gnu-strip zip gzip sha256sum; do
     command -v "$tool" >/dev/null || die "$tool is not installed"
 done
-[[ -d /usr/aarch64-linux-gnu/lib ]] || die "/usr/aarch64-linux-gnu/lib missing: install g++-aarch64-linux-gnu"
+for triple in aarch64-linux-gnu i686-linux-gnu arm-linux-gnueabihf; do
+    [[ -d /usr/$triple/lib ]] || die "/usr/$triple/lib missing: install g++-$triple"
+done
 
 # The amd64 package's Depends come from this machine's own libraries.
 [[ $(dpkg --print-architecture) == amd64 ]] || die "the Debian packages are built on amd64 only"
@@ -59,7 +86,14 @@ deb=$(deb_name "$version" amd64)
 deb_arm64=$(deb_name "$version" arm64)
 zip64=$(zip_name "$version" win64)
 zip32=$(zip_name "$version" win32)
+deb_i386=$(deb_name "$version" i386)
+deb_armhf=$(deb_name "$version" armhf)
+tars=()
+for processor in "${static_processors[@]}"; do
+    tars+=("$(tar_name "$version" "${processor%%:*}")")
+done
 rm -f "$dist_dir/$deb" "$dist_dir/$deb_arm64" "$dist_dir/$zip64" "$dist_dir/$zip32" "$dist_dir/SHA256SUMS"
+rm -f "$dist_dir/$deb_i386" "$dist_dir/$deb_armhf" "${tars[@]/#/$dist_dir/}"
 
 # Every file and directory under $1 gets a fixed mode and time stamp.
 normalize_tree() {
@@ -79,6 +113,9 @@ make_deb() {  # build-dir architecture package-name strip-tool [dpkg-shlibdeps o
     mkdir -p "$root"
     printf 'Source: soucet\n\nPackage: soucet\nArchitecture: any\n' >"$src/debian/control"
     DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+    # The program as linked for the packages: the C++ library in it, the C
+    # library shared (it starts without resolving the C++ library's symbols).
+    cp "$build/shipped-deb/soucet" "$root/usr/bin/soucet"
     # Stripped as Debian's dh_strip does it, without the compiler's notes.
     "$strip_tool" --remove-section=.comment --remove-section=.note --strip-unneeded "$root/usr/bin/soucet"
     local docdir=$root/usr/share/doc/soucet
@@ -116,6 +153,31 @@ make_deb() {  # build-dir architecture package-name strip-tool [dpkg-shlibdeps o
 }
 make_deb "$build_dir" amd64 "$deb" strip
 make_deb "$aarch64_dir" arm64 "$deb_arm64" aarch64-linux-gnu-strip -l/usr/aarch64-linux-gnu/lib
+make_deb "$i686_dir" i386 "$deb_i386" i686-linux-gnu-strip -l/usr/i686-linux-gnu/lib
+make_deb "$armhf_dir" armhf "$deb_armhf" arm-linux-gnueabihf-strip -l/usr/arm-linux-gnueabihf/lib
+
+# --- The static programs for any Linux -----------------------------------
+# Each archive unpacks into soucet-VERSION-PROC-linux/: the program, which
+# needs nothing from the system, the man page, README.md and the example.
+# Entries sorted, owned by root, time stamps of SOURCE_DATE_EPOCH; gzip
+# without a name or time stamp.
+make_tar() {  # processor triple archive-name
+    local name=${3%.tar.gz}
+    local stage=$work/tar-$1/$name build=${static_dir[$1]}
+    mkdir -p "$stage"
+    cp "$build/shipped-static/soucet" "$stage/soucet"
+    "$2-strip" --remove-section=.comment --remove-section=.note --strip-unneeded "$stage/soucet"
+    cp "$build/soucet.1" README.md "$stage/"
+    cp examples/mereni.txt "$stage/mereni.txt"
+    normalize_tree "$work/tar-$1"
+    chmod 0755 "$stage/soucet"
+    tar -C "$work/tar-$1" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
+        --mtime="@$SOURCE_DATE_EPOCH" -cf - "$name" | gzip -9n >"$dist_dir/$3"
+}
+for processor in "${static_processors[@]}"; do
+    IFS=: read -r proc triple _ <<<"$processor"
+    make_tar "$proc" "$triple" "$(tar_name "$version" "$proc")"
+done
 
 # --- The Windows zips ---------------------------------------------------
 make_zip() {  # bits exe-dir zip-name
@@ -145,6 +207,6 @@ sed -e "s/@VERSION@/$version/" -e 's/\r$//' -e 's/$/\r/' packaging/web/README.tx
 normalize_tree "$web_stage"
 (cd "$web_stage" && zip -q -X -9 "$dist_dir/$zipweb" README.txt soucet.html)
 
-(cd "$dist_dir" && sha256sum "$deb" "$deb_arm64" "$zip64" "$zip32" "$zipweb" >SHA256SUMS)
+(cd "$dist_dir" && sha256sum "$deb" "$deb_arm64" "$deb_i386" "$deb_armhf" "$zip64" "$zip32" "$zipweb" "${tars[@]}" >SHA256SUMS)
 echo "make-dist: in $dist_dir:"
-(cd "$dist_dir" && ls -l "$deb" "$deb_arm64" "$zip64" "$zip32" "$zipweb" SHA256SUMS)
+(cd "$dist_dir" && ls -l "$deb" "$deb_arm64" "$deb_i386" "$deb_armhf" "$zip64" "$zip32" "$zipweb" "${tars[@]}" SHA256SUMS)

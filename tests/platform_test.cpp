@@ -130,5 +130,17 @@ TEST(PosixPlatform, AWriteToAPipeWithoutReaderFailsWithACode) {
 }
 #endif
 
+// A failure address is given as its offset from the executable's start: the
+// same in every run, and inside the executable's file whether the program
+// was linked position-independent, against the shared C library or fully
+// static (where the loader has no module to name).
+[[gnu::noinline]] const void* codeAddressHere() { return __builtin_return_address(0); }
+
+TEST(PosixPlatform, ACodeAddressIsGivenAsAnOffsetIntoTheExecutable) {
+    std::uintptr_t offset = hostPlatform().moduleOffset(codeAddressHere());
+    EXPECT_GT(offset, 0u);
+    EXPECT_LT(offset, std::filesystem::file_size("/proc/self/exe"));
+}
+
 }  // namespace
 }  // namespace soucet::platform

@@ -10,10 +10,15 @@
 #include <cstdlib>
 #include <string_view>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The linker places this symbol at the executable's ELF header, the start of
+// its image wherever it is loaded: in a program linked with the shared C
+// library, in a position-independent one and in a fully static one alike,
+// where the dynamic loader's address lookup (dladdr) has no module to name.
+extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
 
 namespace soucet::platform {
 
@@ -163,13 +168,11 @@ public:
         return {moduleName_, moduleNameLength_};
     }
 
+    // Every failure address lies in the program's own code, which is all in
+    // the executable: its offset is taken from the executable's header.
     std::uintptr_t moduleOffset(const void* codeAddress) override {
-        Dl_info info{};
-        if (dladdr(codeAddress, &info) != 0 && info.dli_fbase != nullptr) {
-            return reinterpret_cast<std::uintptr_t>(codeAddress) -
-                   reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-        }
-        return reinterpret_cast<std::uintptr_t>(codeAddress);
+        return reinterpret_cast<std::uintptr_t>(codeAddress) -
+               reinterpret_cast<std::uintptr_t>(__ehdr_start);
     }
 
     // No last-chance handler to ask here: the program always reports.
