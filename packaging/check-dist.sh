@@ -25,17 +25,8 @@ for processor in "${static_processors[@]}"; do
         die "qemu-$qemu-static is not installed (qemu-user-static)"
 done
 version=$(project_version "$build_dir")
-deb=$(deb_name "$version" amd64)
-deb_arm64=$(deb_name "$version" arm64)
-zip64=$(zip_name "$version" win64)
-zip32=$(zip_name "$version" win32)
-deb_i386=$(deb_name "$version" i386)
-deb_armhf=$(deb_name "$version" armhf)
-tars=()
-for processor in "${static_processors[@]}"; do
-    tars+=("$(tar_name "$version" "${processor%%:*}")")
-done
-for f in "$deb" "$deb_arm64" "$deb_i386" "$deb_armhf" "${tars[@]}" "$zip64" "$zip32" SHA256SUMS; do
+release_names "$version"
+for f in "${release_files[@]}" SHA256SUMS; do
     [[ -f $dist_dir/$f ]] || die "$dist_dir/$f missing: run make dist first"
 done
 dist_dir=$(cd "$dist_dir" && pwd)
@@ -342,33 +333,28 @@ done
 # --- The web page -------------------------------------------------------
 # The packaged page opened from file:// in headless Chromium, the example
 # picked through its file input: the report it shows and the one it saves.
-zipweb=$(zip_name "$version" web)
-if [[ ! -f $dist_dir/$zipweb ]]; then
-    fail "$zipweb missing: run make dist first"
+web=$work/web
+mkdir "$web"
+same_lines "$zipweb: README.txt and soucet.html" "$(printf '%s\n' README.txt soucet.html)" \
+    "$(unzip -Z1 "$dist_dir/$zipweb" | sort)"
+unzip -q "$dist_dir/$zipweb" -d "$web"
+check "$zipweb: README.txt names version $version" grep -q "soucet $version" "$web/README.txt"
+check "$zipweb: the page forbids every connection" \
+    grep -q "connect-src 'none'" "$web/soucet.html"
+if facts=$(/usr/bin/python3 tests/web/run_page.py "$web/soucet.html" examples/mereni.txt "$web/run" 2>"$web/run.log"); then
+    pass "$zipweb: the page ran in headless Chromium ($facts)"
+    check "$zipweb: the page's run is complete with exit code 0" \
+        grep -q '"complete": true, "code": "0"' <<<"$facts"
+    same_lines "$zipweb: the page's report on the example" "$expected_report" "$(od -An -c "$web/run/shown")"
+    same_lines "$zipweb: the page's saved report on the example" "$expected_report" "$(od -An -c "$web/run/saved")"
 else
-    web=$work/web
-    mkdir "$web"
-    same_lines "$zipweb: README.txt and soucet.html" "$(printf '%s\n' README.txt soucet.html)" \
-        "$(unzip -Z1 "$dist_dir/$zipweb" | sort)"
-    unzip -q "$dist_dir/$zipweb" -d "$web"
-    check "$zipweb: README.txt names version $version" grep -q "soucet $version" "$web/README.txt"
-    check "$zipweb: the page forbids every connection" \
-        grep -q "connect-src 'none'" "$web/soucet.html"
-    if facts=$(/usr/bin/python3 tests/web/run_page.py "$web/soucet.html" examples/mereni.txt "$web/run" 2>"$web/run.log"); then
-        pass "$zipweb: the page ran in headless Chromium ($facts)"
-        check "$zipweb: the page's run is complete with exit code 0" \
-            grep -q '"complete": true, "code": "0"' <<<"$facts"
-        same_lines "$zipweb: the page's report on the example" "$expected_report" "$(od -An -c "$web/run/shown")"
-        same_lines "$zipweb: the page's saved report on the example" "$expected_report" "$(od -An -c "$web/run/saved")"
-    else
-        fail "$zipweb: the page in headless Chromium (needs chromium, chromium-driver, python3-selenium)"
-        sed 's/^/      /' "$web/run.log"
-    fi
+    fail "$zipweb: the page in headless Chromium (needs chromium, chromium-driver, python3-selenium)"
+    sed 's/^/      /' "$web/run.log"
 fi
 
 # --- SHA256SUMS ---------------------------------------------------------
 same_lines "SHA256SUMS lists every file" \
-    "$(printf '%s\n' "$deb" "$deb_arm64" "$deb_i386" "$deb_armhf" "$zip64" "$zip32" "$zipweb" "${tars[@]}" | sort)" \
+    "$(printf '%s\n' "${release_files[@]}" | sort)" \
     "$(awk '{print $2}' "$dist_dir/SHA256SUMS" | sort)"
 check "SHA256SUMS verifies" eval '(cd "$dist_dir" && sha256sum --quiet --strict -c SHA256SUMS)'
 

@@ -17,7 +17,7 @@ project_version() {  # build-dir
 
 # The names of the release files, all made from the version.
 deb_name() { echo "soucet_$1_$2.deb"; }  # version, amd64 or arm64
-zip_name() { echo "soucet-$1-$2.zip"; }  # version, win64 or win32
+zip_name() { echo "soucet-$1-$2.zip"; }  # version, win64, win32 or web
 
 # --- The programs for any Linux -------------------------------------------
 # One archive per processor, each holding a fully static program.  The
@@ -30,3 +30,21 @@ tar_name() { echo "soucet-$1-$2-linux.tar.gz"; }  # version, processor
 static_processors=(x86_64:x86_64-linux-gnu: i686:i686-linux-gnu:i386
     aarch64:aarch64-linux-gnu:aarch64 armhf:arm-linux-gnueabihf:arm
     riscv64:riscv64-linux-gnu:riscv64)
+
+# Every release file's name, as the variables both scripts use, and all of
+# them in release_files (SHA256SUMS apart).
+release_names() {  # version
+    deb=$(deb_name "$1" amd64)
+    deb_arm64=$(deb_name "$1" arm64)
+    deb_i386=$(deb_name "$1" i386)
+    deb_armhf=$(deb_name "$1" armhf)
+    zip64=$(zip_name "$1" win64)
+    zip32=$(zip_name "$1" win32)
+    zipweb=$(zip_name "$1" web)
+    tars=()
+    local processor
+    for processor in "${static_processors[@]}"; do
+        tars+=("$(tar_name "$1" "${processor%%:*}")")
+    done
+    release_files=("$deb" "$deb_arm64" "$deb_i386" "$deb_armhf" "$zip64" "$zip32" "$zipweb" "${tars[@]}")
+}

@@ -82,18 +82,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$dist_dir"
 dist_dir=$(cd "$dist_dir" && pwd)
-deb=$(deb_name "$version" amd64)
-deb_arm64=$(deb_name "$version" arm64)
-zip64=$(zip_name "$version" win64)
-zip32=$(zip_name "$version" win32)
-deb_i386=$(deb_name "$version" i386)
-deb_armhf=$(deb_name "$version" armhf)
-tars=()
-for processor in "${static_processors[@]}"; do
-    tars+=("$(tar_name "$version" "${processor%%:*}")")
-done
-rm -f "$dist_dir/$deb" "$dist_dir/$deb_arm64" "$dist_dir/$zip64" "$dist_dir/$zip32" "$dist_dir/SHA256SUMS"
-rm -f "$dist_dir/$deb_i386" "$dist_dir/$deb_armhf" "${tars[@]/#/$dist_dir/}"
+release_names "$version"
+rm -f "${release_files[@]/#/$dist_dir/}" "$dist_dir/SHA256SUMS"
 
 # Every file and directory under $1 gets a fixed mode and time stamp.
 normalize_tree() {
@@ -196,9 +186,7 @@ make_zip 32 "$win32_dir" "$zip32"
 
 # --- The web page -------------------------------------------------------
 web_dir=${WEB_DIR:-build-web}
-zipweb=$(zip_name "$version" web)
 [[ -f $web_dir/soucet.html ]] || die "$web_dir/soucet.html missing: build it first (make web-page)"
-rm -f "$dist_dir/$zipweb"
 web_stage=$work/web
 mkdir -p "$web_stage"
 cp "$web_dir/soucet.html" "$web_stage/soucet.html"
@@ -207,6 +195,6 @@ sed -e "s/@VERSION@/$version/" -e 's/\r$//' -e 's/$/\r/' packaging/web/README.tx
 normalize_tree "$web_stage"
 (cd "$web_stage" && zip -q -X -9 "$dist_dir/$zipweb" README.txt soucet.html)
 
-(cd "$dist_dir" && sha256sum "$deb" "$deb_arm64" "$deb_i386" "$deb_armhf" "$zip64" "$zip32" "$zipweb" "${tars[@]}" >SHA256SUMS)
+(cd "$dist_dir" && sha256sum "${release_files[@]}" >SHA256SUMS)
 echo "make-dist: in $dist_dir:"
-(cd "$dist_dir" && ls -l "$deb" "$deb_arm64" "$deb_i386" "$deb_armhf" "$zip64" "$zip32" "$zipweb" "${tars[@]}" SHA256SUMS)
+(cd "$dist_dir" && ls -l "${release_files[@]}" SHA256SUMS)
