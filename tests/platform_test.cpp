@@ -128,7 +128,6 @@ TEST(PosixPlatform, AWriteToAPipeWithoutReaderFailsWithACode) {
     close(fds[1]);
     EXPECT_EQ(host.fileType(fds[1]), FileType::unknown);  // no longer a descriptor
 }
-#endif
 
 // A failure address is given as its offset from the executable's start: the
 // same in every run, and inside the executable's file whether the program
@@ -141,6 +140,7 @@ TEST(PosixPlatform, ACodeAddressIsGivenAsAnOffsetIntoTheExecutable) {
     EXPECT_GT(offset, 0u);
     EXPECT_LT(offset, std::filesystem::file_size("/proc/self/exe"));
 }
+#endif
 
 }  // namespace
 }  // namespace soucet::platform

@@ -1,7 +1,7 @@
 // The POSIX implementation of the platform layer.
 #include "platform/platform.h"
 
-#include "extended/extended.h"
+#include "platform/common_services.h"
 #include "platform/posix_errors.h"
 #include "platform/utf8.h"
 
@@ -26,7 +26,7 @@ namespace {
 
 constexpr int standardDescriptorCount = 3;
 
-class PosixPlatform final : public Platform {
+class PosixPlatform final : public CommonServices {
 public:
     void startProcess() override {
         // A write to a pipe whose reader has gone must fail with a code
@@ -145,21 +145,6 @@ public:
     }
 
     std::int32_t lastError() override { return lastError_; }
-
-    std::size_t narrow(CodePage, std::u16string_view text, char* out, std::size_t) override {
-        return utf16ToUtf8(text, out);
-    }
-
-    std::size_t widen(CodePage, const std::uint8_t* bytes, std::size_t size,
-                      char16_t* out) override {
-        return utf8ToUtf16(bytes, size, out);
-    }
-
-    void* allocate(std::size_t size) override { return std::malloc(size == 0 ? 1 : size); }
-
-    void release(void* block) override { std::free(block); }
-
-    void setFloatingPointMode() override { setArithmeticMode(); }
 
     std::u16string_view moduleName() override {
         if (moduleNameLength_ == 0) {

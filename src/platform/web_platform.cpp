@@ -13,10 +13,9 @@
 //   type   what a handle is connected to (FileType's values)
 //   exit   the end of the process
 // Standard input, output and error are the handles 0, 1 and 2, always there.
-#include "extended/extended.h"
+#include "platform/common_services.h"
 #include "platform/platform.h"
 #include "platform/posix_errors.h"
-#include "platform/utf8.h"
 
 #include <cstdlib>
 
@@ -47,7 +46,7 @@ namespace {
 // that binary (see moduleOffset).
 constexpr std::u16string_view webModuleName = u"soucet.wasm";
 
-class WebPlatform final : public Platform {
+class WebPlatform final : public CommonServices {
 public:
     // Nothing to prepare: the host's standard handles are always there, and
     // no signal can end the process on a write.
@@ -89,21 +88,6 @@ public:
     }
 
     std::int32_t lastError() override { return lastError_; }
-
-    std::size_t narrow(CodePage, std::u16string_view text, char* out, std::size_t) override {
-        return utf16ToUtf8(text, out);
-    }
-
-    std::size_t widen(CodePage, const std::uint8_t* bytes, std::size_t size,
-                      char16_t* out) override {
-        return utf8ToUtf16(bytes, size, out);
-    }
-
-    void* allocate(std::size_t size) override { return std::malloc(size == 0 ? 1 : size); }
-
-    void release(void* block) override { std::free(block); }
-
-    void setFloatingPointMode() override { setArithmeticMode(); }
 
     std::u16string_view moduleName() override { return webModuleName; }
 
