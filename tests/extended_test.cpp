@@ -317,7 +317,8 @@ TEST(Extended, QuickStoresGiveTheStoredResults) {
         {std::uint64_t{1} << 53, -2, false},  // digits beyond the double's
         {5, 23, false},
         {12345, -23, false},
-        {1, -22, false},                 // a quotient too small for the remainder's word
+        {1, -22, true},                  // digits * 2^s beyond 64 bits: 0 modulo 2^64
+        {1557, -12, false},              // 1.557e-9: so, and next to a halfway point
     };
     for (const ScaledCase& c : scaled) {
         const std::uint32_t k = c.scale < 0 ? static_cast<std::uint32_t>(-c.scale)
@@ -340,9 +341,9 @@ TEST(Extended, QuickStoresGiveTheStoredResults) {
             EXPECT_FALSE(taken);
         }
     }
-    // The three quotients above are where the double quotient alone would
-    // be wrong: the check is needed.
-    for (const ScaledCase& c : {scaled[5], scaled[6], scaled[7]}) {
+    // The quotients above next to a halfway point are where the double
+    // quotient alone would be wrong: the check is needed.
+    for (const ScaledCase& c : {scaled[5], scaled[6], scaled[7], scaled[15]}) {
         Extended power = Extended::fromInteger(1);
         for (std::int32_t i = 0; i < -c.scale; ++i) {
             power = power * Extended::fromInteger(10);

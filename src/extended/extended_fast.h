@@ -111,19 +111,20 @@ enum class ScaledPath : std::uint8_t {
 // x rounded once.
 //
 // Scale -k, 5 <= k <= 22: q = n / 10^k, and the exact remainder decides.
-// q is a normal double M * 2^g (2^52 <= M < 2^53), x = q + r / 10^k.  With
-// s = -(g + k) (at least 1: q * 10^k < 2^53 (1 + 2^-52) and M >= 2^52 give
-// 2^(g+k) < 2 / 5^k), r * 2^s = n * 2^s - M * 5^k =: D, an integer, and
-// |r| <= 10^k * 2^g / 2 (q is x rounded to nearest) bounds |D| by 5^k / 2,
-// below 2^51: D is the difference of the two products taken modulo 2^64,
-// which needs s <= 63 (else declined).  x - q = D * 2^g / 5^k.  Unless q is
-// a power of two (declined: the unit below it is half as large), the
-// halfway points next to x are q +- 2^g / 2, and the first rounding can only
-// land on one (x not on it) if |x - q| >= 2^g / 2 - 2^g / 2^12, that is
-// 4096 |D| >= 2047 * 5^k, |D| >= ceil(2047 * 5^k / 4096).  Below that the
-// first rounding stays between the halfway points around q, and the second
-// gives q.  `window` is that bound less 1: |D| <= window is the test, as
-// D + window <= 2 window without sign.
+// q is a normal double M * 2^g (2^52 <= M < 2^53; q is at
+// least 10^-22, far above the subnormals), x = q + r / 10^k.  With s = -(g
+// + k) (at least 1: q * 10^k < 2^53 (1 + 2^-52) and M >= 2^52 give 2^(g+k)
+// < 2 / 5^k), r * 2^s = n * 2^s - M * 5^k =: D, an integer, and |r| <= 10^k
+// * 2^g / 2 (q is x rounded to nearest) bounds |D| by 5^k / 2, below 2^51:
+// D is the difference of the two products taken modulo 2^64, in which n *
+// 2^s is 0 once s >= 64 (quotients below about 2^-11).  x - q = D * 2^g /
+// 5^k.  Unless q is a power of two (declined: the unit below it is half as
+// large), the halfway points next to x are q +- 2^g / 2, and the first
+// rounding can only land on one (x not on it) if |x - q| >= 2^g / 2 - 2^g /
+// 2^12, that is 4096 |D| >= 2047 * 5^k, |D| >= ceil(2047 * 5^k / 4096).
+// Below that the first rounding stays between the halfway points around q,
+// and the second gives q.  `window` is that bound less 1: |D| <= window is
+// the test, as D + window <= 2 window without sign.
 //
 // Scale k, 1 <= k <= 22, with digits * 5^k below 2^64: the product
 // digits * 5^k * 2^k has at most 64 significant bits, so the first rounding
@@ -146,15 +147,14 @@ enum class ScaledPath : std::uint8_t {
         const double q = n / exactTens[k];
         const auto bits = std::bit_cast<std::uint64_t>(q);
         const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-        // 0 for digits 0 (no normal q), and large for tiny q: declined.
+        if (fraction == 0) {
+            return ScaledPath::declined;  // digits 0 (no normal q), or a power of two
+        }
         const auto shift = static_cast<std::uint32_t>(1075 - static_cast<std::int32_t>(bits >> 52) -
                                                       static_cast<std::int32_t>(k));
-        if (shift > 63 || fraction == 0) {
-            return ScaledPath::declined;
-        }
+        const std::uint64_t shifted = shift < 64 ? digits << shift : 0;
         const ScaleEntry& entry = scaleEntries[k];
-        const std::uint64_t d =
-            (digits << shift) - (fraction | (std::uint64_t{1} << 52)) * entry.five;
+        const std::uint64_t d = shifted - (fraction | (std::uint64_t{1} << 52)) * entry.five;
         if (d + entry.window > 2 * entry.window) {
             return ScaledPath::nearHalf;
         }

@@ -250,10 +250,48 @@ std::uint64_t x87Scaled(std::uint64_t digits, std::int32_t scale) {
 
 __extension__ typedef unsigned __int128 Wide;
 
+// digits over 10^k (5 <= k <= 22) whose quotient M * 2^g has s = -(g + k)
+// from 53 on, most often next to the window at a halfway point (D near
+// +-5^k / 2): there digits * 2^s leaves the 64-bit word from s = 64.  Drawn
+// among the digits whose quotient lies in one binade, about 2^-11 of them
+// next to the window; after 4096 tries any of them.
+std::uint64_t tinyQuotientDigits(Random& r, std::int32_t& scale) {
+    const std::uint32_t k = 5 + r.below(18);
+    scale = -static_cast<std::int32_t>(k);
+    const Wide five = soucet::soft::double_stores::fivePower(static_cast<int>(k));
+    int bits = 0;  // floor(log2(5^k))
+    while ((Wide{1} << (bits + 1)) <= five) {
+        ++bits;
+    }
+    // At least one digits value in the binade: 2^52 * 5^k / 2^t >= 1.
+    const int t = 53 + static_cast<int>(r.below(static_cast<std::uint32_t>(bits)));
+    const Wide low = ((Wide{1} << 52) * five + (Wide{1} << t) - 1) >> t;
+    const Wide high = ((Wide{1} << 53) * five) >> t;  // M below 2^53 for digits below it
+    const Wide span = high > low ? high - low : 1;
+    Wide twoToT = 1;  // 2^t modulo 5^k
+    for (int i = 0; i < t; ++i) {
+        twoToT = twoToT * 2 % five;
+    }
+    const Wide width = five / 4096 + 2;
+    Wide n = low;
+    for (int tries = 0; tries < 4096; ++tries) {
+        n = low + static_cast<Wide>(r.next()) % span;
+        const Wide rest = n % five * twoToT % five;  // D modulo 5^k
+        const Wide distance = rest > five / 2 ? rest - five / 2 : five / 2 - rest;
+        if (distance <= width) {
+            break;
+        }
+    }
+    return static_cast<std::uint64_t>(n);
+}
+
 // digits and a scale for the scaled store: any below 2^53 with any scale,
 // everyday numbers, or digits whose quotient by 10^k lies next to the
 // window at a halfway point: n * 2^t = M * 5^k + D with D near +-5^k / 2.
 std::uint64_t scaledDigits(Random& r, std::int32_t& scale) {
+    if (r.below(1024) == 0) {
+        return tinyQuotientDigits(r, scale);
+    }
     switch (r.below(4)) {
     case 0:
         scale = static_cast<std::int32_t>(r.below(51)) - 25;
@@ -298,7 +336,7 @@ std::uint64_t scaledDigits(Random& r, std::int32_t& scale) {
     }
 }
 
-bool storesAgree(Random& r, std::uint64_t counts[8], std::string& failure) {
+bool storesAgree(Random& r, std::uint64_t counts[10], std::string& failure) {
     char text[200];
     if (r.chance(50)) {
         const double a = storeOperand(r);
@@ -325,6 +363,12 @@ bool storesAgree(Random& r, std::uint64_t counts[8], std::string& failure) {
     double stored = 0.0;
     const ScaledPath path = soucet::soft::double_stores::storeScaledPath(digits, scale, stored);
     ++counts[2 + static_cast<int>(path)];
+    if (path == ScaledPath::checked || path == ScaledPath::nearHalf) {
+        // The quotients whose digits * 2^s leaves the 64-bit word.
+        const double q = static_cast<double>(digits) / soucet::soft::double_stores::exactTens[-scale];
+        const auto s = 1075 - static_cast<std::int32_t>(bitsOf(q) >> 52) + scale;
+        counts[path == ScaledPath::checked ? 8 : 9] += s >= 64 ? 1 : 0;
+    }
     if (path == ScaledPath::nearHalf) {
         // The window is needed: count the quotients the double alone gets wrong.
         const double q = static_cast<double>(digits) / soucet::soft::double_stores::exactTens[-scale];
@@ -387,7 +431,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     std::fflush(stdout);
 
-    std::uint64_t counts[8] = {};
+    std::uint64_t counts[10] = {};
     const std::uint64_t stores = count / 4;
     for (std::uint64_t i = 0; i < stores; ++i) {
         if (!storesAgree(r, counts, failure)) {
@@ -398,8 +442,9 @@ int main(int argc, char** argv) {
     std::printf("fused stores: %" PRIu64 ", the x87's stored doubles: sums taken %" PRIu64
                 ", declined %" PRIu64 "; scaled: declined %" PRIu64 ", quotients by 10^1 to 10^4 %" PRIu64
                 ", quotients checked %" PRIu64 ", next to a halfway point (declined) %" PRIu64
-                " (of which the double quotient alone differs %" PRIu64 "), exact products %" PRIu64 "\n",
+                " (of which the double quotient alone differs %" PRIu64 "), exact products %" PRIu64
+                "; with digits * 2^s beyond 64 bits: checked %" PRIu64 ", next to a halfway point %" PRIu64 "\n",
                 stores, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[7],
-                counts[6]);
+                counts[6], counts[8], counts[9]);
     return 0;
 }
