@@ -143,7 +143,11 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
         {"12345678.5\r\n", {123456785, 1, false}},     // the full stop at the 9th
         {"1234567.12345x\r\n", {0, -1, false}},
         {"123456789012345678\r\n", {123456789012345678ULL, 0, false}},
-        {"1234567890123456789\r\n", {0, -1, false}},  // 19 digits: not plain
+        {"1234567890123456789\r\n", {1234567890123456789ULL, 0, false}},  // 19 digits
+        {"-9999999999999999999\r\n", {9999999999999999999ULL, 0, true}},   // below 2^64
+        {"123456789.012345678\r\n", {123456789012345678ULL, 9, false}},
+        {"12345678901234567890\r\n", {0, -1, false}},  // 20 characters: not plain
+        {"1234567890.123456789\r\n", {0, -1, false}},
         {"1e3\r\n", {1, 0, false, 3}},                  // an exponent of up to 4 digits
         {"-3.66e+05\r\n", {366, 2, true, 5}},
         {"7.214E-23\r\n", {7214, 3, false, -23}},
@@ -154,7 +158,8 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
         {"1e+\r\n", {0, -1, false}},
         {"e5\r\n", {0, -1, false}},
         {"1e5x\r\n", {0, -1, false}},
-        {"1234567890123456789e2\r\n", {0, -1, false}},  // 19 mantissa digits: not plain
+        {"1234567890123456789e2\r\n", {1234567890123456789ULL, 0, false, 2}},
+        {"12345678901234567890e2\r\n", {0, -1, false}},  // 20 mantissa digits: not plain
         {"1.2.3\r\n", {0, -1, false}},
         {"12abc\r\n", {0, -1, false}},
         {"-\r\n", {0, -1, false}},

@@ -149,11 +149,11 @@ inline Extended scaleByPowerOfTen(Extended v, std::int32_t exponent) {
     return scaleByPowerOfTenTables(v, exponent);
 }
 
-// The tokens of everyday files: an optional sign, then up to 18 characters
+// The tokens of everyday files: an optional sign, then up to 19 characters
 // of digits with at most one full stop among them (a mantissa), optionally
 // followed by an exponent of E or e, an optional sign and 1 to 4 digits,
-// ended by a blank before `limit` (the mantissa at the 19th character at the
-// latest).  For these the reading is known without the general grammar: the
+// ended by a blank before `limit` (the mantissa ended by the 20th character
+// at the latest).  For these the reading is known without the general grammar: the
 // mantissa is not empty and fits the mantissa syntax, the exponent (if any)
 // fits the exponent syntax, nothing follows, so the number is valid; with at
 // most 19 digits the step-by-step value is exactly the digits' integer (see
@@ -364,7 +364,7 @@ template <bool byWord>
     const bool negative = bytes[0] == '-';
     const std::uint8_t* const first = negative || bytes[0] == '+' ? bytes + 1 : bytes;
     const std::uint8_t* const end = bytes + limit;
-    const std::uint8_t* const stop = end - first > 19 ? first + 19 : end;
+    const std::uint8_t* const stop = end - first > 20 ? first + 20 : end;
     std::uint64_t whole = 0;
     std::int32_t fractionDigits = 0;
     const std::uint8_t* p = byWord && end - first >= 8
@@ -416,7 +416,7 @@ inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,     
 //
 // Why it is readPlainToken's token.  The text after the sign is then
 // `point` digits, the full stop and 7 - point + more digits, with a blank
-// after them at place 8 + more <= 15: a mantissa stopping before its 19th
+// after them at place 8 + more <= 15: a mantissa stopping before its 20th
 // place, with no exponent, the whole token (signLength + 8 + more bytes)
 // before `limit`.  readPlainToken gives the integer of its 7 + more digits
 // (below 10^14 < 2^48, so the packing loses nothing) and 7 - point + more
@@ -464,6 +464,8 @@ inline constexpr std::uint64_t longFractionAtLimit = 1;
     } else if (more == 3) {
         digits = ((sevenDigits & 0xFF) * 10 + ((sevenDigits >> 8) & 0xFF)) * 100000000 +
                  eightDigitValue((sevenDigits >> 16) | (nextValues << 40));
+    } else if (more == 0) {
+        digits = eightDigitValue(sevenDigits << 8);
     } else {
         digits = eightDigitValue(sevenDigits << 8) * smallPowersOfTen[more] +
                  eightDigitValue((nextValues << (8 * (7 - more))) << 8);
@@ -604,11 +606,11 @@ inline constexpr bool exponentSignMarked = SOUCET_EXTENDED_IS_X87 != 0;
 //
 // Why.  Let m be the E's place (the sign's length plus the mantissa's 1 to
 // 7 characters, so m <= 8) and m < limit.  readPlainTokenWith<true> reads
-// the mantissa from `first` (after the sign) with `stop` at 19 characters
+// the mantissa from `first` (after the sign) with `stop` at 20 characters
 // or at `limit`, whichever comes first: by bytes, or by word, which gives
 // the same (see readPlainMantissaByWord).  The bytes before m are digits
 // with at most one full stop, all before `stop` (m - sign length <= 7 <
-// 19, and m < limit); the E at m is no digit and no full stop.  So the
+// 20, and m < limit); the E at m is no digit and no full stop.  So the
 // digit loops stop at m: without a full stop after the digits up to m, with
 // one at the full stop and then at m.  p is first + m - sign length, before
 // `stop`, and not `first` (the mantissa is not empty); the whole number is

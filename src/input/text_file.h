@@ -85,7 +85,7 @@ inline bool atEndOfFile(TextFile& file) {
 Extended readValue(TextFile& file);
 
 // The number as a plain token wrote it (see PlainToken): an optional sign,
-// then up to 18 characters of digits with at most one full stop among them,
+// then up to 19 characters of digits with at most one full stop among them,
 // then perhaps an exponent.  Its value is digits * 10^(exponent -
 // fractionDigits) with the sign.
 struct WrittenNumber {
