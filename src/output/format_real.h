@@ -10,7 +10,9 @@
 // - formatTwoDecimalsFromBits: 2 decimals below 2^16, from the value's bits,
 //   unless it lies near a half cent;
 // - formattedCents, twoDecimalCentsFromBits: the same two, giving the cents
-//   of the text with 2 decimals in place of the text;
+//   of the text with 2 decimals in place of the text (and
+//   twoDecimalCentsFromDoubleBits, the latter for a stored double below
+//   2^20);
 // - scaleForFixed, wholeUnits: their decimal scaling and digits D.
 //
 // formatReal takes the fast forms where they apply and formatRealStepwise
@@ -270,6 +272,44 @@ inline constexpr Extended tenTo17 = Extended::fromScaled(0xB1A2BC2EC5000000, -7)
         cents = static_cast<std::uint64_t>(product >> shift) + (fraction > half ? 1 : 0);
     }
     // A shift of 121 or more leaves E below 2^71 * 2^-121: no cents at all.
+    return true;
+}
+
+// twoDecimalCentsFromBits for a stored double's value below 2^20 in
+// magnitude, its significand of at most 53 significant bits, in 64-bit
+// words: the cents nearest to |value| * 100 unless that product lies within
+// 2^-20 of a half cent (then false, and for zero and any other value).
+//
+// Why they are formatShortFixed's cents: twoDecimalCentsFromBits' argument,
+// with 10^e <= max(1, |value|) < 2^20, bounds |W - E| by 2^20 * 100 * 2^-61
+// + 2^20 * 10^-15 < 2^-29, still far within the margin.  Its comparisons
+// are made here on m, the significand without its 11 low zeros (m < 2^53,
+// 100 m < 2^60), and |value| = m * 2^-shift: each side of every comparison
+// is the other's divided by 2^11, exactly.  A shift of 62 or more leaves
+// 100 m below 2^60, under the half cent 2^(shift - 1) by more than the
+// margin: no cents.  The cents are below 1.05 * 10^8.
+[[gnu::always_inline]] inline bool twoDecimalCentsFromDoubleBits(Extended value,
+                                                                 std::uint64_t& cents,
+                                                                 bool& negative) {
+    const Bits80 bits = bitsOf(value);
+    const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
+    negative = (bits.signAndExponent & 0x8000) != 0;
+    if (exponentBits >= exponentBias + 20 || exponentBits == 0 ||
+        (bits.significand & 0x7FF) != 0) {
+        return false;  // 2^20 or more, infinities and NaNs, zero, more than 53 bits
+    }
+    const std::int32_t shift = exponentBias + 52 - exponentBits;  // 33 or more
+    cents = 0;
+    if (shift < 62) {
+        const std::uint64_t product = (bits.significand >> 11) * 100;
+        const std::uint64_t fraction = product & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        const std::uint64_t margin = std::uint64_t{1} << (shift - 20);
+        if (fraction + margin >= half && fraction <= half + margin) {
+            return false;  // near a half cent: the 80-bit steps decide
+        }
+        cents = (product >> shift) + (fraction > half ? 1 : 0);
+    }
     return true;
 }
 

@@ -25,10 +25,12 @@ void writeCentsField(TextFile& file, Extended value) {
     bool negative = false;
 #if !SOUCET_EXTENDED_IS_X87
     // With the software format the 80-bit steps cost more than the cents
-    // from the bits (formatTwoDecimalsFromBits' cents, the same), which
-    // decide all but the values near a half cent: those first.
+    // from the bits (the formatting's cents, the same), which decide all but
+    // the values near a half cent: those first, below 2^20 (writeCents takes
+    // cents below 10^8).
     std::uint64_t centsFromBits = 0;
-    if (format_detail::twoDecimalCentsFromBits(value, centsFromBits, negative)) {
+    if (format_detail::twoDecimalCentsFromDoubleBits(value, centsFromBits, negative) &&
+        centsFromBits < centsBelow) {
         writeCents(file, static_cast<std::uint32_t>(centsFromBits), negative);
         return;
     }

@@ -486,12 +486,13 @@ long double nearDecimal(Random& r) {
     return r.chance(30) ? -v : v;
 }
 
-// Values near a half cent below 2^16, where the text of two decimals is
-// decided from the value's bits only outside a margin: the 80-bit value of
-// a number with a 5 in the third decimal, moved by 0 to 2^50 units of its
-// last place either way.
+// Values near a half cent below 2^16, and half of them up to 1.1 * 10^6
+// (about 2^20), where the text of two decimals is decided from the value's
+// bits only outside a margin: the 80-bit value of a number with a 5 in the
+// third decimal, moved by 0 to 2^50 units of its last place either way.
 long double nearHalfCent(Random& r) {
-    const std::string text = std::to_string(r.next() % 6600000ULL) + "5";
+    const std::string text =
+        std::to_string(r.next() % (r.chance(50) ? 6600000ULL : 110000000ULL)) + "5";
     const std::string decimal = text.size() <= 3
                                     ? "0." + std::string(3 - text.size(), '0') + text
                                     : text.substr(0, text.size() - 3) + "." + text.substr(text.size() - 3);
