@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace soucet {
 
@@ -69,20 +70,31 @@ struct StoredTokenValue {
 }
 
 // The new running total: both widened exactly to 80 bits and added there,
-// then stored.  Opposite infinities are an invalid operation.
+// then stored.  Opposite infinities are an invalid operation; a sum of two
+// finite doubles that is too large to store is an overflow (in 80 bits it
+// is finite: at most twice the largest double).  Both are looked for only
+// when the stored sum is not finite: opposite infinities make a NaN, which
+// no other sum of stored values gives, and any other infinite operand an
+// infinity, stored without a fault.
 [[gnu::always_inline]] inline double addToTotal(double runningTotal, double entryValue) {
-    if (std::isinf(runningTotal) && std::isinf(entryValue) &&
-        std::signbit(runningTotal) != std::signbit(entryValue)) [[unlikely]] {
-        raiseInvalidOp();
-    }
     // The everyday sum's stored double, where the build has it quickly
     // (never an infinity or a NaN: those go the long way).
     double stored;
     if (storeSumQuickly(runningTotal, entryValue, stored)) [[likely]] {
         return stored;
     }
-    const Extended sum = Extended(runningTotal) + Extended(entryValue);
-    return storeAsDouble(sum);
+    const double rounded = (Extended(runningTotal) + Extended(entryValue)).toDouble();
+    // Not finite: an infinity or a NaN (the comparison fails for both).
+    if (!(std::fabs(rounded) <= std::numeric_limits<double>::max())) [[unlikely]] {
+        if (std::isinf(runningTotal) && std::isinf(entryValue) &&
+            std::signbit(runningTotal) != std::signbit(entryValue)) {
+            raiseInvalidOp();
+        }
+        if (std::isinf(rounded) && std::isfinite(runningTotal) && std::isfinite(entryValue)) {
+            raiseOverflow();
+        }
+    }
+    return rounded;
 }
 
 }  // namespace soucet
