@@ -19,8 +19,15 @@ inline constexpr std::int32_t invalidNumber = 106;
 }  // namespace io
 
 // Initialised by a constant, so no access needs to check for a thread's
-// first use.
-extern constinit thread_local std::int32_t pendingIoError;
+// first use.  Where programs are ELF files it is the program's own (the
+// code is linked into programs, never into a shared library), which makes
+// every access one instruction at a fixed offset from the thread pointer.
+#if defined(__ELF__)
+#define SOUCET_PROGRAM_TLS [[gnu::tls_model("local-exec")]]
+#else
+#define SOUCET_PROGRAM_TLS
+#endif
+extern constinit thread_local std::int32_t pendingIoError SOUCET_PROGRAM_TLS;
 
 inline void storeIoError(std::int32_t code) { pendingIoError = code; }
 

@@ -6,7 +6,7 @@
 
 namespace soucet {
 
-constinit thread_local std::int32_t pendingIoError = 0;
+constinit thread_local std::int32_t pendingIoError SOUCET_PROGRAM_TLS = 0;
 
 TextFile standardInput;
 
