@@ -111,14 +111,13 @@ enum class ScaledPath : std::uint8_t {
 // x rounded once.
 //
 // Scale -k, 5 <= k <= 22: q = n / 10^k, and the exact remainder decides.
-// q is a normal double M * 2^g (2^52 <= M < 2^53; q is at
-// least 10^-22, far above the subnormals), x = q + r / 10^k.  With s = -(g
-// + k) (at least 1: q * 10^k < 2^53 (1 + 2^-52) and M >= 2^52 give 2^(g+k)
-// < 2 / 5^k), r * 2^s = n * 2^s - M * 5^k =: D, an integer, and |r| <= 10^k
-// * 2^g / 2 (q is x rounded to nearest) bounds |D| by 5^k / 2, below 2^51:
-// D is the difference of the two products taken modulo 2^64, in which n *
-// 2^s is 0 once s >= 64 (quotients below about 2^-11).  x - q = D * 2^g /
-// 5^k.  Unless q is a power of two (declined: the unit below it is half as
+// q is a normal double M * 2^g (2^52 <= M < 2^53; q is at least 10^-22,
+// far above the subnormals), x = q + r / 10^k.  With s = -(g + k) (at least
+// 1: q * 10^k < 2^53 (1 + 2^-52) and M >= 2^52 give 2^(g+k) < 2 / 5^k), r *
+// 2^s = n * 2^s - M * 5^k =: D, an integer, and |r| <= 10^k * 2^g / 2 (q is
+// x rounded to nearest) bounds |D| by 5^k / 2, below 2^51: D is the
+// difference of the two products taken modulo 2^64, in which n * 2^s is 0
+// once s >= 64 (quotients below about 2^-11).  x - q = D * 2^g / 5^k.  Unless q is a power of two (declined: the unit below it is half as
 // large), the halfway points next to x are q +- 2^g / 2, and the first
 // rounding can only land on one (x not on it) if |x - q| >= 2^g / 2 - 2^g /
 // 2^12, that is 4096 |D| >= 2047 * 5^k, |D| >= ceil(2047 * 5^k / 4096).

@@ -153,15 +153,15 @@ inline Extended scaleByPowerOfTen(Extended v, std::int32_t exponent) {
 // of digits with at most one full stop among them (a mantissa), optionally
 // followed by an exponent of E or e, an optional sign and 1 to 4 digits,
 // ended by a blank before `limit` (the mantissa ended by the 20th character
-// at the latest).  For these the reading is known without the general grammar: the
-// mantissa is not empty and fits the mantissa syntax, the exponent (if any)
-// fits the exponent syntax, nothing follows, so the number is valid; with at
-// most 19 digits the step-by-step value is exactly the digits' integer (see
-// the note on gathering digits in decimal.cpp), the scale is the exponent
-// (below the saturation of exponent digits: no more than 4 of them) minus
-// the number of digits after the full stop, and the sign is the one read.
-// Such a token is at most 1 + 19 + 6 = 26 bytes long, within the 64 of any
-// token.
+// at the latest).  For these the reading is known without the general
+// grammar: the mantissa is not empty and fits the mantissa syntax, the
+// exponent (if any) fits the exponent syntax, nothing follows, so the number
+// is valid; with at most 19 digits the step-by-step value is exactly the
+// digits' integer (see the note on gathering digits in decimal.cpp), the
+// scale is the exponent (below the saturation of exponent digits: no more
+// than 4 of them) minus the number of digits after the full stop, and the
+// sign is the one read.  Such a token is at most 1 + 19 + 6 = 26 bytes long,
+// within the 64 of any token.
 struct PlainToken {
     std::uint64_t digits = 0;
     std::int32_t fractionDigits = 0;
