@@ -117,7 +117,8 @@ enum class ScaledPath : std::uint8_t {
 // 2^s = n * 2^s - M * 5^k =: D, an integer, and |r| <= 10^k * 2^g / 2 (q is
 // x rounded to nearest) bounds |D| by 5^k / 2, below 2^51: D is the
 // difference of the two products taken modulo 2^64, in which n * 2^s is 0
-// once s >= 64 (quotients below about 2^-11).  x - q = D * 2^g / 5^k.  Unless q is a power of two (declined: the unit below it is half as
+// once s >= 64 (quotients below about 2^-11).  x - q = D * 2^g / 5^k.
+// Unless q is a power of two (declined: the unit below it is half as
 // large), the halfway points next to x are q +- 2^g / 2, and the first
 // rounding can only land on one (x not on it) if |x - q| >= 2^g / 2 - 2^g /
 // 2^12, that is 4096 |D| >= 2047 * 5^k, |D| >= ceil(2047 * 5^k / 4096).
