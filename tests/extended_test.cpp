@@ -318,7 +318,7 @@ TEST(Extended, QuickStoresGiveTheStoredResults) {
         {5, 23, false},
         {12345, -23, false},
         {1, -22, true},                  // digits * 2^s beyond 64 bits: 0 modulo 2^64
-        {1557, -12, false},              // 1.557e-9: so, and next to a halfway point
+        {1557, -12, false},              // 1.557e-9: the same, next to a halfway point
     };
     for (const ScaledCase& c : scaled) {
         const std::uint32_t k = c.scale < 0 ? static_cast<std::uint32_t>(-c.scale)

@@ -368,12 +368,11 @@ bool storesAgree(Random& r, std::uint64_t counts[10], std::string& failure) {
         const double q = static_cast<double>(digits) / soucet::soft::double_stores::exactTens[-scale];
         const auto s = 1075 - static_cast<std::int32_t>(bitsOf(q) >> 52) + scale;
         counts[path == ScaledPath::checked ? 8 : 9] += s >= 64 ? 1 : 0;
-    }
-    if (path == ScaledPath::nearHalf) {
-        // The window is needed: count the quotients the double alone gets wrong.
-        const double q = static_cast<double>(digits) / soucet::soft::double_stores::exactTens[-scale];
-        counts[7] += bitsOf(q) != x87Scaled(digits, scale) ? 1 : 0;
-        return true;
+        if (path == ScaledPath::nearHalf) {
+            // The window is needed: count the quotients the double alone gets wrong.
+            counts[7] += bitsOf(q) != x87Scaled(digits, scale) ? 1 : 0;
+            return true;
+        }
     }
     if (path == ScaledPath::declined) {
         return true;
