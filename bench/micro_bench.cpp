@@ -22,8 +22,8 @@
 namespace {
 
 // Tokens as they come in measurement files.
-const std::vector<std::string> typicalTokens = {"12.5",     "-1.75",    "123456.789",
-                                                "3",        "0.000123", "1e10"};
+const std::vector<std::string> typicalTokens = {"12.5", "-1.75",    "123456.789",
+                                                "3",    "0.000123", "1e10"};
 
 // Values as the program prints them: doubles, widened.
 const std::vector<long double> typicalValues = {12.5, -1.75, 123456.789, 3.0, 0.000123, 1234.56};

@@ -29,8 +29,8 @@ const Extended largest80 = 0xF.FFFFFFFFFFFFFFFp+16380_x80;  // the largest 80-bi
 // significand * 2^exponent, the significand's leading bit set.
 Extended fromParts(test::Rounded80 r) {
     EXPECT_NE(r.significand >> 63, 0U);
-    return Extended::fromFields(false, static_cast<std::uint32_t>(r.exponent + 63 + extendedExponentBias),
-                                r.significand);
+    return Extended::fromFields(
+        false, static_cast<std::uint32_t>(r.exponent + 63 + extendedExponentBias), r.significand);
 }
 
 // One multiplication of two normal 80-bit values, rounded to nearest, ties to
@@ -70,7 +70,8 @@ test::Rounded80 multiplyRounded(test::Rounded80 a, test::Rounded80 b) {
 TEST(ScaleByPowerOfTen, TableEntriesAreTheNearest80BitPowers) {
     // A single factor: 10^k for k < 32, 10^(32k) and 10^(512k).
     for (int k = 0; k < 32; ++k) {
-        EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(1.0L), k), fromParts(test::roundedPowerOfTen(k))))
+        EXPECT_TRUE(
+            sameBits(scaleByPowerOfTen(ext(1.0L), k), fromParts(test::roundedPowerOfTen(k))))
             << "10^" << k;
     }
     for (int k = 1; k < 16; ++k) {
@@ -191,11 +192,10 @@ struct PositionCase {
 
 TEST(ParseDecimal, InvalidTokensGiveThePositionOfTheFault) {
     const PositionCase cases[] = {
-        {u"", 1},       {u"   ", 4},    {u"-", 2},      {u"+", 2},
-        {u"1e", 3},     {u"1e+", 4},    {u"--5", 2},    {u"1.2.3", 4},
-        {u"$10", 1},    {u"0x10", 2},   {u"INF", 1},    {u"NAN", 1},
-        {u"1e5x", 4},   {u"1,5", 2},    {u"12abc", 3},  {u"5 ", 2},
-        {u"1e-x", 4},   {u"\u00e9", 1}, {u"1d5", 2},    {u"+-1", 2},
+        {u"", 1},    {u"   ", 4},  {u"-", 2},      {u"+", 2},   {u"1e", 3},
+        {u"1e+", 4}, {u"--5", 2},  {u"1.2.3", 4},  {u"$10", 1}, {u"0x10", 2},
+        {u"INF", 1}, {u"NAN", 1},  {u"1e5x", 4},   {u"1,5", 2}, {u"12abc", 3},
+        {u"5 ", 2},  {u"1e-x", 4}, {u"\u00e9", 1}, {u"1d5", 2}, {u"+-1", 2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseDecimal(c.text).position, c.position)
@@ -225,33 +225,34 @@ TEST(ReadShortPlainToken, TokensWithTheirDecimalsInASecondWord) {
         std::uint32_t length;
     };
     const Case cases[] = {
-        {"12345.678 ", 10, true, 12345678, 3, 9},            // 8 digits: one word's worth
+        {"12345.678 ", 10, true, 12345678, 3, 9},  // 8 digits: one word's worth
         {"-89824.909\r\n", 12, true, 89824909, 3, 10},
         {"-989824.90\r", 11, true, 98982490, 2, 10},
-        {"1234.567 ", 10, true, 1234567, 3, 8},              // nothing in the second word
-        {"1234567. ", 10, true, 1234567, 0, 8},              // nor after the full stop
-        {"1234.567 ", 9, false, 0, 0, 0},                    // a limit of 9: one word only
+        {"1234.567 ", 10, true, 1234567, 3, 8},  // nothing in the second word
+        {"1234567. ", 10, true, 1234567, 0, 8},  // nor after the full stop
+        {"1234.567 ", 9, false, 0, 0, 0},        // a limit of 9: one word only
         {"+12.3456789\t", 12, true, 123456789, 7, 11},
-        {".1234567890 ", 12, true, 1234567890, 10, 11},      // no integer part
+        {".1234567890 ", 12, true, 1234567890, 10, 11},  // no integer part
         {"0000000.0000009 ", 16, true, 9, 7, 15},
         {"-1.2345678901234 ", 17, true, 12345678901234ULL, 13, 16},  // 7 in the second word
-        {"-1.2345678901234 ", 16, false, 0, 0, 0},           // the blank at the limit
+        {"-1.2345678901234 ", 16, false, 0, 0, 0},                   // the blank at the limit
         {"1.234567890123 ", 15, true, 1234567890123ULL, 12, 14},
         {"-12.34567890 ", 13, true, 1234567890, 8, 12},
         {"123456.789 ", 10, false, 0, 0, 0},
         {"123456.789 ", 11, true, 123456789, 3, 10},
-        {"1.23456789012345 ", 17, false, 0, 0, 0},           // 8 in the second word
-        {"1234567.8x ", 11, false, 0, 0, 0},                 // a non-blank ends the digits
+        {"1.23456789012345 ", 17, false, 0, 0, 0},  // 8 in the second word
+        {"1234567.8x ", 11, false, 0, 0, 0},        // a non-blank ends the digits
         {"1234567.8.", 11, false, 0, 0, 0},
-        {"1234567.8e1 ", 12, false, 0, 0, 0},                // exponents: readPlainToken's
-        {"12345678.5 ", 11, false, 0, 0, 0},                 // the full stop at the 9th
+        {"1234567.8e1 ", 12, false, 0, 0, 0},  // exponents: readPlainToken's
+        {"12345678.5 ", 11, false, 0, 0, 0},   // the full stop at the 9th
     };
     for (const auto& c : cases) {
         // Digits after the token, to 17 bytes and more.
         const std::string buffer = std::string(c.text) + "9876543210987654321";
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         PlainToken token;
-        ASSERT_EQ(readShortPlainToken(bytes, c.limit, token), c.taken) << c.text << ", limit " << c.limit;
+        ASSERT_EQ(readShortPlainToken(bytes, c.limit, token), c.taken)
+            << c.text << ", limit " << c.limit;
         if (!c.taken) {
             continue;
         }
@@ -286,20 +287,20 @@ TEST(ReadShortPlainReading, ExponentTokensReadOnFromTheE) {
         {"1e5 ", 4, true, true},
         {"-1e5 ", 5, true, true},
         {"+12E5 ", 6, true, true},
-        {"1234567e3 ", 10, true, true},                 // 7 characters
+        {"1234567e3 ", 10, true, true},  // 7 characters
         {"-1234567e3 ", 11, true, true},
-        {"12345678e3 ", 11, false, true},               // 8: the E in the next word
+        {"12345678e3 ", 11, false, true},  // 8: the E in the next word
         {"3.66e+05 ", 9, true, true},
         {"-1.2345E-17\r", 12, true, true},
         {"+123.4e-7\n", 10, true, true},
-        {"1.23456e2 ", 10, true, true},                 // 7 characters, a full stop
+        {"1.23456e2 ", 10, true, true},  // 7 characters, a full stop
         {"-1.23456E-2 ", 12, true, true},
-        {"1.234567e2 ", 11, false, true},               // 8: the E in the next word
+        {"1.234567e2 ", 11, false, true},  // 8: the E in the next word
         {"123456.e1 ", 10, true, true},
         {"1.e5 ", 5, true, true},
         {".5e3 ", 5, true, true},
         {"-.5E3 ", 6, true, true},
-        {".e0 ", 4, true, true},                        // "." is a mantissa of 0
+        {".e0 ", 4, true, true},  // "." is a mantissa of 0
         {"00.00e-00 ", 10, true, true},
         // Exponent digits: 1 to 4 in place and through the loop, 5 too many.
         {"1.5e7 ", 6, true, true},
@@ -311,12 +312,12 @@ TEST(ReadShortPlainReading, ExponentTokensReadOnFromTheE) {
         {"1.5e12345 ", 10, true, false},
         {"1.5e0001 ", 9, true, true},
         // Where the E or the exponent meets the limit.
-        {"1.5e5 ", 3, false, false},                    // the E at the limit
+        {"1.5e5 ", 3, false, false},  // the E at the limit
         {"-1.5e5 ", 4, false, false},
-        {"1.5e5 ", 4, true, false},                     // nothing after the E before it
-        {"1.5e+5 ", 5, true, false},                    // the sign, then the limit
-        {"1.5e12 ", 6, true, false},                    // the digits run into it
-        {"1.5e12 ", 7, true, true},                     // the blank is the last byte before it
+        {"1.5e5 ", 4, true, false},   // nothing after the E before it
+        {"1.5e+5 ", 5, true, false},  // the sign, then the limit
+        {"1.5e12 ", 6, true, false},  // the digits run into it
+        {"1.5e12 ", 7, true, true},   // the blank is the last byte before it
         {"1.5e1234 ", 8, true, false},
         {"1.5e1234 ", 9, true, true},
         {"1234567e-12 ", 11, true, false},
@@ -380,7 +381,8 @@ TEST(ReadShortPlainReading, ExponentTokensGiveTheirParts) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         const auto limit = static_cast<std::uint32_t>(std::strlen(c.text));
         PlainToken token;
-        ASSERT_EQ(readShortPlainReading(bytes, limit, token), ShortReading::beforeExponent) << c.text;
+        ASSERT_EQ(readShortPlainReading(bytes, limit, token), ShortReading::beforeExponent)
+            << c.text;
         ASSERT_TRUE(readExponentAfterMantissa(bytes, limit, token)) << c.text;
         EXPECT_EQ(token, c.token) << c.text;
     }

@@ -25,7 +25,8 @@ TEST(DigitWords, DivisionsByPowersOfTenAreExactBelow2To62) {
     for (std::int32_t p = 1; p <= 18; ++p) {
         const std::uint64_t d = digit_words::powersOfTen[p];
         const std::uint64_t top = (std::uint64_t{1} << 62) - 1;
-        for (std::uint64_t k : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{7}, top / d - 1, top / d}) {
+        for (std::uint64_t k :
+             {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{7}, top / d - 1, top / d}) {
             for (std::uint64_t x : {k * d, k * d + 1, k * d + d - 1, k * d - 1}) {
                 if (x <= top) {
                     EXPECT_EQ(digit_words::divideByPowerOfTen(x, p), x / d) << x << " / 10^" << p;
@@ -59,8 +60,12 @@ TEST(DigitWords, FixedWordPlacesTheFullStop) {
         std::int32_t decimals;
         const char* text;
     } cases[] = {
-        {1250, 2, 2, "12.50"},      {5, 1, 2, "0.05"},         {3, 1, 0, "3"},
-        {1234567, 1, 6, "1.234567"}, {12345678, 8, 0, "12345678"}, {1000, 3, 1, "100.0"},
+        {1250, 2, 2, "12.50"},
+        {5, 1, 2, "0.05"},
+        {3, 1, 0, "3"},
+        {1234567, 1, 6, "1.234567"},
+        {12345678, 8, 0, "12345678"},
+        {1000, 3, 1, "100.0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wordText(digit_words::fixedWord(c.rounded, c.integerDigits, c.decimals),
@@ -76,10 +81,9 @@ TEST(DigitWords, CentsFieldIsRightAlignedWithItsSign) {
         bool negative;
         const char* text;
     } cases[] = {
-        {0, false, "    0.00"},       {0, true, "   -0.00"},     {5, false, "    0.05"},
-        {1250, false, "   12.50"},    {100, true, "   -1.00"},   {123456, true, "-1234.56"},
-        {999999, true, "-9999.99"},   {1000000, false, "10000.00"},
-        {9999999, false, "99999.99"},
+        {0, false, "    0.00"},     {0, true, "   -0.00"},        {5, false, "    0.05"},
+        {1250, false, "   12.50"},  {100, true, "   -1.00"},      {123456, true, "-1234.56"},
+        {999999, true, "-9999.99"}, {1000000, false, "10000.00"}, {9999999, false, "99999.99"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wordText(digit_words::centsField(c.cents, c.negative), 8), c.text)

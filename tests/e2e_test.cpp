@@ -44,7 +44,8 @@ std::string environmentOr(const char* name, const std::string& fallback) {
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-const std::string program = fs::absolute(environmentOr("SOUCET_E2E_PROGRAM", SOUCET_PROGRAM)).string();
+const std::string program =
+    fs::absolute(environmentOr("SOUCET_E2E_PROGRAM", SOUCET_PROGRAM)).string();
 const std::string launcher = environmentOr("SOUCET_E2E_LAUNCHER", "");
 // The module a failure report names: the executable's file name, unless
 // SOUCET_E2E_MODULE_NAME says otherwise (the WebAssembly build names the
@@ -53,16 +54,16 @@ const std::string moduleName =
     environmentOr("SOUCET_E2E_MODULE_NAME", fs::path(program).filename().string());
 const bool windowsProgram = fs::path(program).extension() == ".exe";
 
-#define SKIP_FOR_WINDOWS_PROGRAM(why)                                      \
-    if (windowsProgram) {                                                  \
+#define SKIP_FOR_WINDOWS_PROGRAM(why)                                          \
+    if (windowsProgram) {                                                      \
         GTEST_SKIP() << "a Windows program under " << launcher << ": " << why; \
     }
 
 // The WebAssembly build's command-line form, a script node runs.
 const bool nodeProgram = fs::path(program).extension() == ".js";
 
-#define SKIP_FOR_NODE_PROGRAM(why)                                              \
-    if (nodeProgram) {                                                          \
+#define SKIP_FOR_NODE_PROGRAM(why)                                                   \
+    if (nodeProgram) {                                                               \
         GTEST_SKIP() << "the WebAssembly program under " << launcher << ": " << why; \
     }
 
@@ -153,8 +154,8 @@ constexpr int closedDescriptor = -1;
 // of the descriptors are closed once the child has them.  `keepPermissions`:
 // the program meets file permissions even when run by root; the child ends
 // with notStarted when that cannot be arranged.
-Child spawn(const fs::path& dir, const int (&standard)[3], const std::vector<std::string>& args = {},
-            bool keepPermissions = false) {
+Child spawn(const fs::path& dir, const int (&standard)[3],
+            const std::vector<std::string>& args = {}, bool keepPermissions = false) {
     pid_t pid = fork();
     if (pid == 0) {
         // Move the chosen descriptors out of the way first, then into place.
@@ -194,7 +195,8 @@ Child spawn(const fs::path& dir, const int (&standard)[3], const std::vector<std
         _exit(127);
     }
     for (int i = 0; i < 3; ++i) {
-        bool seenBefore = (i > 0 && standard[0] == standard[i]) || (i > 1 && standard[1] == standard[i]);
+        bool seenBefore =
+            (i > 0 && standard[0] == standard[i]) || (i > 1 && standard[1] == standard[i]);
         if (standard[i] != closedDescriptor && !seenBefore) {
             close(standard[i]);
         }
@@ -309,8 +311,9 @@ TEST(EndToEnd, AMeasurementFileThatCannotBeOpened) {
 }
 
 TEST(EndToEnd, AnUnreadableMeasurementFile) {
-    SKIP_FOR_WINDOWS_PROGRAM("wine's server opens the file for the program, with the rights of "
-                             "whoever started the server");
+    SKIP_FOR_WINDOWS_PROGRAM(
+        "wine's server opens the file for the program, with the rights of "
+        "whoever started the server");
     WorkDir dir;
     dir.measurements("1\r\n");
     chmod((dir.path() / "mereni.txt").c_str(), 0);
@@ -328,8 +331,9 @@ TEST(EndToEnd, AnUnreadableMeasurementFile) {
 
 TEST(EndToEnd, NoStandardOutput) {
     SKIP_FOR_WINDOWS_PROGRAM("a closed standard handle cannot be handed through wine");
-    SKIP_FOR_NODE_PROGRAM("node opens /dev/null on a standard descriptor that is closed when it "
-                          "starts, so the program never meets a closed one");
+    SKIP_FOR_NODE_PROGRAM(
+        "node opens /dev/null on a standard descriptor that is closed when it "
+        "starts, so the program never meets a closed one");
     WorkDir dir;
     dir.measurements("1\r\n2\r\n");
     Child child = spawn(dir.path(), {nullInput(), closedDescriptor, outputFile(dir, ".err")});
@@ -346,14 +350,15 @@ TEST(EndToEnd, AFullDisk) {
     EXPECT_EQ(waitExit(child), 1);
     // On POSIX a full disk is given the code of "Disk full"; Windows passes
     // its own code for it (112) through unchanged.
-    EXPECT_EQ(masked(readFile(dir.path() / ".err")),
-              windowsProgram ? report("EInOutError", "I/O error 112")
-                             : report("EInOutError", "Disk full"));
+    EXPECT_EQ(masked(readFile(dir.path() / ".err")), windowsProgram
+                                                         ? report("EInOutError", "I/O error 112")
+                                                         : report("EInOutError", "Disk full"));
 }
 
 TEST(EndToEnd, APipeWhoseReaderHasGone) {
-    SKIP_FOR_WINDOWS_PROGRAM("wine reports a write to a pipe whose reader has gone as 233 (the pipe is "
-                             "not connected), where Windows reports 232 (the pipe is being closed)");
+    SKIP_FOR_WINDOWS_PROGRAM(
+        "wine reports a write to a pipe whose reader has gone as 233 (the pipe is "
+        "not connected), where Windows reports 232 (the pipe is being closed)");
     WorkDir dir;
     std::string data;
     for (int i = 0; i < 20; ++i) {
@@ -370,13 +375,15 @@ TEST(EndToEnd, APipeWhoseReaderHasGone) {
 
 TEST(EndToEnd, ClosedStandardInputAndStandardError) {
     SKIP_FOR_WINDOWS_PROGRAM("a closed standard handle cannot be handed through wine");
-    SKIP_FOR_NODE_PROGRAM("node opens /dev/null on a standard descriptor that is closed when it "
-                          "starts, so the program never meets a closed one");
+    SKIP_FOR_NODE_PROGRAM(
+        "node opens /dev/null on a standard descriptor that is closed when it "
+        "starts, so the program never meets a closed one");
     WorkDir dir;
     dir.measurements("1\r\n");
     {
         // The pause has no handle: the whole report, then I/O error 104.
-        Child child = spawn(dir.path(), {closedDescriptor, outputFile(dir, ".out"), outputFile(dir, ".err")});
+        Child child =
+            spawn(dir.path(), {closedDescriptor, outputFile(dir, ".out"), outputFile(dir, ".err")});
         EXPECT_EQ(waitExit(child), 1);
         EXPECT_EQ(readFile(dir.path() / ".out"), "    1.00\r\n----------\r\n    1.00\r\n");
         EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 104"));
@@ -394,7 +401,8 @@ TEST(EndToEnd, ClosedStandardInputAndStandardError) {
         // Standard input closed: the measurement file, opened first, must not
         // become standard input at the pause.
         dir.measurements("1\r\n\r\n");
-        Child child = spawn(dir.path(), {closedDescriptor, outputFile(dir, ".out"), outputFile(dir, ".err")});
+        Child child =
+            spawn(dir.path(), {closedDescriptor, outputFile(dir, ".out"), outputFile(dir, ".err")});
         EXPECT_EQ(waitExit(child), 1);
         EXPECT_EQ(masked(readFile(dir.path() / ".err")), report("EInOutError", "I/O error 104"));
     }
@@ -408,7 +416,7 @@ TEST(EndToEnd, TheSameFailureHasTheSameAddressEveryRun) {
         std::smatch match;
         std::string err = readFile(dir.path() / ".err");
         return std::regex_search(err, match, std::regex(" at ([0-9A-F]{8})\\.")) ? match[1].str()
-                                                                                : std::string();
+                                                                                 : std::string();
     };
     std::string first = address();
     EXPECT_FALSE(first.empty());
@@ -477,8 +485,9 @@ TEST(EndToEnd, OnATerminalEveryLineArrivesBeforeThePauseAndOneLineEndsIt) {
 // the run ends, after the pause.  If it cannot be written then, the run says
 // so and fails, instead of ending as if the report had arrived.
 TEST(EndToEnd, TheLastWriteOutFailingIsReported) {
-    SKIP_FOR_WINDOWS_PROGRAM("wine reports a write to a pipe whose reader has gone as 233 (the pipe "
-                             "is not connected), where Windows reports 232 (the pipe is being closed)");
+    SKIP_FOR_WINDOWS_PROGRAM(
+        "wine reports a write to a pipe whose reader has gone as 233 (the pipe "
+        "is not connected), where Windows reports 232 (the pipe is being closed)");
     WorkDir dir;
     dir.measurements(typical.data);
     int inPipe[2];
@@ -499,7 +508,8 @@ TEST(EndToEnd, TheLastWriteOutFailingIsReported) {
 
 bool writeSmallFile(const char* path, const std::string& text) {
     int fd = open(path, O_WRONLY);
-    bool written = fd != -1 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    bool written =
+        fd != -1 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     if (fd != -1) {
         close(fd);
     }
@@ -516,8 +526,10 @@ bool privateMounts() {
         const gid_t group = getegid();
         if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
             !writeSmallFile("/proc/self/setgroups", "deny") ||
-            !writeSmallFile("/proc/self/uid_map", std::to_string(user) + " " + std::to_string(user) + " 1") ||
-            !writeSmallFile("/proc/self/gid_map", std::to_string(group) + " " + std::to_string(group) + " 1")) {
+            !writeSmallFile("/proc/self/uid_map",
+                            std::to_string(user) + " " + std::to_string(user) + " 1") ||
+            !writeSmallFile("/proc/self/gid_map",
+                            std::to_string(group) + " " + std::to_string(group) + " 1")) {
             return false;
         }
     }
@@ -568,12 +580,15 @@ TEST(EndToEnd, MemoryRunningOutFromAnyAllocationOn) {
     const std::string failingMalloc = environmentOr("SOUCET_E2E_FAILING_MALLOC", "");
     const char* preloadVariable = "LD_PRELOAD";
     std::string preload = SOUCET_FAILING_MALLOC;
-    SKIP_FOR_WINDOWS_PROGRAM("its memory is made to run out by tests/wine/memory_check instead, "
-                             "for the 32-bit executable");
-    SKIP_FOR_NODE_PROGRAM("its heap lies in the WebAssembly memory, which no preloaded library "
-                          "reaches");
+    SKIP_FOR_WINDOWS_PROGRAM(
+        "its memory is made to run out by tests/wine/memory_check instead, "
+        "for the 32-bit executable");
+    SKIP_FOR_NODE_PROGRAM(
+        "its heap lies in the WebAssembly memory, which no preloaded library "
+        "reaches");
     if (!launcher.empty()) {
-        if (fs::path(launcher).filename().string().rfind("qemu-", 0) != 0 || failingMalloc.empty()) {
+        if (fs::path(launcher).filename().string().rfind("qemu-", 0) != 0 ||
+            failingMalloc.empty()) {
             GTEST_SKIP() << "under " << launcher << ": the emulator has a heap of its own, and no "
                          << "SOUCET_E2E_FAILING_MALLOC built for the program was given";
         }

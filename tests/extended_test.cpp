@@ -24,7 +24,9 @@ constexpr std::uint64_t ones = ~std::uint64_t{0};
 Extended f(bool negative, std::uint32_t field, std::uint64_t significand) {
     return Extended::fromFields(negative, field, significand);
 }
-Extended pos(std::uint32_t field, std::uint64_t significand) { return f(false, field, significand); }
+Extended pos(std::uint32_t field, std::uint64_t significand) {
+    return f(false, field, significand);
+}
 
 const Extended one = pos(bias, top);
 const Extended infinity = pos(0x7FFF, top);
@@ -67,8 +69,8 @@ TEST(Extended, ArithmeticRoundsOnceToNearestEven) {
         {"far below half a unit", '+', one, pos(bias - 200, top), one},
         // 64 bits apart and more the smaller operand is only a tail; below a
         // power of two the units are half as large.
-        {"(1 + 2^-63) - 2^-64: a tie, down to even", '-', pos(bias, top | 1),
-         pos(bias - 64, top), one},
+        {"(1 + 2^-63) - 2^-64: a tie, down to even", '-', pos(bias, top | 1), pos(bias - 64, top),
+         one},
         {"1 - 2^-65: a tie below 1, to the even 1", '-', one, pos(bias - 65, top), one},
         {"-1 + 2^-65: the same, negative", '+', f(true, bias, top), pos(bias - 65, top),
          f(true, bias, top)},
@@ -272,13 +274,13 @@ TEST(Extended, QuickStoresGiveTheStoredResults) {
     const SumCase sums[] = {
         {2415.48, -9824.98, true},
         {123456789.25, 0.07, true},
-        {5.0, -5.0, true},                                    // +0
-        {-0.0, -0.0, true},                                   // -0
-        {0x1p-1074, 0x1p-1074, true},                         // subnormal, exact
-        {1.0 + 0x1p-52, 0x1p-53 - 0x1p-64, false},            // onto the halfway point at 64 bits
-        {1.0 + 0x1p-52, 0x1p-53, false},                      // a tie at 53 bits
-        {0x1p40, -0x1p-14 + 0x1p-25, false},                  // below a power of two
-        {1.7976931348623157e308, 1e292, false},               // overflows
+        {5.0, -5.0, true},                          // +0
+        {-0.0, -0.0, true},                         // -0
+        {0x1p-1074, 0x1p-1074, true},               // subnormal, exact
+        {1.0 + 0x1p-52, 0x1p-53 - 0x1p-64, false},  // onto the halfway point at 64 bits
+        {1.0 + 0x1p-52, 0x1p-53, false},            // a tie at 53 bits
+        {0x1p40, -0x1p-14 + 0x1p-25, false},        // below a power of two
+        {1.7976931348623157e308, 1e292, false},     // overflows
         {std::numeric_limits<double>::infinity(), 1.0, false},
         {1.0, std::numeric_limits<double>::quiet_NaN(), false},
     };
@@ -311,14 +313,14 @@ TEST(Extended, QuickStoresGiveTheStoredResults) {
         {1828378795316582, -11, false},  // 18283.78795316582: next to a halfway point
         {182383995873975, -9, false},
         {264953040978762, -14, false},
-        {16190, 17, true},               // 1.6190E+21: exact in 64 bits
+        {16190, 17, true},  // 1.6190E+21: exact in 64 bits
         {7, 22, true},
         {std::uint64_t{1} << 52, 22, false},  // beyond 64 bits
         {std::uint64_t{1} << 53, -2, false},  // digits beyond the double's
         {5, 23, false},
         {12345, -23, false},
-        {1, -22, true},                  // digits * 2^s beyond 64 bits: 0 modulo 2^64
-        {1557, -12, false},              // 1.557e-9: the same, next to a halfway point
+        {1, -22, true},      // digits * 2^s beyond 64 bits: 0 modulo 2^64
+        {1557, -12, false},  // 1.557e-9: the same, next to a halfway point
     };
     for (const ScaledCase& c : scaled) {
         const std::uint32_t k = c.scale < 0 ? static_cast<std::uint32_t>(-c.scale)

@@ -78,7 +78,8 @@ Outcome runOnce(const RunSetup& setup, std::optional<CallFailure> failure, bool 
     outcome.err = std::regex_replace(fake.standard[2].output, std::regex(" at [0-9A-F]{8}\\."),
                                      " at ########.");
     outcome.calls = fake.calls;
-    if (auto file = fake.opened.find(test::FakePlatform::firstFileHandle); file != fake.opened.end()) {
+    if (auto file = fake.opened.find(test::FakePlatform::firstFileHandle);
+        file != fake.opened.end()) {
         outcome.measurementReadOffsets = file->second.readOffsets;
     }
     outcome.pauseReads = static_cast<int>(fake.standard[0].reads.size());
@@ -128,7 +129,8 @@ ReadFailureEffect readFailureAt(const std::string& data, std::size_t offset) {
                 return {false, data.substr(0, offset) + "x" + data.substr(offset)};
             }
             return {false, data.substr(0, tokenStart) + "x" +
-                               data.substr(tokenEnd, offset - tokenEnd) + "\n" + data.substr(offset)};
+                               data.substr(tokenEnd, offset - tokenEnd) + "\n" +
+                               data.substr(offset)};
         }
     }
     return {true, ""};  // the read that finds the end of the data, after the last entry
@@ -178,9 +180,12 @@ std::string sweepMeasurements() {
 
 const char* kindName(CallKind kind) {
     static const std::map<CallKind, const char*> names = {
-        {CallKind::open, "open"},         {CallKind::read, "read"},
-        {CallKind::write, "write"},       {CallKind::close, "close"},
-        {CallKind::fileType, "file type"}, {CallKind::standardHandle, "standard handle"},
+        {CallKind::open, "open"},
+        {CallKind::read, "read"},
+        {CallKind::write, "write"},
+        {CallKind::close, "close"},
+        {CallKind::fileType, "file type"},
+        {CallKind::standardHandle, "standard handle"},
         {CallKind::allocation, "allocation"},
     };
     return names.at(kind);
@@ -254,16 +259,17 @@ TEST(FailureSweep, AFaultAtEveryCall) {
                     break;
                 case CallKind::read:
                     if (failing.handle == measurementHandle) {
-                        std::size_t offset = unfailed.measurementReadOffsets[static_cast<std::size_t>(
-                            measurementReads)];
+                        std::size_t offset =
+                            unfailed
+                                .measurementReadOffsets[static_cast<std::size_t>(measurementReads)];
                         ReadFailureEffect effect = readFailureAt(setup.measurements, offset);
                         if (effect.endsRun) {
                             expectedErr = failureReport("EInOutError", "I/O error 31");
                             EXPECT_TRUE(prefix);
                         } else {
                             // Data for the report: one bad entry, and the run goes on.
-                            Outcome equivalent = runOnce({effect.equivalentFile, outputType},
-                                                         std::nullopt, false);
+                            Outcome equivalent =
+                                runOnce({effect.equivalentFile, outputType}, std::nullopt, false);
                             EXPECT_EQ(outcome.exitCode, 0);
                             EXPECT_EQ(outcome.out, equivalent.out);
                         }

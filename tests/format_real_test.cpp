@@ -45,11 +45,11 @@ TEST(FormatReal, ReportFieldCases) {
         {1.0, "    1.00"},
         {-1.0, "   -1.00"},
         {42.0, "   42.00"},
-        {1.005, "    1.00"},   // the double lies below 1.005 by more than 10^-17
+        {1.005, "    1.00"},  // the double lies below 1.005 by more than 10^-17
         {2.675, "    2.67"},
-        {0.125, "    0.13"},   // an exact half goes up
+        {0.125, "    0.13"},  // an exact half goes up
         {-0.125, "   -0.13"},
-        {0.015, "    0.02"},   // below 0.015 by less than half of 10^-17: rounded twice
+        {0.015, "    0.02"},  // below 0.015 by less than half of 10^-17: rounded twice
         {0.045, "    0.05"},
         {1.115, "    1.11"},
         {9.995, "    9.99"},
@@ -122,8 +122,7 @@ TEST(FormatReal, OtherWidthsDecimalsAndForms) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(field(c.value, c.width, c.decimals), c.expected)
-            << "value " << Extended(c.value) << " width " << c.width << " decimals "
-            << c.decimals;
+            << "value " << Extended(c.value) << " width " << c.width << " decimals " << c.decimals;
     }
 }
 

@@ -20,12 +20,14 @@ namespace {
 
 TEST(PosixErrors, CodesOfTheSameCause) {
     const std::pair<int, std::int32_t> cases[] = {
-        {ENOENT, 2},      {ENOTDIR, 3},     {ENAMETOOLONG, 206}, {ELOOP, 1921},
-        {EMFILE, 4},      {ENFILE, 4},      {EACCES, 5},         {EPERM, 5},
-        {EISDIR, 5},      {EROFS, 19},      {EBADF, 6},          {EINVAL, 87},
-        {ENOMEM, 8},      {ENOSPC, 101},    {EDQUOT, 101},       {EFBIG, 223},
-        {EPIPE, 232},     {EIO, 31},        {ECONNRESET, 10054}, {ENOTCONN, 10057},
-        {ENETDOWN, 10050}, {ENETUNREACH, 10051}, {EISCONN, 31},  {ETIMEDOUT, 10060},
+        {ENOENT, 2},          {ENOTDIR, 3},      {ENAMETOOLONG, 206},
+        {ELOOP, 1921},        {EMFILE, 4},       {ENFILE, 4},
+        {EACCES, 5},          {EPERM, 5},        {EISDIR, 5},
+        {EROFS, 19},          {EBADF, 6},        {EINVAL, 87},
+        {ENOMEM, 8},          {ENOSPC, 101},     {EDQUOT, 101},
+        {EFBIG, 223},         {EPIPE, 232},      {EIO, 31},
+        {ECONNRESET, 10054},  {ENOTCONN, 10057}, {ENETDOWN, 10050},
+        {ENETUNREACH, 10051}, {EISCONN, 31},     {ETIMEDOUT, 10060},
     };
     for (const auto& [errnoValue, code] : cases) {
         EXPECT_EQ(codeFromErrno(errnoValue), code) << "errno " << errnoValue;
@@ -36,10 +38,8 @@ TEST(PosixErrors, CodesOfTheSameCause) {
 // an errno of that cause; the program's own codes never come from the system.
 TEST(PosixErrors, NoErrnoBecomesACodeOfAnotherCause) {
     const std::map<std::int32_t, std::set<int>> causes = {
-        {2, {ENOENT}},
-        {3, {ENOTDIR}},
-        {4, {EMFILE, ENFILE}},
-        {5, {EACCES, EPERM, EISDIR}},
+        {2, {ENOENT}},           {3, {ENOTDIR}},
+        {4, {EMFILE, ENFILE}},   {5, {EACCES, EPERM, EISDIR}},
         {101, {ENOSPC, EDQUOT}},
     };
     for (int errnoValue = 1; errnoValue < 4096; ++errnoValue) {
@@ -60,8 +60,8 @@ std::string narrow(std::u16string_view text) {
 
 std::u16string widen(const std::string& bytes) {
     std::u16string out(bytes.size(), u'\0');
-    out.resize(utf8ToUtf16(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                           out.data()));
+    out.resize(
+        utf8ToUtf16(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), out.data()));
     return out;
 }
 
@@ -75,8 +75,10 @@ TEST(Utf8, Conversions) {
     EXPECT_EQ(widen("12.5"), u"12.5");
     EXPECT_EQ(widen("\xc3\xa9"), u"\u00e9");
     EXPECT_EQ(widen("\xf0\x9f\x98\x80"), u"\U0001F600");
-    EXPECT_EQ(widen("\xe9" "1"), u"\uFFFD1");          // a lone lead byte
-    EXPECT_EQ(widen("\xc0\xaf"), u"\uFFFD\uFFFD");     // an overlong form
+    EXPECT_EQ(widen("\xe9"
+                    "1"),
+              u"\uFFFD1");                                    // a lone lead byte
+    EXPECT_EQ(widen("\xc0\xaf"), u"\uFFFD\uFFFD");            // an overlong form
     EXPECT_EQ(widen("\xed\xa0\x80"), u"\uFFFD\uFFFD\uFFFD");  // an encoded surrogate
 }
 
@@ -86,7 +88,8 @@ TEST(Utf8, Conversions) {
 TEST(PosixPlatform, OpeningForReading) {
     Platform& host = hostPlatform();
     // A directory made for this run alone, whoever else has used the name.
-    std::string pattern = (std::filesystem::temp_directory_path() / "soucet-platform-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "soucet-platform-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path dir = pattern;
 

@@ -82,24 +82,33 @@ TEST_F(ReaderTest, EntriesByTheByteRules) {
     const EntriesCase cases[] = {
         {"", {}},
         {"1.5\r\n", {{1.5L, 0}}},
-        {"1.5\r\n2.5", {{1.5L, 0}, {2.5L, 0}}},            // no final line end
-        {"1.5\r\n\r\n2.5\r\n", {{1.5L, 0}, {2.5L, 0}}},    // an empty line belongs to the next value
-        {"1.5\r\n\r\n", {{1.5L, 0}, {0.0L, 0}}},           // trailing blanks read as 0
+        {"1.5\r\n2.5", {{1.5L, 0}, {2.5L, 0}}},          // no final line end
+        {"1.5\r\n\r\n2.5\r\n", {{1.5L, 0}, {2.5L, 0}}},  // an empty line belongs to the next value
+        {"1.5\r\n\r\n", {{1.5L, 0}, {0.0L, 0}}},         // trailing blanks read as 0
         {"1.5\r\n  ", {{1.5L, 0}, {0.0L, 0}}},
-        {"1.5\r\n\x1a" "2.5\r\n", {{1.5L, 0}}},            // Ctrl-Z ends the data
+        {"1.5\r\n\x1a"
+         "2.5\r\n",
+         {{1.5L, 0}}},  // Ctrl-Z ends the data
         {"12\x1a", {{12.0L, 0}}},
-        {"\x1a" "12\r\n", {}},
-        {"1.5\r2.5\n3\n", {{1.5L, 0}, {3.0L, 0}}},          // a lone CR ends no line
+        {"\x1a"
+         "12\r\n",
+         {}},
+        {"1.5\r2.5\n3\n", {{1.5L, 0}, {3.0L, 0}}},  // a lone CR ends no line
         {"1.5\n2.5\n", {{1.5L, 0}, {2.5L, 0}}},
         {"1.5 2.5\r\n7\r\n", {{1.5L, 0}, {7.0L, 0}}},
         {" \t1.5\r\n", {{1.5L, 0}}},
-        {"\x01\x1f" "4\r\n", {{4.0L, 0}}},                 // control bytes are blanks
-        {"1,5\r\n12abc\r\n3\r\n", {{1.0L, io::invalidNumber}, {12.0L, io::invalidNumber}, {3.0L, 0}}},
+        {"\x01\x1f"
+         "4\r\n",
+         {{4.0L, 0}}},  // control bytes are blanks
+        {"1,5\r\n12abc\r\n3\r\n",
+         {{1.0L, io::invalidNumber}, {12.0L, io::invalidNumber}, {3.0L, 0}}},
         {"5abc\r\n5 abc\r\n", {{5.0L, io::invalidNumber}, {5.0L, 0}}},
-        {digits64 + "1\r\n", {{ones64, 0}}},               // the 65th byte is left for the skip
+        {digits64 + "1\r\n", {{ones64, 0}}},  // the 65th byte is left for the skip
         {digits64 + "x\r\n", {{ones64, 0}}},
         {"\xc3\xa9\r\n1\xe9\r\n", {{0.0L, io::invalidNumber}, {1.0L, io::invalidNumber}}},
-        {"\xef\xbb\xbf" "12\r\n3\r\n", {{0.0L, io::invalidNumber}, {3.0L, 0}}},  // a byte-order mark
+        {"\xef\xbb\xbf"
+         "12\r\n3\r\n",
+         {{0.0L, io::invalidNumber}, {3.0L, 0}}},  // a byte-order mark
     };
     // Whole reads, and short ones that cut tokens at every place (61 cuts
     // the 64-byte token with fewer than 64 bytes in the buffer).
@@ -128,8 +137,8 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
         {"12.\r\n", {12, 0, false}},
         {".\r\n", {0, 0, false}},
         {"  007.50\r\n", {750, 2, false}},
-        {"1234567\r\n", {1234567, 0, false}},          // seven characters: a word's worth
-        {"12345.678\r\n", {12345678, 3, false}},       // longer: still plain
+        {"1234567\r\n", {1234567, 0, false}},     // seven characters: a word's worth
+        {"12345.678\r\n", {12345678, 3, false}},  // longer: still plain
         // Up to 15 characters after the sign with a full stop among the
         // first 8: the characters after those 8 a second word.
         {"-989824.90\r\n", {98982490, 2, true}},
@@ -140,20 +149,20 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
         {"1.23456789\r\n", {123456789, 8, false}},
         {"-1.2345678901234\r\n", {12345678901234ULL, 13, true}},
         {"1.23456789012345\r\n", {123456789012345ULL, 14, false}},  // 16: byte by byte
-        {"12345678.5\r\n", {123456785, 1, false}},     // the full stop at the 9th
+        {"12345678.5\r\n", {123456785, 1, false}},                  // the full stop at the 9th
         {"1234567.12345x\r\n", {0, -1, false}},
         {"123456789012345678\r\n", {123456789012345678ULL, 0, false}},
         {"1234567890123456789\r\n", {1234567890123456789ULL, 0, false}},  // 19 digits
-        {"-9999999999999999999\r\n", {9999999999999999999ULL, 0, true}},   // below 2^64
+        {"-9999999999999999999\r\n", {9999999999999999999ULL, 0, true}},  // below 2^64
         {"123456789.012345678\r\n", {123456789012345678ULL, 9, false}},
         {"12345678901234567890\r\n", {0, -1, false}},  // 20 characters: not plain
         {"1234567890.123456789\r\n", {0, -1, false}},
-        {"1e3\r\n", {1, 0, false, 3}},                  // an exponent of up to 4 digits
+        {"1e3\r\n", {1, 0, false, 3}},  // an exponent of up to 4 digits
         {"-3.66e+05\r\n", {366, 2, true, 5}},
         {"7.214E-23\r\n", {7214, 3, false, -23}},
         {".e0\r\n", {0, 0, false, 0}},
         {"1e1234\r\n", {1, 0, false, 1234}},
-        {"1e12345\r\n", {0, -1, false}},                // five exponent digits: not plain
+        {"1e12345\r\n", {0, -1, false}},  // five exponent digits: not plain
         {"1e\r\n", {0, -1, false}},
         {"1e+\r\n", {0, -1, false}},
         {"e5\r\n", {0, -1, false}},
@@ -163,8 +172,8 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
         {"1.2.3\r\n", {0, -1, false}},
         {"12abc\r\n", {0, -1, false}},
         {"-\r\n", {0, -1, false}},
-        {"   \r\n", {0, -1, false}},                    // blanks to the end: +0
-        {"5\x1a", {5, 0, false}},                        // ended by the end of the data
+        {"   \r\n", {0, -1, false}},  // blanks to the end: +0
+        {"5\x1a", {5, 0, false}},     // ended by the end of the data
         {"5", {5, 0, false}},
     };
     for (std::uint32_t chunk : {0U, 1U, 3U}) {
@@ -172,10 +181,12 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
             installed.fake.opened.clear();
             open(c.data, chunk);
             // What an earlier entry left: one WrittenNumber serves them all.
-            WrittenNumber written{99, 99, true, 0, 12, 0x3939393939393939ULL, 0x3939393939393939ULL};
+            WrittenNumber written{
+                99, 99, true, 0, 12, 0x3939393939393939ULL, 0x3939393939393939ULL};
             readValue(file, written);
             takeIoError();
-            EXPECT_EQ(written.fractionDigits, c.written.fractionDigits) << c.data << ", chunk " << chunk;
+            EXPECT_EQ(written.fractionDigits, c.written.fractionDigits)
+                << c.data << ", chunk " << chunk;
             EXPECT_LE(written.length, 16U) << c.data << ", chunk " << chunk;
             if (c.written.fractionDigits < 0) {
                 EXPECT_EQ(written.length, 0U) << c.data << ", chunk " << chunk;
@@ -188,7 +199,8 @@ TEST_F(ReaderTest, PlainTokensTellTheNumberAsWritten) {
                 const std::size_t start = c.data.find_first_not_of(' ');
                 EXPECT_EQ(std::string(text, written.length), c.data.substr(start, written.length))
                     << c.data << ", chunk " << chunk;
-                EXPECT_LE(static_cast<unsigned char>(c.data[start + written.length]), ' ') << c.data;
+                EXPECT_LE(static_cast<unsigned char>(c.data[start + written.length]), ' ')
+                    << c.data;
             }
             if (c.written.fractionDigits >= 0) {
                 EXPECT_EQ(written.digits, c.written.digits) << c.data << ", chunk " << chunk;
@@ -307,7 +319,8 @@ TEST_F(ReaderTest, Closing) {
     closeFile(file);
     EXPECT_EQ(takeIoError(), 0);
     EXPECT_EQ(file.mode, FileMode::closed);
-    EXPECT_EQ(installed.fake.closedHandles, std::vector<platform::Handle>{test::FakePlatform::firstFileHandle});
+    EXPECT_EQ(installed.fake.closedHandles,
+              std::vector<platform::Handle>{test::FakePlatform::firstFileHandle});
     closeFile(file);
     EXPECT_EQ(takeIoError(), io::fileNotOpen);
 

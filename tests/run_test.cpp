@@ -297,14 +297,17 @@ TEST(StoreAsDouble, RoundsToNearestTiesToEvenAndOverflowsBeyondTheLargestDouble)
         {"just above a tie", one + twoTo(-53) + twoTo(-63), bits(1 + std::ldexp(1.0, -52))},
         {"negative, just below a tie", -(one + twoTo(-53) - twoTo(-64)), bits(-1.0)},
         // 2^1024 - 2^970 lies halfway between the largest double and 2^1024.
-        {"the largest value that stores", twoTo(1024) - twoTo(970) - twoTo(960), bits(largestDouble)},
+        {"the largest value that stores", twoTo(1024) - twoTo(970) - twoTo(960),
+         bits(largestDouble)},
         {"halfway to 2^1024", twoTo(1024) - twoTo(970), std::nullopt},
         {"negative, halfway to -2^1024", -(twoTo(1024) - twoTo(970)), std::nullopt},
-        {"far beyond the double range", 0xF.FFFFFFFFFFFFFFFp+16380_x80, std::nullopt},  // the largest 80-bit value
+        {"far beyond the double range", 0xF.FFFFFFFFFFFFFFFp+16380_x80,
+         std::nullopt},  // the largest 80-bit value
         {"an infinity stays one", Extended::infinity(), bits(infinity)},
         {"subnormal, a tie up to even", ext(3.0L) * twoTo(-1075), bits(2 * std::ldexp(1.0, -1074))},
         {"subnormal, a tie down to zero", twoTo(-1075), bits(0.0)},
-        {"subnormal, just above the tie", twoTo(-1075) + twoTo(-1100), bits(std::ldexp(1.0, -1074))},
+        {"subnormal, just above the tie", twoTo(-1075) + twoTo(-1100),
+         bits(std::ldexp(1.0, -1074))},
         {"below the double range, negative", -twoTo(-1200), bits(-0.0)},
     };
     for (const auto& c : cases) {
@@ -334,12 +337,18 @@ TEST(AddToTotal, AddsIn80BitsThenStoresOnce) {
 
 TEST(IoErrorMessage, Table) {
     const std::pair<std::int32_t, const char16_t*> cases[] = {
-        {2, u"File not found"},     {3, u"Path not found"},
-        {4, u"Too many open files"}, {5, u"File access denied"},
-        {100, u"Read beyond end of file"}, {101, u"Disk full"},
-        {106, u"Invalid numeric input"},   {6, u"I/O error 6"},
-        {105, u"I/O error 105"},     {-7, u"I/O error -7"},
-        {0x7FFFFFFF, u"I/O error 2147483647"}, {-0x7FFFFFFF - 1, u"I/O error -2147483648"},
+        {2, u"File not found"},
+        {3, u"Path not found"},
+        {4, u"Too many open files"},
+        {5, u"File access denied"},
+        {100, u"Read beyond end of file"},
+        {101, u"Disk full"},
+        {106, u"Invalid numeric input"},
+        {6, u"I/O error 6"},
+        {105, u"I/O error 105"},
+        {-7, u"I/O error -7"},
+        {0x7FFFFFFF, u"I/O error 2147483647"},
+        {-0x7FFFFFFF - 1, u"I/O error -2147483648"},
     };
     for (const auto& [code, message] : cases) {
         EXPECT_EQ(ioErrorMessage(code).view(), message) << code;

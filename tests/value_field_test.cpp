@@ -88,8 +88,8 @@ TEST_F(ValueFieldTest, WrittenCentsAreTheFieldOfTheStoredValue) {
         }
         // Exponent forms, and numbers a few units from a half cent.
         for (std::int32_t exponent = -45; exponent <= 10; ++exponent) {
-            for (std::uint64_t digits : {0ULL, 1ULL, 366ULL, 7214ULL, 123456ULL, 99999999ULL,
-                                         9999999999999999999ULL}) {
+            for (std::uint64_t digits :
+                 {0ULL, 1ULL, 366ULL, 7214ULL, 123456ULL, 99999999ULL, 9999999999999999999ULL}) {
                 check(digits, 3, negative, exponent);
             }
         }
@@ -100,7 +100,8 @@ TEST_F(ValueFieldTest, WrittenCentsAreTheFieldOfTheStoredValue) {
             }
             for (std::uint64_t cents : {0ULL, 14ULL, 267ULL, 100ULL, 99999ULL}) {
                 for (std::int64_t step = -2; step <= 2; ++step) {
-                    const std::uint64_t digits = cents * unit + unit / 2 + static_cast<std::uint64_t>(step);
+                    const std::uint64_t digits =
+                        cents * unit + unit / 2 + static_cast<std::uint64_t>(step);
                     if (digits < 10000000000000000000ULL) {
                         check(digits, decimals, negative, 0);
                     }
@@ -155,7 +156,8 @@ TEST_F(ValueFieldTest, WrittenHalfCentsClearlyOffTheStoredValue) {
         }
         const WrittenNumber written{digits, 3, text[0] == '-', 0};
         const bool exactOrBelowOne = text[0] != '1';
-        EXPECT_EQ(writtenHalfCentCents(written, storedValue(text), cents), !exactOrBelowOne) << text;
+        EXPECT_EQ(writtenHalfCentCents(written, storedValue(text), cents), !exactOrBelowOne)
+            << text;
     }
 }
 
@@ -164,11 +166,14 @@ TEST_F(ValueFieldTest, WrittenHalfCentsClearlyOffTheStoredValue) {
 // bytes, on and near half cents, past 2^20 and at 10^6, zeros, infinities
 // and NaN, at every place in the buffer.
 TEST_F(ValueFieldTest, CentsFieldsAreTheFormattedField) {
-    const long double values[] = {0.145L, 2.675L, 1.005L, -0.125L, 0.005L, -0.005L, 0.0L, -0.0L,
-                                  1234.565L, -89824.905L, 9.995L, 99.995L, 999999.99L,
-                                  999999.995L, -999999.995L, 1048575.995L, 1048576.0L,
-                                  12345678.9L, 1e-300L, 1e300L, 4.9406564584124654e-324L,
-                                  HUGE_VALL, -HUGE_VALL, NAN};
+    const long double values[] = {0.145L,       2.675L,      1.005L,
+                                  -0.125L,      0.005L,      -0.005L,
+                                  0.0L,         -0.0L,       1234.565L,
+                                  -89824.905L,  9.995L,      99.995L,
+                                  999999.99L,   999999.995L, -999999.995L,
+                                  1048575.995L, 1048576.0L,  12345678.9L,
+                                  1e-300L,      1e300L,      4.9406564584124654e-324L,
+                                  HUGE_VALL,    -HUGE_VALL,  NAN};
     std::string expected;
     for (int repeat = 0; repeat < 20; ++repeat) {
         for (const long double value : values) {
@@ -195,7 +200,7 @@ TEST_F(ValueFieldTest, WideFieldsAreTheFormattedField) {
     const Case cases[] = {
         {1048576.0L, "1048576.00"},
         {-123456789.125L, "-123456789.13"},  // 5 in the third decimal: rounded up
-        {99999999999999.995L, nullptr},     // e = 13: a carry to 10^14
+        {99999999999999.995L, nullptr},      // e = 13: a carry to 10^14
         {999999999999999.9L, nullptr},       // e = 14, 15 at the rounding
         {1234567890123456.7L, nullptr},      // e = 15
         {-12345678901234567.0L, nullptr},    // e = 16
@@ -206,15 +211,15 @@ TEST_F(ValueFieldTest, WideFieldsAreTheFormattedField) {
         {-5.93907e27L, nullptr},
         {9.999999999999999999e30L, nullptr},
         {1.5999999999999999999e33L, nullptr},
-        {9.99e35L, nullptr},                 // e = 35: the last fixed text
-        {1e36L, nullptr},                    // the scientific form
+        {9.99e35L, nullptr},  // e = 35: the last fixed text
+        {1e36L, nullptr},     // the scientific form
         {0x1p120L, nullptr},
         {-1.7976931348623157e308L, nullptr},
         {0x1.fffffffffffffffep+99L, nullptr},  // 80 bits: scaled in two steps
         {HUGE_VALL, "    +Inf"},
         {-HUGE_VALL, "    -Inf"},
         {NAN, "     Nan"},
-        {1048575.995L, nullptr},             // below 2^20: writeFixed's
+        {1048575.995L, nullptr},  // below 2^20: writeFixed's
         {-0.004L, "   -0.00"},
     };
     std::string expected;
@@ -245,23 +250,23 @@ TEST_F(ValueFieldTest, ExactWholeNumbersHaveTheirFieldFromTheirDigits) {
         const char* field;  // nullptr: not taken
     };
     const Case cases[] = {
-        {{366, 2, false, 6}, "3660000.00"},                          // 3.66e+06
-        {{1500, 3, true, 10}, "-15000000000.00"},                    // -1.500e10
+        {{366, 2, false, 6}, "3660000.00"},        // 3.66e+06
+        {{1500, 3, true, 10}, "-15000000000.00"},  // -1.500e10
         {{12345, 0, false, 0}, "12345.00"},
-        {{1234, 0, false, 0}, nullptr},                              // "1234.00": spaces
-        {{12, 1, true, 4}, "-12000.00"},                             // -1.2e4: 5 digits
-        {{2, 0, false, 22}, "20000000000000000000000.00"},           // 2 * 5^22 < 2^53
-        {{4, 0, false, 22}, nullptr},                                // 4 * 5^22 > 2^53
+        {{1234, 0, false, 0}, nullptr},                     // "1234.00": spaces
+        {{12, 1, true, 4}, "-12000.00"},                    // -1.2e4: 5 digits
+        {{2, 0, false, 22}, "20000000000000000000000.00"},  // 2 * 5^22 < 2^53
+        {{4, 0, false, 22}, nullptr},                       // 4 * 5^22 > 2^53
         {{1, 0, false, 23}, nullptr},
         {{9007199254740991ULL, 0, false, 0}, "9007199254740991.00"},  // 2^53 - 1
         {{9007199254740992ULL, 0, false, 0}, nullptr},
-        {{16190, 4, false, 21}, nullptr},                            // 1.6190E+21: not exact
+        {{16190, 4, false, 21}, nullptr},  // 1.6190E+21: not exact
         {{7214, 3, false, -23}, nullptr},
-        {{125, 3, false, 0}, nullptr},                               // 0.125
+        {{125, 3, false, 0}, nullptr},  // 0.125
         {{0, 0, false, 10}, nullptr},
         {{99999999, 0, true, 0}, "-99999999.00"},
-        {{100000000, 8, false, 14}, "100000000000000.00"},           // 1.00000000e14
-        {{1, -1, false, 10}, nullptr},                               // no plain token
+        {{100000000, 8, false, 14}, "100000000000000.00"},  // 1.00000000e14
+        {{1, -1, false, 10}, nullptr},                      // no plain token
     };
     for (const Case& c : cases) {
         resetStandardStream(standardOutput);
@@ -283,7 +288,8 @@ TEST_F(ValueFieldTest, ExactWholeNumbersHaveTheirFieldFromTheirDigits) {
         token += std::to_string(c.written.digits);
         token += "e";
         token += std::to_string(c.written.exponent - c.written.fractionDigits);
-        const DecimalResult parsed = parseDecimalStepwise(std::u16string(token.begin(), token.end()));
+        const DecimalResult parsed =
+            parseDecimalStepwise(std::u16string(token.begin(), token.end()));
         const std::size_t length =
             formatRealStepwise(Extended(storeAsDouble(parsed.value)), 8, 2, formatted);
         EXPECT_EQ(std::string(formatted, length), c.field) << what;
@@ -295,13 +301,23 @@ TEST_F(ValueFieldTest, ExactWholeNumbersHaveTheirFieldFromTheirDigits) {
 // against the step-by-step formatting of the stored value.
 TEST_F(ValueFieldTest, EntryFieldsAreTheFormattedFieldOfTheStoredValue) {
     const char* const tokens[] = {
-        "12.50", "-7.5", "3.14159", "123456.78", "-0",              // the token's characters
-        "0.996", "-3.66e+05", "7.214e-23", "+1.5", "007", "1,5",    // its digits
-        "2.675", "12345.675", "-1.005", "2.125",                    // written half cents
-        "0.145", "1.00500000000000000001", "999999.995", "1048575.995", "1e-400",
-        "1048576", "3.66e+06", "-1.500e10", "2e22",                 // exact whole numbers
-        "1.6190E+21", "12345678.9", "-1e35", "0x10",                // wide values
-        "1e36", "1e300", "1e5120", "-1e5120",                       // scientific, infinities
+        "12.50",      "-7.5",
+        "3.14159",    "123456.78",
+        "-0",  // the token's characters
+        "0.996",      "-3.66e+05",
+        "7.214e-23",  "+1.5",
+        "007",        "1,5",  // its digits
+        "2.675",      "12345.675",
+        "-1.005",     "2.125",  // written half cents
+        "0.145",      "1.00500000000000000001",
+        "999999.995", "1048575.995",
+        "1e-400",     "1048576",
+        "3.66e+06",   "-1.500e10",
+        "2e22",  // exact whole numbers
+        "1.6190E+21", "12345678.9",
+        "-1e35",      "0x10",  // wide values
+        "1e36",       "1e300",
+        "1e5120",     "-1e5120",  // scientific, infinities
     };
     std::string data;
     for (int repeat = 0; repeat < 5; ++repeat) {
@@ -339,29 +355,29 @@ TEST(WrittenCents, OnlyNumbersWhoseDigitsDecideTheField) {
     const Case cases[] = {
         {{1250, 2, false}, true, 1250},
         {{125, 1, true}, true, 1250},
-        {{0, 0, true}, true, 0},              // -0: "   -0.00"
+        {{0, 0, true}, true, 0},             // -0: "   -0.00"
         {{99999, 0, false}, true, 9999900},  // "99999.00"
         {{9999999, 2, false}, true, 9999999},
         {{10000000, 2, false}, true, 10000000},  // "100000.00": nine characters
         {{99999999, 2, true}, true, 99999999},   // "-999999.99"
         {{100000000, 2, false}, false, 0},       // 10^6: left to the formatting
         {{1000000, 0, false}, false, 0},
-        {{10000, 0, true}, true, 1000000},       // "-10000.00"
-        {{1234, 3, false}, true, 123},           // 1.234
+        {{10000, 0, true}, true, 1000000},  // "-10000.00"
+        {{1234, 3, false}, true, 123},      // 1.234
         {{1236, 3, false}, true, 124},
-        {{145, 3, false}, false, 0},             // 0.145: a half cent written
-        {{2675, 3, false}, false, 0},            // 2.675
-        {{1005000, 6, false}, false, 0},         // 1.005000
-        {{1005001, 6, false}, true, 101},        // 1.005001
+        {{145, 3, false}, false, 0},       // 0.145: a half cent written
+        {{2675, 3, false}, false, 0},      // 2.675
+        {{1005000, 6, false}, false, 0},   // 1.005000
+        {{1005001, 6, false}, true, 101},  // 1.005001
         {{1004999, 6, false}, true, 100},
-        {{366, 2, true, 5}, true, 36600000},     // -3.66e+05
-        {{366, 2, false, 6}, false, 0},          // 3.66e+06
-        {{7214, 3, false, -23}, true, 0},        // 7.214e-23
-        {{9999, 3, false, -17}, true, 0},        // 9.999e-17
+        {{366, 2, true, 5}, true, 36600000},                  // -3.66e+05
+        {{366, 2, false, 6}, false, 0},                       // 3.66e+06
+        {{7214, 3, false, -23}, true, 0},                     // 7.214e-23
+        {{9999, 3, false, -17}, true, 0},                     // 9.999e-17
         {{9999999999999999999ULL, 0, false, -19}, false, 0},  // 99.99...: rounded, not 0
-        {{12345678901234567ULL, 16, false}, false, 0},  // digits of 2^49 and more
-        {{562949953421311ULL, 14, false}, true, 563},   // 2^49 - 1 digits
-        {{125, -1, false}, false, 0},            // no plain token
+        {{12345678901234567ULL, 16, false}, false, 0},        // digits of 2^49 and more
+        {{562949953421311ULL, 14, false}, true, 563},         // 2^49 - 1 digits
+        {{125, -1, false}, false, 0},                         // no plain token
         {{1ULL << 40, 0, false}, false, 0},
     };
     for (const auto& c : cases) {
@@ -387,33 +403,66 @@ TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
         bool halfCent = false;
     };
     const Case cases[] = {
-        {"12.50", "   12.50"},   {"-9824.98", "-9824.98"}, {"0", "    0.00"},
-        {"-0", "   -0.00"},      {"12345", "12345.00"},    {"-1234", "-1234.00"},
-        {"7.5", "    7.50"},     {"0.146", "    0.15"},    {"0.994", "    0.99"},
-        {"-0.001", "   -0.00"},  {"1.986", "    1.99"},    {"3.14159", "    3.14"},
-        {"2.6751", "    2.68"},  {"2.6749", "    2.67"},
-        {"-12345", "-12345.00"}, {"123456", "123456.00"}, {"-123456", "-123456.00"},
-        {"123456.7", "123456.70"}, {"-123456.7", "-123456.70"}, {"-99999.9", "-99999.90"},
-        {"1234567", nullptr},    {"-1234567", nullptr},    // 7 digits
-        {"123456.", nullptr},    {"-12345.", nullptr},     // a full stop without decimals
-        {"+1.5", nullptr},       {"007", nullptr},         {"00.5", nullptr},
-        {".5", nullptr},         {"5.", nullptr},
-        {"0.145", nullptr, true}, {"2.675", nullptr, true}, {"1.005000", nullptr, true},
-        {"0.996", nullptr},      {"1.996", nullptr},       // a carry
+        {"12.50", "   12.50"},
+        {"-9824.98", "-9824.98"},
+        {"0", "    0.00"},
+        {"-0", "   -0.00"},
+        {"12345", "12345.00"},
+        {"-1234", "-1234.00"},
+        {"7.5", "    7.50"},
+        {"0.146", "    0.15"},
+        {"0.994", "    0.99"},
+        {"-0.001", "   -0.00"},
+        {"1.986", "    1.99"},
+        {"3.14159", "    3.14"},
+        {"2.6751", "    2.68"},
+        {"2.6749", "    2.67"},
+        {"-12345", "-12345.00"},
+        {"123456", "123456.00"},
+        {"-123456", "-123456.00"},
+        {"123456.7", "123456.70"},
+        {"-123456.7", "-123456.70"},
+        {"-99999.9", "-99999.90"},
+        {"1234567", nullptr},
+        {"-1234567", nullptr},  // 7 digits
+        {"123456.", nullptr},
+        {"-12345.", nullptr},  // a full stop without decimals
+        {"+1.5", nullptr},
+        {"007", nullptr},
+        {"00.5", nullptr},
+        {".5", nullptr},
+        {"5.", nullptr},
+        {"0.145", nullptr, true},
+        {"2.675", nullptr, true},
+        {"1.005000", nullptr, true},
+        {"0.996", nullptr},
+        {"1.996", nullptr},  // a carry
         // 9 to 16 characters: the text in two words.
-        {"123456.78", "123456.78"},     {"-989824.90", "-989824.90"},
-        {"-123456.789", "-123456.79"},  {"999999.994", "999999.99"},
-        {"12345.678", "12345.68"},      {"-89824.909", "-89824.91"},
-        {"-1234.567", "-1234.57"},      {"123456.7851", "123456.79"},
-        {"-12345.6749999", "-12345.67"}, {"12345.6750001", "12345.68"},
-        {"1.2345678", "    1.23"},      {"1.23567890", "    1.24"},
-        {"0.1234567890", "    0.12"},   {"-0.0049999999", "   -0.00"},
-        {"1234567.8", nullptr},         {"-1234567.12", nullptr},  // 7 digits before it
+        {"123456.78", "123456.78"},
+        {"-989824.90", "-989824.90"},
+        {"-123456.789", "-123456.79"},
+        {"999999.994", "999999.99"},
+        {"12345.678", "12345.68"},
+        {"-89824.909", "-89824.91"},
+        {"-1234.567", "-1234.57"},
+        {"123456.7851", "123456.79"},
+        {"-12345.6749999", "-12345.67"},
+        {"12345.6750001", "12345.68"},
+        {"1.2345678", "    1.23"},
+        {"1.23567890", "    1.24"},
+        {"0.1234567890", "    0.12"},
+        {"-0.0049999999", "   -0.00"},
+        {"1234567.8", nullptr},
+        {"-1234567.12", nullptr},  // 7 digits before it
         {"-1234567.", nullptr},
-        {"+12345.678", nullptr},        {"00000.123", nullptr},
-        {"54999.098", nullptr},         {"-99999.996", nullptr},   // a carry
-        {"12345.675", nullptr, true},   {"-12345.6750000", nullptr, true},
-        {"999999.995", nullptr, true},  {"1.0050000000", nullptr, true},
+        {"+12345.678", nullptr},
+        {"00000.123", nullptr},
+        {"54999.098", nullptr},
+        {"-99999.996", nullptr},  // a carry
+        {"12345.675", nullptr, true},
+        {"-12345.6750000", nullptr, true},
+        {"999999.995", nullptr, true},
+        {"1.0050000000", nullptr, true},
         {"-0.0050000000", nullptr, true},
     };
     for (const auto& c : cases) {

@@ -35,8 +35,8 @@
 namespace soucet::soft {
 
 inline constexpr bool binary64Stores =
-#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0 && !defined(__FAST_MATH__) &&          \
-    !defined(SOUCET_SOFT_EXTENDED_INTEGERS_ONLY) && !defined(__SOFTFP__) &&                 \
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0 && !defined(__FAST_MATH__) && \
+    !defined(SOUCET_SOFT_EXTENDED_INTEGERS_ONLY) && !defined(__SOFTFP__) &&        \
     !defined(__riscv_float_abi_soft) && !defined(__mips_soft_float) && !defined(_SOFT_FLOAT)
     std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::radix == 2 &&
     std::numeric_limits<double>::digits == 53 &&
@@ -74,20 +74,19 @@ inline constexpr ScaleEntry scaleEntry(int k) {
 }
 
 inline constexpr ScaleEntry scaleEntries[23] = {
-    scaleEntry(0),  scaleEntry(1),  scaleEntry(2),  scaleEntry(3),  scaleEntry(4),
-    scaleEntry(5),  scaleEntry(6),  scaleEntry(7),  scaleEntry(8),  scaleEntry(9),
-    scaleEntry(10), scaleEntry(11), scaleEntry(12), scaleEntry(13), scaleEntry(14),
-    scaleEntry(15), scaleEntry(16), scaleEntry(17), scaleEntry(18), scaleEntry(19),
-    scaleEntry(20), scaleEntry(21), scaleEntry(22),
+    scaleEntry(0),  scaleEntry(1),  scaleEntry(2),  scaleEntry(3),  scaleEntry(4),  scaleEntry(5),
+    scaleEntry(6),  scaleEntry(7),  scaleEntry(8),  scaleEntry(9),  scaleEntry(10), scaleEntry(11),
+    scaleEntry(12), scaleEntry(13), scaleEntry(14), scaleEntry(15), scaleEntry(16), scaleEntry(17),
+    scaleEntry(18), scaleEntry(19), scaleEntry(20), scaleEntry(21), scaleEntry(22),
 };
 
 // How storeScaled decided, for the tests that count the paths.
 enum class ScaledPath : std::uint8_t {
-    declined,   // the integer path: digits from 2^53, or a scale it does not take
-    quotient,   // over 10^k, k <= 4: clear of halfway points by the argument below
-    checked,    // over 10^k, 5 <= k <= 22, the remainder clear of the window
-    nearHalf,   // over 10^k, 5 <= k <= 22, the remainder in the window: declined
-    product,    // times 10^k, k <= 22, exact in 64 bits
+    declined,  // the integer path: digits from 2^53, or a scale it does not take
+    quotient,  // over 10^k, k <= 4: clear of halfway points by the argument below
+    checked,   // over 10^k, 5 <= k <= 22, the remainder clear of the window
+    nearHalf,  // over 10^k, 5 <= k <= 22, the remainder in the window: declined
+    product,   // times 10^k, k <= 22, exact in 64 bits
 };
 
 // digits * 10^scale, rounded to 64 bits (as Extended::fromInteger(digits)
@@ -129,8 +128,8 @@ enum class ScaledPath : std::uint8_t {
 // Scale k, 1 <= k <= 22, with digits * 5^k below 2^64: the product
 // digits * 5^k * 2^k has at most 64 significant bits, so the first rounding
 // is exact and the store rounds the exact product once, as n * 10^k does.
-[[gnu::always_inline]] inline ScaledPath storeScaledPath(std::uint64_t digits,
-                                                         std::int32_t scale, double& stored) {
+[[gnu::always_inline]] inline ScaledPath storeScaledPath(std::uint64_t digits, std::int32_t scale,
+                                                         double& stored) {
     if (digits >> 53 != 0) {
         return ScaledPath::declined;
     }

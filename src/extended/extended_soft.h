@@ -351,9 +351,9 @@ private:
         // Above half a unit, or a tie with an odd significand: the top bit
         // of the tail set, with one below it or the significand's lowest.
         // (Tested in that order, most tails need one test of the top bit.)
-        return roundNormal(negative, exponent, significand,
-                           (tail & integerBit) != 0 &&
-                               ((tail << 1) != 0 || (significand & 1) != 0));
+        return roundNormal(
+            negative, exponent, significand,
+            (tail & integerBit) != 0 && ((tail << 1) != 0 || (significand & 1) != 0));
     }
 
     // round for an exponent of at least 1, the rounding decided: up or not.
@@ -422,22 +422,14 @@ private:
     }
 
 public:
-    friend constexpr bool operator==(Extended a, Extended b) {
-        return compare(a, b) == 0;
-    }
-    friend constexpr bool operator!=(Extended a, Extended b) {
-        return compare(a, b) != 0;
-    }
-    friend constexpr bool operator<(Extended a, Extended b) {
-        return compare(a, b) == -1;
-    }
+    friend constexpr bool operator==(Extended a, Extended b) { return compare(a, b) == 0; }
+    friend constexpr bool operator!=(Extended a, Extended b) { return compare(a, b) != 0; }
+    friend constexpr bool operator<(Extended a, Extended b) { return compare(a, b) == -1; }
     friend constexpr bool operator<=(Extended a, Extended b) {
         const int c = compare(a, b);
         return c == -1 || c == 0;
     }
-    friend constexpr bool operator>(Extended a, Extended b) {
-        return compare(a, b) == 1;
-    }
+    friend constexpr bool operator>(Extended a, Extended b) { return compare(a, b) == 1; }
     friend constexpr bool operator>=(Extended a, Extended b) {
         const int c = compare(a, b);
         return c == 1 || c == 0;

@@ -2,7 +2,6 @@
 
 #include "run/failures.h"
 
-
 namespace soucet {
 
 namespace {
@@ -23,15 +22,15 @@ static_assert(doublePowersMatchTable(), "the exact double powers of ten must be 
 // as significand and binary exponent.  Q[k] = 10^(32k); Q[0] is never used.
 constexpr Extended powersQ[16] = {
     Extended(1.0),
-    Extended::fromScaled(0x9DC5ADA82B70B59E, 43),  // 10^32
-    Extended::fromScaled(0xC2781F49FFCFA6D5, 149),  // 10^64
-    Extended::fromScaled(0xEFB3AB16C59B14A3, 255),  // 10^96
-    Extended::fromScaled(0x93BA47C980E98CE0, 362),  // 10^128
-    Extended::fromScaled(0xB616A12B7FE617AA, 468),  // 10^160
-    Extended::fromScaled(0xE070F78D3927556B, 574),  // 10^192
-    Extended::fromScaled(0x8A5296FFE33CC930, 681),  // 10^224
-    Extended::fromScaled(0xAA7EEBFB9DF9DE8E, 787),  // 10^256
-    Extended::fromScaled(0xD226FC195C6A2F8C, 893),  // 10^288
+    Extended::fromScaled(0x9DC5ADA82B70B59E, 43),    // 10^32
+    Extended::fromScaled(0xC2781F49FFCFA6D5, 149),   // 10^64
+    Extended::fromScaled(0xEFB3AB16C59B14A3, 255),   // 10^96
+    Extended::fromScaled(0x93BA47C980E98CE0, 362),   // 10^128
+    Extended::fromScaled(0xB616A12B7FE617AA, 468),   // 10^160
+    Extended::fromScaled(0xE070F78D3927556B, 574),   // 10^192
+    Extended::fromScaled(0x8A5296FFE33CC930, 681),   // 10^224
+    Extended::fromScaled(0xAA7EEBFB9DF9DE8E, 787),   // 10^256
+    Extended::fromScaled(0xD226FC195C6A2F8C, 893),   // 10^288
     Extended::fromScaled(0x81842F29F2CCE376, 1000),  // 10^320
     Extended::fromScaled(0x9FA42700DB900AD2, 1106),  // 10^352
     Extended::fromScaled(0xC4C5E310AEF8AA17, 1212),  // 10^384
@@ -43,11 +42,11 @@ constexpr Extended powersQ[16] = {
 // R[k] = 10^(512k); R[0] is never used.
 constexpr Extended powersR[10] = {
     Extended(1.0),
-    Extended::fromScaled(0xE319A0AEA60E91C7, 1637),  // 10^512
-    Extended::fromScaled(0xC976758681750C17, 3338),  // 10^1024
-    Extended::fromScaled(0xB2B8353B3993A7E4, 5039),  // 10^1536
-    Extended::fromScaled(0x9E8B3B5DC53D5DE5, 6740),  // 10^2048
-    Extended::fromScaled(0x8CA554C020A1F0A6, 8441),  // 10^2560
+    Extended::fromScaled(0xE319A0AEA60E91C7, 1637),   // 10^512
+    Extended::fromScaled(0xC976758681750C17, 3338),   // 10^1024
+    Extended::fromScaled(0xB2B8353B3993A7E4, 5039),   // 10^1536
+    Extended::fromScaled(0x9E8B3B5DC53D5DE5, 6740),   // 10^2048
+    Extended::fromScaled(0x8CA554C020A1F0A6, 8441),   // 10^2560
     Extended::fromScaled(0xF9895D25D88B5A8B, 10141),  // 10^3072
     Extended::fromScaled(0xDD5DC8A2BF27F3F8, 11842),  // 10^3584
     Extended::fromScaled(0xC46052028A20979B, 13543),  // 10^4096
@@ -81,9 +80,7 @@ struct Mantissa {
     bool isWide = false;
     Extended wide{0.0};
 
-    [[nodiscard]] Extended value() const {
-        return isWide ? wide : Extended::fromInteger(whole);
-    }
+    [[nodiscard]] Extended value() const { return isWide ? wide : Extended::fromInteger(whole); }
 };
 
 // Reads a run of digits from index i (before `limit`) into the mantissa;
@@ -361,8 +358,7 @@ DecimalResult parseDecimal(const std::uint8_t* bytes, std::size_t length) {
     return parseText(bytes, static_cast<std::int32_t>(length));
 }
 
-DecimalToken readDecimalToken(const std::uint8_t* bytes, std::uint32_t limit,
-                              bool limitEndsToken) {
+DecimalToken readDecimalToken(const std::uint8_t* bytes, std::uint32_t limit, bool limitEndsToken) {
     DecimalToken token{};
     std::int32_t end = 0;
     const auto textLimit = static_cast<std::int32_t>(limit);

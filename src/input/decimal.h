@@ -36,8 +36,8 @@ DecimalResult parseDecimal(const std::uint8_t* bytes, std::size_t length);
 // A number read but not yet scaled; finishDecimal gives the value of a valid
 // one, the value parseDecimal gives for the same text.
 struct DecimalReading {
-    Extended mantissa;  // the mantissa digits' value, without sign or scaling
-    std::int32_t scale;    // the exponent minus the number of fraction digits
+    Extended mantissa;   // the mantissa digits' value, without sign or scaling
+    std::int32_t scale;  // the exponent minus the number of fraction digits
     bool negative;
     std::int32_t position;  // as in DecimalResult; when not 0, scale is 0
 };
@@ -89,21 +89,21 @@ inline constexpr Extended powersP[32] = {
     Extended::fromScaled(0xB5E620F480000000, -17),  // 10^14
     Extended::fromScaled(0xE35FA931A0000000, -14),  // 10^15
     Extended::fromScaled(0x8E1BC9BF04000000, -10),  // 10^16
-    Extended::fromScaled(0xB1A2BC2EC5000000, -7),  // 10^17
-    Extended::fromScaled(0xDE0B6B3A76400000, -4),  // 10^18
-    Extended::fromScaled(0x8AC7230489E80000, 0),  // 10^19
-    Extended::fromScaled(0xAD78EBC5AC620000, 3),  // 10^20
-    Extended::fromScaled(0xD8D726B7177A8000, 6),  // 10^21
-    Extended::fromScaled(0x878678326EAC9000, 10),  // 10^22
-    Extended::fromScaled(0xA968163F0A57B400, 13),  // 10^23
-    Extended::fromScaled(0xD3C21BCECCEDA100, 16),  // 10^24
-    Extended::fromScaled(0x84595161401484A0, 20),  // 10^25
-    Extended::fromScaled(0xA56FA5B99019A5C8, 23),  // 10^26
-    Extended::fromScaled(0xCECB8F27F4200F3A, 26),  // 10^27
-    Extended::fromScaled(0x813F3978F8940984, 30),  // 10^28
-    Extended::fromScaled(0xA18F07D736B90BE5, 33),  // 10^29
-    Extended::fromScaled(0xC9F2C9CD04674EDF, 36),  // 10^30
-    Extended::fromScaled(0xFC6F7C4045812296, 39),  // 10^31
+    Extended::fromScaled(0xB1A2BC2EC5000000, -7),   // 10^17
+    Extended::fromScaled(0xDE0B6B3A76400000, -4),   // 10^18
+    Extended::fromScaled(0x8AC7230489E80000, 0),    // 10^19
+    Extended::fromScaled(0xAD78EBC5AC620000, 3),    // 10^20
+    Extended::fromScaled(0xD8D726B7177A8000, 6),    // 10^21
+    Extended::fromScaled(0x878678326EAC9000, 10),   // 10^22
+    Extended::fromScaled(0xA968163F0A57B400, 13),   // 10^23
+    Extended::fromScaled(0xD3C21BCECCEDA100, 16),   // 10^24
+    Extended::fromScaled(0x84595161401484A0, 20),   // 10^25
+    Extended::fromScaled(0xA56FA5B99019A5C8, 23),   // 10^26
+    Extended::fromScaled(0xCECB8F27F4200F3A, 26),   // 10^27
+    Extended::fromScaled(0x813F3978F8940984, 30),   // 10^28
+    Extended::fromScaled(0xA18F07D736B90BE5, 33),   // 10^29
+    Extended::fromScaled(0xC9F2C9CD04674EDF, 36),   // 10^30
+    Extended::fromScaled(0xFC6F7C4045812296, 39),   // 10^31
 };
 
 // 10^0 to 10^22, the powers of ten a double holds exactly: the same values
@@ -292,8 +292,8 @@ template <typename Char>
 // `end` are then the same either way.
 template <bool byWord>
 [[gnu::always_inline]] inline bool readPlainExponent(const std::uint8_t* bytes,
-                                                     const std::uint8_t* p,
-                                                     const std::uint8_t* end, std::uint64_t whole,
+                                                     const std::uint8_t* p, const std::uint8_t* end,
+                                                     std::uint64_t whole,
                                                      std::int32_t fractionDigits, bool negative,
                                                      PlainToken& token) {
     // The everyday exponents, an optional sign and one or two digits
@@ -398,8 +398,8 @@ inline bool readPlainTokenByBytes(const std::uint8_t* bytes, std::uint32_t limit
     return readPlainTokenWith<false>(bytes, limit, token);
 }
 
-inline constexpr std::uint64_t smallPowersOfTen[8] = {1,      10,      100,      1000,
-                                                      10000,  100000,  1000000,  10000000};
+inline constexpr std::uint64_t smallPowersOfTen[8] = {1,     10,     100,     1000,
+                                                      10000, 100000, 1000000, 10000000};
 
 // readShortPlainToken's continuation for a token whose first word after the
 // sign is `point` digits (0 to 7, their values in `values`), a full stop and
@@ -651,8 +651,8 @@ inline constexpr bool exponentSignMarked = SOUCET_EXTENDED_IS_X87 != 0;
 
 // readDecimalToken with plain tokens done in place.
 [[gnu::always_inline]] inline DecimalToken readDecimalTokenQuickly(const std::uint8_t* bytes,
-                                                                  std::uint32_t limit,
-                                                                  bool limitEndsToken) {
+                                                                   std::uint32_t limit,
+                                                                   bool limitEndsToken) {
     PlainToken plain;
     if (readPlainToken(bytes, limit, plain)) [[likely]] {
         return {{Extended::fromInteger(plain.digits), plain.exponent - plain.fractionDigits,

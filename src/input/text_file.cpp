@@ -266,10 +266,8 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
             }
             return readOtherToken(file, written, TokenCarry::none);
         }
-        case TokenCarry::readFailed:
-            return readOtherToken(file, written, TokenCarry::readFailed);
-        case TokenCarry::carried:
-            break;
+        case TokenCarry::readFailed: return readOtherToken(file, written, TokenCarry::readFailed);
+        case TokenCarry::carried: break;
         }
     }
 }

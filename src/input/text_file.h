@@ -278,7 +278,6 @@ template <typename TokenValue = PlainTokenValue>
     return Result(readValueThroughBuffer(file, written));
 }
 
-
 // Consumes the rest of the current line up to and including its LF, or up to
 // the end of the data.
 void skipLineByBytes(TextFile& file);
@@ -286,8 +285,8 @@ inline void skipLine(TextFile& file) {
     // The everyday rest of a line, CR LF waiting in the buffer: consumed up
     // to and including its LF, as the byte-by-byte skip would.
     const std::uint32_t position = file.position;
-    if (file.mode == FileMode::input && position + 2 <= file.end &&
-        file.buffer[position] == '\r' && file.buffer[position + 1] == '\n') [[likely]] {
+    if (file.mode == FileMode::input && position + 2 <= file.end && file.buffer[position] == '\r' &&
+        file.buffer[position + 1] == '\n') [[likely]] {
         file.position = position + 2;
         return;
     }

@@ -63,6 +63,7 @@ constexpr Reciprocal reciprocalOf(std::uint64_t d) {
 }
 
 // Entry p for 10^p; entry 0 is not used.
+// clang-format off
 inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     {0, 0},
     reciprocalOf(powersOfTen[1]),  reciprocalOf(powersOfTen[2]),  reciprocalOf(powersOfTen[3]),
@@ -72,6 +73,7 @@ inline constexpr Reciprocal powerOfTenReciprocals[19] = {
     reciprocalOf(powersOfTen[13]), reciprocalOf(powersOfTen[14]), reciprocalOf(powersOfTen[15]),
     reciprocalOf(powersOfTen[16]), reciprocalOf(powersOfTen[17]), reciprocalOf(powersOfTen[18]),
 };
+// clang-format on
 
 // x / 10^p for x below 2^62 and p from 1 to 18.
 [[gnu::always_inline]] inline std::uint64_t divideByPowerOfTen(std::uint64_t x, std::int32_t p) {

@@ -164,9 +164,8 @@ namespace format_detail {
 // from a string of 48).  The bytes
 // past the text lie within 1 + 1 + 24 and 1 + 1 + 17 + 1 + 16 bytes of
 // `out`, inside formatReal's room.
-std::size_t putLongerFixed(char* out, std::size_t length, std::uint64_t rounded,
-                                             std::int32_t e, std::int32_t decimals, bool lead,
-                                             bool negative) {
+std::size_t putLongerFixed(char* out, std::size_t length, std::uint64_t rounded, std::int32_t e,
+                           std::int32_t decimals, bool lead, bool negative) {
     constexpr std::uint64_t tenTo8 = 100000000ULL;
     constexpr std::uint64_t tenTo16 = tenTo8 * tenTo8;
     char digits[48] = {};

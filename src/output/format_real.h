@@ -294,8 +294,7 @@ inline constexpr Extended tenTo17 = Extended::fromScaled(0xB1A2BC2EC5000000, -7)
     const Bits80 bits = bitsOf(value);
     const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
     negative = (bits.signAndExponent & 0x8000) != 0;
-    if (exponentBits >= exponentBias + 20 || exponentBits == 0 ||
-        (bits.significand & 0x7FF) != 0) {
+    if (exponentBits >= exponentBias + 20 || exponentBits == 0 || (bits.significand & 0x7FF) != 0) {
         return false;  // 2^20 or more, infinities and NaNs, zero, more than 53 bits
     }
     const std::int32_t shift = exponentBias + 52 - exponentBits;  // 33 or more

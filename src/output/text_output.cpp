@@ -42,11 +42,8 @@ void openStandardOutput(TextFile& file) {
         host.close(file.handle);
         file.mode = FileMode::closed;
         break;
-    case platform::FileType::character:
-        file.lineEndWriteOut = true;
-        break;
-    default:
-        break;
+    case platform::FileType::character: file.lineEndWriteOut = true; break;
+    default: break;
     }
 }
 
@@ -81,8 +78,7 @@ std::int32_t afterLine(TextFile& file, bool writeOutNow) {
             code = file.transfer(file);
         }
         break;
-    case FileMode::input:
-        break;
+    case FileMode::input: break;
     case FileMode::closed:
         if (&file != &standardOutput) {
             code = io::fileNotOpen;

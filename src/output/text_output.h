@@ -94,7 +94,8 @@ inline constexpr char spaceBlock[spaceBlockLength + 1] =
 
 // Copies 0 to 16 bytes with fixed-size moves: two that overlap for 8 to 16
 // bytes, two for 4 to 7, bytes one by one below that.
-[[gnu::always_inline]] inline void copySmall(std::uint8_t* to, const char* from, std::size_t count) {
+[[gnu::always_inline]] inline void copySmall(std::uint8_t* to, const char* from,
+                                             std::size_t count) {
     if (count >= 8) {
         std::memcpy(to, from, 8);
         std::memcpy(to + count - 8, from + count - 8, 8);

@@ -131,9 +131,9 @@ void writeWideField(TextFile& file, Extended value) {
         const std::uint32_t hundreds = top >= 100 ? 1 : 0;
         const std::uint32_t belowHundred = top - 100 * hundreds;
         const std::uint32_t tens = (belowHundred * 103) >> 10;  // belowHundred / 10
-        storeLittleEndian64(text + 8, eightZeros + ((std::uint64_t{hundreds} << 40) |
-                                                    (std::uint64_t{tens} << 48) |
-                                                    (std::uint64_t{belowHundred - 10 * tens} << 56)));
+        storeLittleEndian64(
+            text + 8, eightZeros + ((std::uint64_t{hundreds} << 40) | (std::uint64_t{tens} << 48) |
+                                    (std::uint64_t{belowHundred - 10 * tens} << 56)));
     }
     storeLittleEndian64(text + 16, eightDigits(static_cast<std::uint32_t>(rest / tenTo8)));
     storeLittleEndian64(text + 24, eightDigits(static_cast<std::uint32_t>(rest % tenTo8)));

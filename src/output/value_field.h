@@ -235,8 +235,8 @@ void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& wr
 // and H + 1 (|V - T| < 401 * 2^-34), and rounds to H + 1 when K > 0 (v
 // above the half cent) and to H when K < 0, never at a tie.  The sign is
 // the token's, as at writtenCents.
-[[gnu::always_inline]] inline bool writtenHalfCentCents(const WrittenNumber& written,
-                                                        double stored, std::uint32_t& cents) {
+[[gnu::always_inline]] inline bool writtenHalfCentCents(const WrittenNumber& written, double stored,
+                                                        std::uint32_t& cents) {
     using digit_words::powersOfTen;
     const std::int32_t power = written.exponent - written.fractionDigits + 2;
     const std::uint64_t digits = written.digits;
@@ -254,7 +254,8 @@ void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& wr
     if (biased < 1023 || biased >= 1023 + 20) {
         return false;
     }
-    const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const std::uint64_t significand =
+        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const std::uint64_t halfCents = 2 * quotient + 1;
     const auto k = static_cast<std::int64_t>(significand * 200 - (halfCents << (1075 - biased)));
     const std::uint64_t distance = static_cast<std::uint64_t>(k < 0 ? -k : k);
@@ -308,7 +309,9 @@ inline constexpr std::uint32_t writtenHalfCent = 1;
     const auto lowest = [](std::uint32_t n) {
         return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
     };
-    const auto at = [&](std::uint32_t i) { return static_cast<std::uint32_t>(text >> (8 * i)) & 0xFF; };
+    const auto at = [&](std::uint32_t i) {
+        return static_cast<std::uint32_t>(text >> (8 * i)) & 0xFF;
+    };
     const std::uint32_t length = written.length;
     const std::uint32_t first = written.negative ? 1 : 0;  // the first mantissa character
     if (length == 0 || written.exponent != 0 || at(0) == '+' || at(first) == '.' ||
@@ -476,8 +479,7 @@ inline constexpr std::uint32_t writtenHalfCent = 1;
 // own function.  Shared by every file (inline), it is not inlined; forced
 // in (always_inline), it is inlined before the entry loop is laid out, at
 // 3 instructions more per entry.
-static inline void writeEntryField(TextFile& file, double stored,
-                                   const WrittenNumber& written) {
+static inline void writeEntryField(TextFile& file, double stored, const WrittenNumber& written) {
     if (writeWrittenField(file, written)) [[likely]] {
         return;
     }

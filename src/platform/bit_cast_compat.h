@@ -9,10 +9,12 @@
 
 #if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000 && !defined(__cpp_lib_bit_cast)
 namespace std {
+// clang-format off
 template <class To, class From>
     requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
              is_trivially_copyable_v<From>)
 [[nodiscard]] constexpr To bit_cast(const From& from) noexcept {
+    // clang-format on
     return __builtin_bit_cast(To, from);
 }
 }  // namespace std

@@ -21,34 +21,34 @@ struct ErrnoCode {
 constexpr ErrnoCode errnoCodes[] = {
     {ENOENT, error::fileNotFound},
     {ENOTDIR, error::pathNotFound},
-    {ENAMETOOLONG, 206},   // the file name is too long
-    {ELOOP, 1921},         // the name cannot be resolved (too many links)
+    {ENAMETOOLONG, 206},  // the file name is too long
+    {ELOOP, 1921},        // the name cannot be resolved (too many links)
     {EMFILE, error::tooManyOpenFiles},
     {ENFILE, error::tooManyOpenFiles},
     {EACCES, error::accessDenied},
     {EPERM, error::accessDenied},
     {EISDIR, error::accessDenied},  // what opening a directory gives on Windows
-    {EROFS, 19},           // the medium is write-protected
-    {ETXTBSY, 32},         // in use by another process
-    {EBUSY, 170},          // the resource is in use
-    {EEXIST, 80},          // the file exists
-    {EBADF, 6},            // the handle is not valid (also: not open in that direction)
+    {EROFS, 19},                    // the medium is write-protected
+    {ETXTBSY, 32},                  // in use by another process
+    {EBUSY, 170},                   // the resource is in use
+    {EEXIST, 80},                   // the file exists
+    {EBADF, 6},                     // the handle is not valid (also: not open in that direction)
     {ESTALE, 6},
-    {EINVAL, 87},          // a parameter is not valid
-    {EFAULT, 998},         // invalid access to a memory location
-    {ENOMEM, 8},           // not enough memory
-    {ENOBUFS, 1450},       // not enough system resources
+    {EINVAL, 87},     // a parameter is not valid
+    {EFAULT, 998},    // invalid access to a memory location
+    {ENOMEM, 8},      // not enough memory
+    {ENOBUFS, 1450},  // not enough system resources
     {ENOSPC, error::diskFull},
     {EDQUOT, error::diskFull},
-    {EFBIG, 223},          // the file is too large
+    {EFBIG, 223},  // the file is too large
     {EOVERFLOW, 223},
     {EIO, error::readFault},
     {EPIPE, error::pipeClosing},
     {EAGAIN, error::pipeClosing},  // a non-waiting pipe with no data: "no data"
-    {EINTR, 995},          // the operation was aborted
-    {ENXIO, 20},           // the device cannot be found
+    {EINTR, 995},                  // the operation was aborted
+    {ENXIO, 20},                   // the device cannot be found
     {ENODEV, 20},
-    {EOPNOTSUPP, 50},      // not supported
+    {EOPNOTSUPP, 50},  // not supported
     // Connections (a socket as a standard stream): the Windows sockets codes.
     {EDESTADDRREQ, 10039},
     {EMSGSIZE, 10040},
@@ -56,8 +56,8 @@ constexpr ErrnoCode errnoCodes[] = {
     {ENETUNREACH, 10051},
     {ENETRESET, 10052},
     {ECONNABORTED, 10053},
-    {ECONNRESET, 10054},   // the peer reset the connection
-    {ENOTCONN, 10057},     // the connection is not (or no longer) there
+    {ECONNRESET, 10054},  // the peer reset the connection
+    {ENOTCONN, 10057},    // the connection is not (or no longer) there
     {ESHUTDOWN, 10058},
     {ETIMEDOUT, 10060},
     {ECONNREFUSED, 10061},

@@ -172,13 +172,14 @@ private:
     void findModuleName() {
         char path[4096];
         ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-        std::string_view name = length > 0 ? std::string_view(path, static_cast<std::size_t>(length))
-                                           : std::string_view("soucet");
+        std::string_view name = length > 0
+                                    ? std::string_view(path, static_cast<std::size_t>(length))
+                                    : std::string_view("soucet");
         name.remove_prefix(name.find_last_of('/') + 1);
         // A file name has at most 255 bytes, so it fits; cut it all the same.
         name = name.substr(0, sizeof moduleName_ / sizeof moduleName_[0]);
-        moduleNameLength_ =
-            utf8ToUtf16(reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), moduleName_);
+        moduleNameLength_ = utf8ToUtf16(reinterpret_cast<const std::uint8_t*>(name.data()),
+                                        name.size(), moduleName_);
     }
 
     Handle fail(int errnoValue) {

@@ -59,8 +59,10 @@ std::size_t utf8ToUtf16(const std::uint8_t* bytes, std::size_t size, char16_t* o
             ++i;
             continue;
         }
-        std::size_t extra = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-                          : (lead & 0xF8) == 0xF0 ? 3 : 0;
+        std::size_t extra = (lead & 0xE0) == 0xC0   ? 1
+                            : (lead & 0xF0) == 0xE0 ? 2
+                            : (lead & 0xF8) == 0xF0 ? 3
+                                                    : 0;
         char32_t c = extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
         bool wellFormed = extra != 0;
         for (std::size_t k = 1; wellFormed && k <= extra; ++k) {

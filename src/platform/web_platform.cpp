@@ -81,7 +81,9 @@ public:
         return succeeded(soucet_host_write(static_cast<int>(handle), bytes, size));
     }
 
-    bool close(Handle handle) override { return succeeded(soucet_host_close(static_cast<int>(handle))); }
+    bool close(Handle handle) override {
+        return succeeded(soucet_host_close(static_cast<int>(handle)));
+    }
 
     FileType fileType(Handle handle) override {
         return static_cast<FileType>(soucet_host_file_type(static_cast<int>(handle)));

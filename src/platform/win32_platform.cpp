@@ -90,8 +90,8 @@ public:
         }
         std::copy(name.begin(), name.end(), path);
         path[name.size()] = L'\0';
-        HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             lastError_ = static_cast<std::int32_t>(GetLastError());
             return invalidHandle;
@@ -155,8 +155,8 @@ public:
         int length = WideCharToMultiByte(
             codePage(page), 0, reinterpret_cast<const wchar_t*>(text.data()),
             static_cast<int>(text.size()), out,
-            out == nullptr ? 0 : static_cast<int>(capacity > INT_MAX ? INT_MAX : capacity),
-            nullptr, nullptr);
+            out == nullptr ? 0 : static_cast<int>(capacity > INT_MAX ? INT_MAX : capacity), nullptr,
+            nullptr);
         return length > 0 ? static_cast<std::size_t>(length) : 0;
     }
 
@@ -167,8 +167,8 @@ public:
         }
         // Every narrow code page gives at most one UTF-16 code unit per byte.
         int length = MultiByteToWideChar(codePage(page), 0, reinterpret_cast<const char*>(bytes),
-                                         static_cast<int>(size),
-                                         reinterpret_cast<wchar_t*>(out), static_cast<int>(size));
+                                         static_cast<int>(size), reinterpret_cast<wchar_t*>(out),
+                                         static_cast<int>(size));
         return length > 0 ? static_cast<std::size_t>(length) : 0;
     }
 

@@ -156,9 +156,7 @@ Fields forInteger(Random& r) {
 }
 
 // A 64-bit integer of any length.
-std::uint64_t integer(Random& r) {
-    return r.next() >> r.below(64);
-}
+std::uint64_t integer(Random& r) { return r.next() >> r.below(64); }
 
 // A double's bits: any, or one of the edges.
 std::uint64_t doubleBits(Random& r) {
@@ -191,10 +189,13 @@ std::uint64_t bitsOf(double d) {
 double storeOperand(Random& r) {
     switch (r.below(8)) {
     case 0: return fromBits(doubleBits(r));  // subnormal, infinite, NaN or any
-    case 1: return fromBits((r.next() >> 12) | (std::uint64_t{0x7FE - r.below(3)} << 52));  // the top
-    case 2: return fromBits((r.next() >> 12) | (std::uint64_t{1 + r.below(80)} << 52));  // the bottom
-    case 3: return fromBits((std::uint64_t{1023 - 30 + r.below(90)} << 52) |
-                            (r.sign() ? std::uint64_t{1} << 63 : 0));  // powers of two
+    case 1:
+        return fromBits((r.next() >> 12) | (std::uint64_t{0x7FE - r.below(3)} << 52));  // the top
+    case 2:
+        return fromBits((r.next() >> 12) | (std::uint64_t{1 + r.below(80)} << 52));  // the bottom
+    case 3:
+        return fromBits((std::uint64_t{1023 - 30 + r.below(90)} << 52) |
+                        (r.sign() ? std::uint64_t{1} << 63 : 0));  // powers of two
     default:
         return fromBits((r.next() >> 12) | (std::uint64_t{1023 - 40 + r.below(120)} << 52) |
                         (r.sign() ? std::uint64_t{1} << 63 : 0));
@@ -211,7 +212,8 @@ double sumPartner(Random& r, double a) {
     const std::uint64_t sign = r.sign() ? std::uint64_t{1} << 63 : 0;
     auto tail = [&](std::int64_t below, std::uint64_t fraction) {
         const std::int64_t f = field - below;
-        return f < 1 ? fromBits(sign | (fraction >> 12)) : fromBits(sign | (std::uint64_t(f) << 52) | fraction);
+        return f < 1 ? fromBits(sign | (fraction >> 12))
+                     : fromBits(sign | (std::uint64_t(f) << 52) | fraction);
     };
     const std::uint64_t fractionMask = (std::uint64_t{1} << 52) - 1;
     // 1.111 1111 1111 (eleven ones) and the bits after: the window's edge.
@@ -240,7 +242,8 @@ std::uint64_t x87Sum(double a, double b) {
 std::uint64_t x87Scaled(std::uint64_t digits, std::int32_t scale) {
     using soucet::x87::Extended;
     const Extended v = Extended::fromInteger(digits);
-    const std::uint32_t k = scale < 0 ? static_cast<std::uint32_t>(-scale) : static_cast<std::uint32_t>(scale);
+    const std::uint32_t k =
+        scale < 0 ? static_cast<std::uint32_t>(-scale) : static_cast<std::uint32_t>(scale);
     Extended power = Extended::fromInteger(1);
     for (std::uint32_t i = 0; i < k; ++i) {
         power = power * Extended::fromInteger(10);  // exact up to 10^27
@@ -296,9 +299,7 @@ std::uint64_t scaledDigits(Random& r, std::int32_t& scale) {
     case 0:
         scale = static_cast<std::int32_t>(r.below(51)) - 25;
         return r.next() >> (11 + r.below(53));
-    case 1:
-        scale = -static_cast<std::int32_t>(r.below(23));
-        return r.next() % 100000000;
+    case 1: scale = -static_cast<std::int32_t>(r.below(23)); return r.next() % 100000000;
     case 2:  // products about 2^64
         scale = static_cast<std::int32_t>(r.below(23));
         return (r.next() >> 11) >> r.below(30);
@@ -351,7 +352,9 @@ bool storesAgree(Random& r, std::uint64_t counts[10], std::string& failure) {
         }
         ++counts[0];
         if (bitsOf(stored) != x87Sum(x, y)) {
-            std::snprintf(text, sizeof text, "sum of %016" PRIx64 " and %016" PRIx64 ": %016" PRIx64 ", the x87 %016" PRIx64,
+            std::snprintf(text, sizeof text,
+                          "sum of %016" PRIx64 " and %016" PRIx64 ": %016" PRIx64
+                          ", the x87 %016" PRIx64,
                           bitsOf(x), bitsOf(y), bitsOf(stored), x87Sum(x, y));
             failure = text;
             return false;
@@ -365,7 +368,8 @@ bool storesAgree(Random& r, std::uint64_t counts[10], std::string& failure) {
     ++counts[2 + static_cast<int>(path)];
     if (path == ScaledPath::checked || path == ScaledPath::nearHalf) {
         // The quotients whose digits * 2^s leaves the 64-bit word.
-        const double q = static_cast<double>(digits) / soucet::soft::double_stores::exactTens[-scale];
+        const double q =
+            static_cast<double>(digits) / soucet::soft::double_stores::exactTens[-scale];
         const auto s = 1075 - static_cast<std::int32_t>(bitsOf(q) >> 52) + scale;
         counts[path == ScaledPath::checked ? 8 : 9] += s >= 64 ? 1 : 0;
         if (path == ScaledPath::nearHalf) {
@@ -378,8 +382,10 @@ bool storesAgree(Random& r, std::uint64_t counts[10], std::string& failure) {
         return true;
     }
     if (bitsOf(stored) != x87Scaled(digits, scale)) {
-        std::snprintf(text, sizeof text, "%" PRIu64 " scaled by 10^%d (path %d): %016" PRIx64 ", the x87 %016" PRIx64,
-                      digits, scale, static_cast<int>(path), bitsOf(stored), x87Scaled(digits, scale));
+        std::snprintf(text, sizeof text,
+                      "%" PRIu64 " scaled by 10^%d (path %d): %016" PRIx64 ", the x87 %016" PRIx64,
+                      digits, scale, static_cast<int>(path), bitsOf(stored),
+                      x87Scaled(digits, scale));
         failure = text;
         return false;
     }
@@ -439,10 +445,12 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("fused stores: %" PRIu64 ", the x87's stored doubles: sums taken %" PRIu64
-                ", declined %" PRIu64 "; scaled: declined %" PRIu64 ", quotients by 10^1 to 10^4 %" PRIu64
-                ", quotients checked %" PRIu64 ", next to a halfway point (declined) %" PRIu64
+                ", declined %" PRIu64 "; scaled: declined %" PRIu64
+                ", quotients by 10^1 to 10^4 %" PRIu64 ", quotients checked %" PRIu64
+                ", next to a halfway point (declined) %" PRIu64
                 " (of which the double quotient alone differs %" PRIu64 "), exact products %" PRIu64
-                "; with digits * 2^s beyond 64 bits: checked %" PRIu64 ", next to a halfway point %" PRIu64 "\n",
+                "; with digits * 2^s beyond 64 bits: checked %" PRIu64
+                ", next to a halfway point %" PRIu64 "\n",
                 stores, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[7],
                 counts[6], counts[8], counts[9]);
     return 0;

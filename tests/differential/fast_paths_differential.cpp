@@ -48,9 +48,9 @@ void appendDigits(std::string& s, Random& r, std::uint32_t count) {
 // Mantissa digit runs around the 64-bit hand-over: 19 digits are gathered in
 // an integer, and 2^64 - 1 is 18446744073709551615.
 const char* const edgeMantissas[] = {
-    "18446744073709551615", "18446744073709551616", "1844674407370955161",
-    "1844674407370955160",  "1844674407370955162",  "9999999999999999999",
-    "99999999999999999999", "10000000000000000000", "9223372036854775807",
+    "18446744073709551615", "18446744073709551616",    "1844674407370955161",
+    "1844674407370955160",  "1844674407370955162",     "9999999999999999999",
+    "99999999999999999999", "10000000000000000000",    "9223372036854775807",
     "9223372036854775808",  "12345678901234567890123", "00000000000000000000000001",
 };
 
@@ -61,11 +61,11 @@ std::string exponentText(Random& r) {
     }
     std::int64_t value = 0;
     switch (r.below(6)) {
-    case 0: value = r.below(40); break;                 // the P table
-    case 1: value = 4900 + r.below(60); break;          // the top of the range
-    case 2: value = 5100 + r.below(40); break;          // the scaling limit
+    case 0: value = r.below(40); break;         // the P table
+    case 1: value = 4900 + r.below(60); break;  // the top of the range
+    case 2: value = 5100 + r.below(40); break;  // the scaling limit
     case 3: value = r.below(6000); break;
-    case 4: value = 480 + r.below(70); break;           // Q and R boundaries
+    case 4: value = 480 + r.below(70); break;  // Q and R boundaries
     default: value = static_cast<std::int64_t>(r.next() % 100000000000ULL); break;
     }
     std::string digits = std::to_string(value);
@@ -197,10 +197,13 @@ std::string shown(const std::string& s) {
     return out;
 }
 
-void report(const char* what, const std::string& text, const Parsed& fast, const Parsed& reference) {
-    std::fprintf(stderr, "parser differs (%s) on \"%s\": %La pos %d overflow %d; stepwise %La pos %d overflow %d\n",
-                 what, shown(text).c_str(), soucet::ld(fast.value), fast.position, fast.overflow,
-                 soucet::ld(reference.value), reference.position, reference.overflow);
+void report(const char* what, const std::string& text, const Parsed& fast,
+            const Parsed& reference) {
+    std::fprintf(
+        stderr,
+        "parser differs (%s) on \"%s\": %La pos %d overflow %d; stepwise %La pos %d overflow %d\n",
+        what, shown(text).c_str(), soucet::ld(fast.value), fast.position, fast.overflow,
+        soucet::ld(reference.value), reference.position, reference.overflow);
 }
 
 // The word-at-a-time reading of short plain tokens against readPlainToken,
@@ -211,9 +214,9 @@ void report(const char* what, const std::string& text, const Parsed& fast, const
 // 7 characters after the sign that the word-at-a-time reading took (the
 // characters after the first 8 read as a second word).
 std::uint64_t longWordTokens = 0;
-std::uint64_t longWordManyDecimals = 0;  // of them, those with 8 to 14 decimals
+std::uint64_t longWordManyDecimals = 0;        // of them, those with 8 to 14 decimals
 std::uint64_t wordMantissaExponentTokens = 0;  // exponent forms, the mantissa's word read
-std::uint64_t shortExponentTokens = 0;  // exponents of 1 or 2 digits read in place
+std::uint64_t shortExponentTokens = 0;         // exponents of 1 or 2 digits read in place
 // Exponent forms whose mantissa the word-at-a-time reading handed over at
 // the E, read on from there: plain tokens, and those found not plain.
 std::uint64_t handedOverTokens = 0;
@@ -265,11 +268,8 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
     // in place, against the byte loops.
     soucet::PlainToken byBytes{};
     const bool byBytesTaken = soucet::readPlainTokenByBytes(bytes, limit, byBytes);
-    const bool sameAsBytes =
-        byBytesTaken == plainTaken &&
-        (!plainTaken || byBytes == plain);
-    if (plainTaken && withExponent &&
-        limit >= 8 + (bytes[0] == '-' || bytes[0] == '+' ? 1U : 0U)) {
+    const bool sameAsBytes = byBytesTaken == plainTaken && (!plainTaken || byBytes == plain);
+    if (plainTaken && withExponent && limit >= 8 + (bytes[0] == '-' || bytes[0] == '+' ? 1U : 0U)) {
         ++wordMantissaExponentTokens;
     }
     if (plainTaken && withExponent) {
@@ -287,7 +287,8 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
     }
     if (!sameAsBytes) {
         std::fprintf(stderr,
-                     "plain token \"%s\" (limit %u): %d (%" PRIu64 ", %d, %d, %u), "
+                     "plain token \"%s\" (limit %u): %d (%" PRIu64
+                     ", %d, %d, %u), "
                      "by bytes %d (%" PRIu64 ", %d, %d, %u)\n",
                      shown(padded).c_str(), limit, plainTaken, plain.digits, plain.fractionDigits,
                      plain.exponent, plain.length, byBytesTaken, byBytes.digits,
@@ -309,7 +310,8 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
     const bool handedOver = reading == soucet::ShortReading::beforeExponent;
     if ((reading == soucet::ShortReading::plain) != wordTaken ||
         handedOver != handOverExpected(bytes, limit)) {
-        std::fprintf(stderr, "short reading \"%s\" (limit %u): %d, taken %d, hand-over expected %d\n",
+        std::fprintf(stderr,
+                     "short reading \"%s\" (limit %u): %d, taken %d, hand-over expected %d\n",
                      shown(padded).c_str(), limit, static_cast<int>(reading), wordTaken,
                      handOverExpected(bytes, limit));
         return false;
@@ -318,7 +320,8 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
         const bool continued = soucet::readExponentAfterMantissa(bytes, limit, handed);
         if (continued != plainTaken || (continued && !(handed == plain))) {
             std::fprintf(stderr,
-                         "exponent read on \"%s\" (limit %u): %d (%" PRIu64 ", %d, %d, %d, %u), "
+                         "exponent read on \"%s\" (limit %u): %d (%" PRIu64
+                         ", %d, %d, %d, %u), "
                          "plain %d (%" PRIu64 ", %d, %d, %d, %u)\n",
                          shown(padded).c_str(), limit, continued, handed.digits,
                          handed.fractionDigits, handed.exponent, handed.negative, handed.length,
@@ -330,7 +333,8 @@ bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r
     }
     if (!agree) {
         std::fprintf(stderr,
-                     "short token \"%s\" (limit %u): taken %d (%" PRIu64 ", %d, %d, %u), "
+                     "short token \"%s\" (limit %u): taken %d (%" PRIu64
+                     ", %d, %d, %u), "
                      "plain %d (%" PRIu64 ", %d, %d, %u)\n",
                      shown(padded).c_str(), limit, wordTaken, word.digits, word.fractionDigits,
                      word.negative, word.length, plainTaken, plain.digits, plain.fractionDigits,
@@ -356,7 +360,7 @@ bool compareToken(const std::string& text, Random& r) {
         return true;  // the reader always has a non-blank to start with
     }
     std::uint32_t length = 0;
-    while (length < limit && static_cast<unsigned char>(buffer[length]) > ' ') {
+    while (length<limit&& static_cast<unsigned char>(buffer[length])> ' ') {
         ++length;
     }
     if (length == 0) {
@@ -414,7 +418,8 @@ bool compareParser(std::uint64_t count, Random& r) {
         }
         const Parsed reference = parseWith([&] { return soucet::parseDecimalStepwise(widened); });
         const Parsed fromWide = parseWith([&] { return soucet::parseDecimal(widened); });
-        const Parsed fromBytes = parseWith([&] { return soucet::parseDecimal(bytes, text.size()); });
+        const Parsed fromBytes =
+            parseWith([&] { return soucet::parseDecimal(bytes, text.size()); });
         if (!same(fromWide, reference)) {
             report("16-bit text", text, fromWide, reference);
             return false;
@@ -426,18 +431,18 @@ bool compareParser(std::uint64_t count, Random& r) {
         valid += reference.position == 0 && !reference.overflow ? 1 : 0;
         overflows += reference.overflow ? 1 : 0;
     }
-    std::printf("parseDecimal: %" PRIu64 " texts, same bits and positions as 16-bit text, as "
-                "bytes and as a token in the buffer (%" PRIu64 " valid, %" PRIu64
-                " overflow failures; %" PRIu64
-                " tokens of 9 to 16 bytes taken a word at a time (%" PRIu64
-                " with 8 to 14 decimals), %" PRIu64
-                " exponent forms with the mantissa's first 8 bytes read as a word, %" PRIu64
-                " with an exponent of 1 or 2 digits read in place, the same as byte by byte; %" PRIu64
-                " exponent forms read on from the E where the word-at-a-time reading handed their"
-                " mantissa over, %" PRIu64 " more found not plain there, as readPlainToken finds)\n",
-                count, valid, overflows, longWordTokens, longWordManyDecimals,
-                wordMantissaExponentTokens,
-                shortExponentTokens, handedOverTokens, handedOverRefused);
+    std::printf(
+        "parseDecimal: %" PRIu64
+        " texts, same bits and positions as 16-bit text, as "
+        "bytes and as a token in the buffer (%" PRIu64 " valid, %" PRIu64
+        " overflow failures; %" PRIu64 " tokens of 9 to 16 bytes taken a word at a time (%" PRIu64
+        " with 8 to 14 decimals), %" PRIu64
+        " exponent forms with the mantissa's first 8 bytes read as a word, %" PRIu64
+        " with an exponent of 1 or 2 digits read in place, the same as byte by byte; %" PRIu64
+        " exponent forms read on from the E where the word-at-a-time reading handed their"
+        " mantissa over, %" PRIu64 " more found not plain there, as readPlainToken finds)\n",
+        count, valid, overflows, longWordTokens, longWordManyDecimals, wordMantissaExponentTokens,
+        shortExponentTokens, handedOverTokens, handedOverRefused);
     return true;
 }
 
@@ -493,9 +498,9 @@ long double nearDecimal(Random& r) {
 long double nearHalfCent(Random& r) {
     const std::string text =
         std::to_string(r.next() % (r.chance(50) ? 6600000ULL : 110000000ULL)) + "5";
-    const std::string decimal = text.size() <= 3
-                                    ? "0." + std::string(3 - text.size(), '0') + text
-                                    : text.substr(0, text.size() - 3) + "." + text.substr(text.size() - 3);
+    const std::string decimal =
+        text.size() <= 3 ? "0." + std::string(3 - text.size(), '0') + text
+                         : text.substr(0, text.size() - 3) + "." + text.substr(text.size() - 3);
     const soucet::Extended half =
         soucet::parseDecimalStepwise(std::u16string(decimal.begin(), decimal.end())).value;
     std::uint64_t significand = half.significand();
@@ -560,7 +565,8 @@ bool compareFormatter(std::uint64_t count, Random& r) {
             }
         }
         const std::size_t a = soucet::formatReal(soucet::ext(v), width, decimals, fast);
-        const std::size_t b = soucet::formatRealStepwise(soucet::ext(v), width, decimals, reference);
+        const std::size_t b =
+            soucet::formatRealStepwise(soucet::ext(v), width, decimals, reference);
         if (a != b || std::memcmp(fast, reference, a) != 0) {
             std::fprintf(stderr,
                          "formatter differs on %La, width %d, decimals %d: \"%.*s\", "
@@ -569,12 +575,10 @@ bool compareFormatter(std::uint64_t count, Random& r) {
                          reference);
             return false;
         }
-        shortForm += decimals >= 0 && decimals <= 16 && std::isfinite(v) &&
-                             std::fabs(v) < 1e16L
-                         ? 1
-                         : 0;
-        longerForm += decimals >= 0 && decimals <= 16 && std::isfinite(v) &&
-                              std::fabs(v) >= 1e6L && std::fabs(v) < 1e16L
+        shortForm +=
+            decimals >= 0 && decimals <= 16 && std::isfinite(v) && std::fabs(v) < 1e16L ? 1 : 0;
+        longerForm += decimals >= 0 && decimals <= 16 && std::isfinite(v) && std::fabs(v) >= 1e6L &&
+                              std::fabs(v) < 1e16L
                           ? 1
                           : 0;
     }
@@ -700,9 +704,7 @@ long double wideValue(Random& r) {
                          : static_cast<long double>(n);
         break;
     }
-    case 2:
-        v = from80(r.next(), static_cast<std::uint16_t>(16383 + 20 + r.below(111)));
-        break;
+    case 2: v = from80(r.next(), static_cast<std::uint16_t>(16383 + 20 + r.below(111))); break;
     case 3: {
         std::uint64_t bits = (r.next() & ((std::uint64_t{1} << 52) - 1)) |
                              (std::uint64_t{1023 + 20 + r.below(111)} << 52);
@@ -721,19 +723,25 @@ long double wideValue(Random& r) {
         break;
     }
     case 5: {
-        static const char* const mantissas[] = {
-            "9.999999999999999999", "9.9999999999999999949", "9.99999999999999999951",
-            "1", "1.000000000000000000049", "1.5999999999999999999", "1.6", "1.0000000005",
-            "9.9999995", "9.99999995", "9.999999999999995", "9.9999999999999995"};
+        static const char* const mantissas[] = {"9.999999999999999999",
+                                                "9.9999999999999999949",
+                                                "9.99999999999999999951",
+                                                "1",
+                                                "1.000000000000000000049",
+                                                "1.5999999999999999999",
+                                                "1.6",
+                                                "1.0000000005",
+                                                "9.9999995",
+                                                "9.99999995",
+                                                "9.999999999999995",
+                                                "9.9999999999999995"};
         std::string text = mantissas[r.below(sizeof mantissas / sizeof *mantissas)];
         text += 'e';
         text += std::to_string(6 + r.below(32));
         v = nudged(parsedText(text), r, 4);
         break;
     }
-    case 6:
-        v = from80(r.next(), static_cast<std::uint16_t>(r.next()));
-        break;
+    case 6: v = from80(r.next(), static_cast<std::uint16_t>(r.next())); break;
     default: {
         // Integer doubles of 2^53 and more: D from a scaling past 10^16.
         const std::uint64_t n = r.next() | (std::uint64_t{1} << 63);
@@ -842,7 +850,9 @@ bool compareWrittenCents(std::uint64_t stride) {
     std::uint64_t compared = 0;
     for (const bool negative : {false, true}) {
         for (std::int32_t decimals = 0; decimals <= 2; ++decimals) {
-            const std::uint64_t below = decimals == 2 ? 100000000 : decimals == 1 ? 10000000 : 1000000;
+            const std::uint64_t below = decimals == 2   ? 100000000
+                                        : decimals == 1 ? 10000000
+                                                        : 1000000;
             for (std::uint64_t digits = 0; digits < below; digits += stride) {
                 const std::uint64_t before = compared;
                 std::uint64_t formatted = 0;
@@ -852,8 +862,8 @@ bool compareWrittenCents(std::uint64_t stride) {
                     return false;
                 }
                 if (compared == before) {
-                    std::fprintf(stderr, "written %" PRIu64 " with %d decimals: not taken\n", digits,
-                                 decimals);
+                    std::fprintf(stderr, "written %" PRIu64 " with %d decimals: not taken\n",
+                                 digits, decimals);
                     return false;
                 }
             }
@@ -974,9 +984,9 @@ bool compareWrittenWide(std::uint64_t count, Random& r) {
 // formatting of the value the step-by-step reading stores; a written half
 // cent must be one that writtenCents does not take either.
 bool compareWrittenText(std::uint64_t count, Random& r) {
-    static const char* const tails[] = {"5", "50", "500", "5000", "49", "51", "499", "501",
-                                        "9", "95", "995", "0", "00", "4", "6", "5000000", "4999999",
-                                        "5000001"};
+    static const char* const tails[] = {"5",   "50",  "500", "5000",    "49",      "51",
+                                        "499", "501", "9",   "95",      "995",     "0",
+                                        "00",  "4",   "6",   "5000000", "4999999", "5000001"};
     std::uint64_t taken = 0;
     std::uint64_t longTaken = 0;
     std::uint64_t paddedLong = 0;
@@ -1055,7 +1065,8 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
         longTaken += plain.length > 8 ? 1 : 0;
         paddedLong += shown > 8 && plain.fractionDigits < 2 ? 1 : 0;
     }
-    std::printf("writtenTextField: %" PRIu64 " tokens, %" PRIu64 " fields from their characters (%" PRIu64
+    std::printf("writtenTextField: %" PRIu64 " tokens, %" PRIu64
+                " fields from their characters (%" PRIu64
                 " of tokens of 9 to 16 characters, %" PRIu64
                 " of 9 or 10 with zeros added to 0 or 1 decimals), the fields of their stored"
                 " values; %" PRIu64 " written half cents, none taken by writtenCents\n",
@@ -1084,7 +1095,8 @@ int main(int argc, char** argv) {
     }
     // About 222 million numbers in all: one in two in a full run.
     constexpr std::uint64_t allWritten = 222000000;
-    const std::uint64_t stride = std::max<std::uint64_t>(1, allWritten / std::max<std::uint64_t>(count, 1));
+    const std::uint64_t stride =
+        std::max<std::uint64_t>(1, allWritten / std::max<std::uint64_t>(count, 1));
     if (!compareWrittenCents(stride)) {
         return 1;
     }

@@ -51,8 +51,8 @@ void checkQuickStores(double total, double entry, std::uint64_t digits, std::int
                    "quick sum of %a and %a: %a, the x87 %a", total, entry, stored, expected);
     }
     if (soucet::soft::double_stores::storeScaled(digits, scale, stored)) {
-        const std::uint32_t k = scale < 0 ? static_cast<std::uint32_t>(-scale)
-                                          : static_cast<std::uint32_t>(scale);
+        const std::uint32_t k =
+            scale < 0 ? static_cast<std::uint32_t>(-scale) : static_cast<std::uint32_t>(scale);
         Extended power = Extended::fromInteger(1);
         for (std::uint32_t i = 0; i < k; ++i) {
             power = power * Extended::fromInteger(10);  // exact up to 10^27

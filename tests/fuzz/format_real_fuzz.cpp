@@ -65,8 +65,8 @@ void checkFixed(const std::string& text, long double v, std::int32_t decimals) {
     }
     const std::size_t integerDigits = i - integerStart;
     FUZZ_CHECK(integerDigits >= 1, "%La: \"%s\" has no integer digit", v, text.c_str());
-    FUZZ_CHECK(integerDigits == 1 || text[integerStart] != '0', "%La: \"%s\" has a leading zero",
-               v, text.c_str());
+    FUZZ_CHECK(integerDigits == 1 || text[integerStart] != '0', "%La: \"%s\" has a leading zero", v,
+               text.c_str());
     if (shown > 0) {
         FUZZ_CHECK(i < text.size() && text[i] == '.', "%La: \"%s\" has no full stop", v,
                    text.c_str());
@@ -81,14 +81,15 @@ void checkFixed(const std::string& text, long double v, std::int32_t decimals) {
     FUZZ_CHECK(i == text.size(), "%La: \"%s\" is not in the fixed form", v, text.c_str());
 
     const long double r = readBack(text);
-    const long double allowed = 0.5L * std::pow(10.0L, -shown) +
-                                stringSlack * std::max(std::fabs(v), 1.0L);
+    const long double allowed =
+        0.5L * std::pow(10.0L, -shown) + stringSlack * std::max(std::fabs(v), 1.0L);
     FUZZ_CHECK(std::fabs(r - v) <= allowed, "%La with %d decimals: \"%s\" is %Lg away", v, shown,
                text.c_str(), std::fabs(r - v));
 }
 
 void checkScientific(const std::string& text, long double v, std::int32_t width) {
-    const auto digits = static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{width} - 8, 2, 18));
+    const auto digits =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{width} - 8, 2, 18));
     const std::size_t length = static_cast<std::size_t>(digits) + 8;
     FUZZ_CHECK(text.size() == length, "%La, width %d: \"%s\" is not %zu long", v, width,
                text.c_str(), length);
@@ -101,8 +102,7 @@ void checkScientific(const std::string& text, long double v, std::int32_t width)
     for (std::size_t k = e + 2; k < length; ++k) {
         form = form && isDigit(text[k]);
     }
-    FUZZ_CHECK(form, "%La, width %d: \"%s\" is not in the scientific form", v, width,
-               text.c_str());
+    FUZZ_CHECK(form, "%La, width %d: \"%s\" is not in the scientific form", v, width, text.c_str());
     FUZZ_CHECK(v == 0.0L || text[1] != '0', "%La: \"%s\" starts with a zero digit", v,
                text.c_str());
 
@@ -129,8 +129,7 @@ std::string format(long double value, std::int32_t width, std::int32_t decimals)
         soucet::formatRealStepwise(soucet::ext(value), width, decimals, stepwise);
     FUZZ_CHECK(length == stepwiseLength && std::memcmp(out, stepwise, length) == 0,
                "%La, width %d, decimals %d: \"%.*s\", step by step \"%.*s\"", value, width,
-               decimals, static_cast<int>(length), out, static_cast<int>(stepwiseLength),
-               stepwise);
+               decimals, static_cast<int>(length), out, static_cast<int>(stepwiseLength), stepwise);
     return std::string(out, length);
 }
 
@@ -192,7 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.transfer = dropBlock;
         soucet::writeCentsField(file, soucet::Extended(x));
         const std::string field = format(x, 8, 2);
-        const std::string expected = std::string(field.size() < 8 ? 8 - field.size() : 0, ' ') + field;
+        const std::string expected =
+            std::string(field.size() < 8 ? 8 - field.size() : 0, ' ') + field;
         const std::string written(reinterpret_cast<const char*>(file.buffer), file.position);
         FUZZ_CHECK(written == expected, "%a: writeCentsField \"%s\", formatted \"%s\"", x,
                    written.c_str(), expected.c_str());

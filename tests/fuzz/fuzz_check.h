@@ -9,7 +9,7 @@
 
 // A property that does not hold stops the run at once, after saying which
 // one and why; libFuzzer then keeps the input as a crash artifact.
-#define FUZZ_CHECK(condition, ...)                                                          \
+#define FUZZ_CHECK(condition, ...)                                                           \
     do {                                                                                     \
         if (!(condition)) {                                                                  \
             std::fprintf(stderr, "\nproperty violated at %s:%d: %s\n  ", __FILE__, __LINE__, \

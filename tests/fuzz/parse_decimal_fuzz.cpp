@@ -57,11 +57,11 @@ constexpr std::int64_t largestDecimalExponent = 4932;
 constexpr std::int64_t scaleLimit = 5120;
 
 struct Grammar {
-    std::int32_t position = 0;        // 0: valid; as parseDecimal reports otherwise
+    std::int32_t position = 0;  // 0: valid; as parseDecimal reports otherwise
     bool negative = false;
-    std::int32_t digits = 0;          // mantissa digits, before and after the full stop
-    std::int32_t significant = 0;     // mantissa digits from the first non-zero one on
-    std::int64_t totalExponent = 0;   // exponent value minus fraction digits
+    std::int32_t digits = 0;         // mantissa digits, before and after the full stop
+    std::int32_t significant = 0;    // mantissa digits from the first non-zero one on
+    std::int64_t totalExponent = 0;  // exponent value minus fraction digits
 };
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -192,8 +192,8 @@ void checkToken(const std::uint8_t* data, std::size_t size, bool limitEndsToken)
 // the sign is 1 to 7 characters of digits with at most one full stop ended
 // by an E or e before the limit, and from there the token readPlainToken
 // gives (`plainTaken`, `plain`), taken or not.
-void checkHandOver(const std::uint8_t* buffer, std::uint32_t limit, bool wordTaken,
-                   bool plainTaken, const soucet::PlainToken& plain) {
+void checkHandOver(const std::uint8_t* buffer, std::uint32_t limit, bool wordTaken, bool plainTaken,
+                   const soucet::PlainToken& plain) {
     const std::uint32_t signLength = buffer[0] == '-' || buffer[0] == '+' ? 1 : 0;
     bool expected = false;
     std::uint32_t points = 0;
@@ -263,8 +263,7 @@ void checkShortToken(const std::uint8_t* data, std::size_t size) {
             ++point;
         }
         const bool mustTake = plainTaken && !withExponent &&
-                              (textLength <= 7 ||
-                               (limit > 9 && point < 8 && textLength <= 15));
+                              (textLength <= 7 || (limit > 9 && point < 8 && textLength <= 15));
         checkHandOver(buffer, limit, wordTaken, plainTaken, plain);
         FUZZ_CHECK(wordTaken ? plainTaken && word == plain && plain.exponent == 0 && !withExponent
                              : !mustTake,
@@ -313,8 +312,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    (overflow || (result.position == stepwise.result.position &&
                                  sameBits(result.value, stepwise.result.value))),
                "\"%s\": %La at %d (overflow %d), step by step %La at %d (overflow %d)",
-               narrow.c_str(), soucet::ld(result.value), result.position, overflow, soucet::ld(stepwise.result.value),
-               stepwise.result.position, stepwise.overflow);
+               narrow.c_str(), soucet::ld(result.value), result.position, overflow,
+               soucet::ld(stepwise.result.value), stepwise.result.position, stepwise.overflow);
     FUZZ_CHECK(fromBytes.overflow == stepwise.overflow &&
                    (overflow || (fromBytes.result.position == stepwise.result.position &&
                                  sameBits(fromBytes.result.value, stepwise.result.value))),

@@ -86,8 +86,7 @@ void compareWideFields(std::uint64_t bits, const std::string& token) {
     const std::size_t a = x87_bridge::wideField(bits, hard);
     const std::size_t b = soft_bridge::wideField(bits, soft);
     const std::size_t c = x87_bridge::formatDouble(bits, 8, 2, formatted);
-    const std::string expected =
-        std::string(c < 8 ? 8 - c : 0, ' ') + std::string(formatted, c);
+    const std::string expected = std::string(c < 8 ? 8 - c : 0, ' ') + std::string(formatted, c);
     FUZZ_CHECK(std::string(hard, a) == expected && std::string(soft, b) == expected,
                "token \"%s\" stored: writeWideField x87 \"%.*s\", software \"%.*s\", formatted "
                "\"%s\"",
@@ -125,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const fuzz_pipeline::Parsed hard = x87_bridge::parse(token, length);
         const fuzz_pipeline::Parsed soft = soft_bridge::parse(token, length);
         FUZZ_CHECK(hard == soft,
-                   "token \"%s\": x87 %c[%04" PRIx32 ":%016" PRIx64 "] position %d fault %s, "
+                   "token \"%s\": x87 %c[%04" PRIx32 ":%016" PRIx64
+                   "] position %d fault %s, "
                    "software %c[%04" PRIx32 ":%016" PRIx64 "] position %d fault %s",
                    text.c_str(), hard.value.negative ? '-' : '+', hard.value.exponent,
                    hard.value.significand, hard.position, faultName(hard.fault),
@@ -152,8 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // quick stores), against the x87's store of its parsed value.
         bool plainHard = false;
         bool plainSoft = false;
-        const fuzz_pipeline::Stored tokenHard = x87_bridge::storePlainToken(token, length, plainHard);
-        const fuzz_pipeline::Stored tokenSoft = soft_bridge::storePlainToken(token, length, plainSoft);
+        const fuzz_pipeline::Stored tokenHard =
+            x87_bridge::storePlainToken(token, length, plainHard);
+        const fuzz_pipeline::Stored tokenSoft =
+            soft_bridge::storePlainToken(token, length, plainSoft);
         FUZZ_CHECK(plainHard == plainSoft, "token \"%s\": plain in one build only", text.c_str());
         if (plainHard) {
             FUZZ_CHECK(tokenHard == storedHard && tokenSoft == storedHard,
@@ -170,8 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const fuzz_pipeline::Stored sumHard = x87_bridge::addToTotal(totalHard, storedHard.bits);
         const fuzz_pipeline::Stored sumSoft = soft_bridge::addToTotal(totalSoft, storedSoft.bits);
         FUZZ_CHECK(sumHard == sumSoft,
-                   "total %016" PRIx64 " + \"%s\": x87 %016" PRIx64 " fault %s, software %016" PRIx64
-                   " fault %s",
+                   "total %016" PRIx64 " + \"%s\": x87 %016" PRIx64
+                   " fault %s, software %016" PRIx64 " fault %s",
                    totalHard, text.c_str(), sumHard.bits, faultName(sumHard.fault), sumSoft.bits,
                    faultName(sumSoft.fault));
         if (sumHard.fault != fuzz_pipeline::Fault::none) {

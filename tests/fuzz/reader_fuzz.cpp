@@ -68,8 +68,8 @@ void checkWrittenField(const soucet::WrittenNumber& written, soucet::Extended va
     const std::string expected =
         std::string(length < 8 ? 8 - length : 0, ' ') + std::string(text, length);
     const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
-    FUZZ_CHECK(echoed == expected, "the field \"%s\", the stored value's \"%s\"",
-               echoed.c_str(), expected.c_str());
+    FUZZ_CHECK(echoed == expected, "the field \"%s\", the stored value's \"%s\"", echoed.c_str(),
+               expected.c_str());
 }
 
 std::size_t endOfData(const std::string& content) {
@@ -84,9 +84,9 @@ std::size_t endOfData(const std::string& content) {
 // that byte came from no read and is not counted.
 std::size_t consumedOffset(const soucet::TextFile& file, const test::FakeStream& stream,
                            const std::string& content) {
-    FUZZ_CHECK(file.position <= file.end &&
-                   file.end <= soucet::inputBlockStart + soucet::textBufferSize,
-               "buffer position %u, end %u", file.position, file.end);
+    FUZZ_CHECK(
+        file.position <= file.end && file.end <= soucet::inputBlockStart + soucet::textBufferSize,
+        "buffer position %u, end %u", file.position, file.end);
     FUZZ_CHECK(stream.offset <= content.size(), "the stream delivered %zu of %zu bytes",
                stream.offset, content.size());
     std::size_t waiting = file.end - file.position;
@@ -128,8 +128,8 @@ Outcome readAll(const std::string& content, std::uint32_t deliverAtMost) {
         FUZZ_CHECK(consumed >= before, "went back from %zu to %zu", before, consumed);
         FUZZ_CHECK(consumed <= end, "consumed %zu, the data ends at %zu", consumed, end);
         if (atEnd) {
-            FUZZ_CHECK(consumed == end, "the end reported at %zu, the data ends at %zu",
-                       consumed, end);
+            FUZZ_CHECK(consumed == end, "the end reported at %zu, the data ends at %zu", consumed,
+                       end);
             break;
         }
         long double value = 0.0L;

@@ -95,28 +95,21 @@ struct HardResult {
 
 // a (instruction) b on the x87 with the conditions cleared first: the
 // result in r.value, the status word after it in `status`.
-#define SOUCET_X87_BINARY(instruction)                                                  \
-    asm volatile("fnclex\n\tfldt %3\n\tfldt %2\n\t" instruction " %%st(1), %%st\n\t" \
-                 "fstpt %0\n\tfstp %%st(0)\n\tfnstsw %1"                                \
-                 : "=m"(r.value), "=m"(status)                                        \
+#define SOUCET_X87_BINARY(instruction)                          \
+    asm volatile("fnclex\n\tfldt %3\n\tfldt %2\n\t" instruction \
+                 " %%st(1), %%st\n\t"                           \
+                 "fstpt %0\n\tfstp %%st(0)\n\tfnstsw %1"        \
+                 : "=m"(r.value), "=m"(status)                  \
                  : "m"(a), "m"(b))
 
 inline HardResult onX87(Operation op, long double a, long double b, std::uint64_t integer) {
     HardResult r;
     std::uint16_t status = 0;
     switch (op) {
-    case Operation::add:
-        SOUCET_X87_BINARY("fadd");
-        break;
-    case Operation::subtract:
-        SOUCET_X87_BINARY("fsub");
-        break;
-    case Operation::multiply:
-        SOUCET_X87_BINARY("fmul");
-        break;
-    case Operation::divide:
-        SOUCET_X87_BINARY("fdiv");
-        break;
+    case Operation::add: SOUCET_X87_BINARY("fadd"); break;
+    case Operation::subtract: SOUCET_X87_BINARY("fsub"); break;
+    case Operation::multiply: SOUCET_X87_BINARY("fmul"); break;
+    case Operation::divide: SOUCET_X87_BINARY("fdiv"); break;
     case Operation::toDouble: {
         double d = 0.0;
         asm volatile("fnclex\n\tfldt %2\n\tfstpl %0\n\tfnstsw %1" : "=m"(d), "=m"(status) : "m"(a));

@@ -93,8 +93,8 @@ inline Extended operator""_x80(const char* text) {
     // digits * 2^exponent as a significand with its top bit at bit 63: the
     // 64 bits from the leading one, nothing set below them.
     const auto high = static_cast<std::uint64_t>(digits >> 64);
-    const int leading =
-        high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(digits));
+    const int leading = high != 0 ? std::countl_zero(high)
+                                  : 64 + std::countl_zero(static_cast<std::uint64_t>(digits));
     const Uint128 normal = digits << leading;
     if (static_cast<std::uint64_t>(normal) != 0) {
         fail();  // more than 64 significant bits
@@ -121,8 +121,8 @@ inline Extended ext(Extended v) { return v; }
 // _x80 literal's, where a long double might not hold it.
 class Value80 {
 public:
-    Value80(long double v) : value_(ext(v)) {}  // NOLINT: implicit, as the long double was
-    Value80(Extended v) : value_(v) {}         // NOLINT
+    Value80(long double v) : value_(ext(v)) {}    // NOLINT: implicit, as the long double was
+    Value80(Extended v) : value_(v) {}            // NOLINT
     operator Extended() const { return value_; }  // NOLINT
 
 private:

@@ -48,14 +48,14 @@ struct Call {
 };
 
 struct FakeStream {
-    std::string input;                  // what reads deliver
-    std::size_t offset = 0;             // next byte of input to deliver
-    std::uint32_t deliverAtMost = 0;    // 0: as much as asked
-    std::string output;                 // what successful writes wrote
+    std::string input;                // what reads deliver
+    std::size_t offset = 0;           // next byte of input to deliver
+    std::uint32_t deliverAtMost = 0;  // 0: as much as asked
+    std::string output;               // what successful writes wrote
     platform::FileType type = platform::FileType::disk;
-    std::vector<std::uint32_t> reads;   // size asked by each read
+    std::vector<std::uint32_t> reads;      // size asked by each read
     std::vector<std::size_t> readOffsets;  // where in the input each read began
-    std::vector<std::string> writes;    // bytes of each write, failed ones too
+    std::vector<std::string> writes;       // bytes of each write, failed ones too
     // Failure injection: the read or write with this index (0-based) fails
     // with the code; -1 for none.  `failWritesFrom` makes every write from
     // that index on fail.
@@ -66,7 +66,7 @@ struct FakeStream {
     std::int32_t writeError = 0;
     std::int32_t closeError = 0;
     bool closed = false;
-    std::vector<int> failedWrites;      // indexes into `writes`
+    std::vector<int> failedWrites;  // indexes into `writes`
 };
 
 class FakePlatform final : public platform::Platform {

@@ -9,11 +9,11 @@ namespace soucet::test {
 
 struct ReportCase {
     const char* name;
-    std::string data;         // the measurement file
-    std::string out;          // standard output, exactly
+    std::string data;  // the measurement file
+    std::string out;   // standard output, exactly
     int exitCode;
-    const char* failure;      // the failure's class, or empty for none
-    const char* message;      // its message line, without the full stop
+    const char* failure;  // the failure's class, or empty for none
+    const char* message;  // its message line, without the full stop
 };
 
 inline const std::vector<ReportCase>& reportCases() {
@@ -33,12 +33,19 @@ inline const std::vector<ReportCase>& reportCases() {
          "    0.00 --- Chybny udaj na radce 3\r\n----------\r\n    5.00\r\n",
          0, "", ""},
         {"wide value", "123456.5\r\n", "123456.50\r\n----------\r\n123456.50\r\n", 0, "", ""},
-        {"below the double range", "1e-400\r\n", "    0.00\r\n----------\r\n    0.00\r\n", 0, "", ""},
-        {"infinity", "1e5120\r\n1\r\n", "    +Inf\r\n    1.00\r\n----------\r\n    +Inf\r\n", 0, "", ""},
-        {"LF line ends, Ctrl-Z", "1\n2\n\x1a" "3\n",
+        {"below the double range", "1e-400\r\n", "    0.00\r\n----------\r\n    0.00\r\n", 0, "",
+         ""},
+        {"infinity", "1e5120\r\n1\r\n", "    +Inf\r\n    1.00\r\n----------\r\n    +Inf\r\n", 0, "",
+         ""},
+        {"LF line ends, Ctrl-Z",
+         "1\n2\n\x1a"
+         "3\n",
          "    1.00\r\n    2.00\r\n----------\r\n    3.00\r\n", 0, "", ""},
-        {"byte-order mark", "\xef\xbb\xbf" "1\r\n2\r\n",
-         "    0.00 --- Chybny udaj na radce 1\r\n    2.00\r\n----------\r\n    2.00\r\n", 0, "", ""},
+        {"byte-order mark",
+         "\xef\xbb\xbf"
+         "1\r\n2\r\n",
+         "    0.00 --- Chybny udaj na radce 1\r\n    2.00\r\n----------\r\n    2.00\r\n", 0, "",
+         ""},
         // The total is added in 80 bits and then stored: 2^53 + (1 + 2^-52)
         // is 2^53 + 1 there, a tie that stores as 2^53.  With a 53-bit
         // significand, or added directly in doubles, it would be 2^53 + 2.
@@ -53,8 +60,8 @@ inline const std::vector<ReportCase>& reportCases() {
          "Floating point overflow"},
         {"overflowing total", "1e308\r\n1e308\r\n", " 1.0E+0308\r\n 1.0E+0308\r\n", 1, "EOverflow",
          "Floating point overflow"},
-        {"opposite infinities", "1e9999\r\n-1e9999\r\n", "    +Inf\r\n    -Inf\r\n", 1, "EInvalidOp",
-         "Invalid floating point operation"},
+        {"opposite infinities", "1e9999\r\n-1e9999\r\n", "    +Inf\r\n    -Inf\r\n", 1,
+         "EInvalidOp", "Invalid floating point operation"},
         {"scaling overflow", "7\r\n2e4932\r\n", "    7.00\r\n", 1, "EOverflow",
          "Floating point overflow"},
     };

@@ -92,7 +92,8 @@ bool interceptHeapAlloc() {
                 continue;
             }
             DWORD protection = 0;
-            VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &protection);
+            VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE,
+                           &protection);
             slot->u1.Function = reinterpret_cast<ULONG_PTR>(&firstHeapAlloc);
             VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
             return true;

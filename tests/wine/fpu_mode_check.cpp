@@ -35,7 +35,7 @@ int main() {
 
     volatile long double one = 1.0L;
     volatile long double bit60 = 0x1p-60L;
-    volatile long double half = 0x1p-64L;            // half a unit in the last place of 1
+    volatile long double half = 0x1p-64L;  // half a unit in the last place of 1
     volatile long double aboveHalf = 0x1p-64L + 0x1p-80L;
     volatile long double huge = 0x1p16000L;
 

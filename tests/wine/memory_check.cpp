@@ -25,7 +25,6 @@
 
 namespace {
 
-
 struct Outcome {
     DWORD exitCode = 0;
     std::string out;
@@ -80,7 +79,8 @@ const void* placePath(HANDLE process, BYTE* image, const std::wstring& dll) {
     }
     const SIZE_T pathSize = (dll.size() + 1) * sizeof(wchar_t);
     const DWORD alignment = nt.OptionalHeader.SectionAlignment;
-    const BYTE* sections = image + shift + dos.e_lfanew + offsetof(IMAGE_NT_HEADERS, OptionalHeader) +
+    const BYTE* sections = image + shift + dos.e_lfanew +
+                           offsetof(IMAGE_NT_HEADERS, OptionalHeader) +
                            nt.FileHeader.SizeOfOptionalHeader;
     for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
         IMAGE_SECTION_HEADER section{};
@@ -149,12 +149,12 @@ bool startWithDll(const PROCESS_INFORMATION& process, const std::wstring& dll) {
         case EXIT_PROCESS_DEBUG_EVENT:
             ContinueDebugEvent(event.dwProcessId, event.dwThreadId, DBG_CONTINUE);
             return false;
-        default:
-            break;
+        default: break;
         }
         ContinueDebugEvent(event.dwProcessId, event.dwThreadId,
-                           event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT ? DBG_EXCEPTION_NOT_HANDLED
-                                                                           : DBG_CONTINUE);
+                           event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT
+                               ? DBG_EXCEPTION_NOT_HANDLED
+                               : DBG_CONTINUE);
     }
     return false;
 }
@@ -202,7 +202,8 @@ std::string masked(std::string err) {
     if (position != std::string::npos && position + at.size() + 8 <= err.size()) {
         bool digits = true;
         for (std::size_t i = position + at.size(); i < position + at.size() + 8; ++i) {
-            digits = digits && ((err[i] >= '0' && err[i] <= '9') || (err[i] >= 'A' && err[i] <= 'F'));
+            digits =
+                digits && ((err[i] >= '0' && err[i] <= '9') || (err[i] >= 'A' && err[i] <= 'F'));
         }
         if (digits) {
             err.replace(position + at.size(), 8, "########");
