@@ -23,11 +23,26 @@ set(SOUCET_WEB_LINK_OPTIONS
   -O1
   -sSINGLE_FILE=1
   -sFILESYSTEM=0)
+# The page's worker may have to wait for the file's next piece (where the
+# browser lets only the page read the file): the read host call may then
+# suspend the program (asyncify) until the piece is there.  Every function
+# that may be on the stack at that call is instrumented; the ones in
+# cmake/web-asyncify-remove.txt (writing, failures, opening and closing) never
+# are, and are kept as they are, which is most of the cost saved.  A name
+# there that no longer exists costs speed only.  binaryen's local clean-up
+# then tidies what the instrumentation leaves; none of these passes merges
+# code (see above).
+list(APPEND SOUCET_WEB_LINK_OPTIONS
+  -sASYNCIFY=1
+  -sASYNCIFY_IMPORTS=soucet_host_read
+  -sASYNCIFY_REMOVE=@${PROJECT_SOURCE_DIR}/cmake/web-asyncify-remove.txt
+  -sBINARYEN_EXTRA_PASSES=dce,remove-unused-names,remove-unused-brs,optimize-instructions,precompute,simplify-locals-nostructure,vacuum,reorder-locals,remove-unused-brs,coalesce-locals,simplify-locals,vacuum,reorder-locals,coalesce-locals,reorder-locals,vacuum,merge-blocks,remove-unused-brs,remove-unused-names,merge-blocks,precompute,optimize-instructions,vacuum)
 
 target_link_options(soucet PRIVATE ${SOUCET_WEB_LINK_OPTIONS}
   -sENVIRONMENT=node
   "SHELL:--pre-js ${SOUCET_WEB_NODE_HOST}")
 set_property(TARGET soucet APPEND PROPERTY LINK_DEPENDS ${SOUCET_WEB_HOST} ${SOUCET_WEB_NODE_HOST})
+set_property(TARGET soucet APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web-asyncify-remove.txt)
 
 add_executable(soucet_web_core src/run/main.cpp)
 target_link_libraries(soucet_web_core PRIVATE soucet_core)
@@ -37,6 +52,7 @@ target_link_options(soucet_web_core PRIVATE ${SOUCET_WEB_LINK_OPTIONS}
   -sEXPORT_NAME=createSoucet
   -sENVIRONMENT=web,worker,node)
 set_property(TARGET soucet_web_core APPEND PROPERTY LINK_DEPENDS ${SOUCET_WEB_HOST})
+set_property(TARGET soucet_web_core APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web-asyncify-remove.txt)
 
 # build-web/soucet.wasm: the WebAssembly both carry, where a failure report's
 # address is an offset.

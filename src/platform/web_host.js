@@ -3,7 +3,8 @@
 //
 // They go to Module.soucetHost, the object whoever starts the module
 // supplies: open(name), read(handle, dest), write(handle, bytes),
-// close(handle), exit(code), and optionally fileType(handle).  Every answer
+// close(handle), exit(code), and optionally fileType(handle).  read may
+// answer a thenable instead of a count (see soucet_host_read).  Every answer
 // is checked and brought to the program's numbering here, and nothing the
 // host throws reaches the program: a host call that throws, or answers
 // something that is not one of its answers, is a general device failure
@@ -38,9 +39,40 @@ mergeInto(LibraryManager.library, {
   },
 
   // The count delivered, at most `size`; or the negative code.
-  soucet_host_read__deps: ['$soucetHostCall'],
+  soucet_host_read__deps: ['$soucetHostCall', '$soucetReadAnswer',
+#if ASYNCIFY
+    '$Asyncify',
+#endif
+  ],
   soucet_host_read: function(handle, buffer, size) {
+#if ASYNCIFY
+    // A host that has not got the bytes yet answers a thenable: the program
+    // waits for it (its stack unwound, the worker free for messages) and
+    // goes on with its answer.  Coming back in, the call is made again and
+    // hands over the answer without asking the host twice.  The run goes on
+    // inside the call that settles the thenable, so whatever ends it (the
+    // exit, a crash) comes out of that call: a host of its own thenable,
+    // settled from its own code, sees it there.
+    if (Asyncify.state === Asyncify.State.Rewinding) {
+      return Asyncify.handleSleep(null);
+    }
+#endif
     var count = soucetHostCall('read', [handle, HEAPU8.subarray(buffer, buffer + size)]);
+#if ASYNCIFY
+    if (count && typeof count.then === 'function') {
+      return Asyncify.handleSleep(function(wakeUp) {
+        try {
+          count.then(function(later) { wakeUp(soucetReadAnswer(later, size)); },
+                     function() { wakeUp(-31); });
+        } catch (e) {
+          wakeUp(-31);
+        }
+      });
+    }
+#endif
+    return soucetReadAnswer(count, size);
+  },
+  $soucetReadAnswer: function(count, size) {
     if (Number.isInteger(count) && count <= size && count >= -0x7FFFFFFF) {
       return count;
     }
