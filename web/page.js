@@ -7,6 +7,7 @@
 'use strict';
 (() => {
   const PAGE_LINES = 10000;       // the most report lines on screen at once
+  const PIECE = 1 << 20;          // file bytes read and handed to the worker at a time
   const COPY_MAX = 32 << 20;      // larger reports are saved, not copied
   const BAD_PREFIX = '    0.00 --- ';
   const $ = (id) => document.getElementById(id);
@@ -41,11 +42,16 @@
       verdictOk: 'Výstup je úplný.',
       verdictFailure: 'Program skončil chybou: výstup končí tam, kde chyba nastala, součet chybí.',
       verdictMissing: 'Program soubor nenašel.',
-      verdictFault: (name) => `Soubor ${name} nešel přečíst celý: po výběru se změnil nebo byl smazán (nebo to není soubor). Výstup NENÍ úplný a neodpovídá souboru. Vyberte soubor znovu.`,
+      verdictFault: (name, why) => `Soubor ${name} nešel přečíst celý: po výběru se změnil nebo byl smazán (nebo to není soubor)${why}. Výstup NENÍ úplný a neodpovídá souboru. Vyberte soubor znovu.`,
+      verdictRefused: (why) => `Tento prohlížeč stránce nedovolil soubor přečíst${why}, a tak program neběžel. Otevřete stránku v jiném prohlížeči, nebo ji otevřete z webového serveru místo z disku.`,
+      why: (reason) => ` (prohlížeč hlásí: ${reason})`,
+      whyChanged: ' (velikost nebo čas změny souboru už nejsou jako při výběru)',
+      whyShorter: ' (soubor je teď kratší než při výběru)',
       verdictCancelled: (done, size) => `Zrušeno. Výstup je NEÚPLNÝ: program zpracoval ${done} z ${size} bajtů souboru.`,
       verdictCrash: (msg) => `Vnitřní chyba stránky (${msg}). Výstup NENÍ úplný.`,
       exitLine: (name, size, code) => `Soubor: ${name} (${size} bajtů). Návratový kód programu: ${code}.`,
       noExit: '– (program neskončil)',
+      noRun: '– (program neběžel)',
       stateComplete: '',
       statePartial: 'NEÚPLNÝ VÝSTUP – níže je jen to, co program stihl zapsat.',
       badCount: (n) => `Chybné údaje: ${n}. Řádky s nimi jsou zvýrazněny.`,
@@ -92,11 +98,16 @@
       verdictOk: 'The report is complete.',
       verdictFailure: 'The program failed: the report stops where the failure happened and has no total.',
       verdictMissing: 'The program did not find the file.',
-      verdictFault: (name) => `${name} could not be read to its end: it was changed or deleted after it was chosen (or it is not a file). The report is NOT complete and does not match the file. Choose the file again.`,
+      verdictFault: (name, why) => `${name} could not be read to its end: it was changed or deleted after it was chosen (or it is not a file)${why}. The report is NOT complete and does not match the file. Choose the file again.`,
+      verdictRefused: (why) => `This browser does not let the page read the file${why}, so the program did not run. Open the page in another browser, or from a web server instead of from disk.`,
+      why: (reason) => ` (the browser says: ${reason})`,
+      whyChanged: ' (its size or time of change is no longer what it was when it was chosen)',
+      whyShorter: ' (the file is now shorter than when it was chosen)',
       verdictCancelled: (done, size) => `Cancelled. The report is INCOMPLETE: the program processed ${done} of ${size} bytes of the file.`,
       verdictCrash: (msg) => `Internal error of the page (${msg}). The report is NOT complete.`,
       exitLine: (name, size, code) => `File: ${name} (${size} bytes). The program's exit code: ${code}.`,
       noExit: '– (the program did not end)',
+      noRun: '– (the program did not run)',
       stateComplete: '',
       statePartial: 'INCOMPLETE REPORT – below is only what the program had written.',
       badCount: (n) => `Bad entries: ${n}. Their lines are highlighted.`,
@@ -150,7 +161,7 @@
     if (run) dispose(run);
     const { file, size, modified } = picked;
     const r = {
-      file, name: file.name, size, state: 'running', outcome: null,
+      file, name: file.name, size, modified, state: 'running', outcome: null,
       out: [], err: [], bad: [], scan: null, code: null, fault: null, message: '',
       report: null, saveUrl: null, page: -1, badCursor: -1,
     };
@@ -161,21 +172,66 @@
       e.preventDefault();
       finish(r, 'crash', { message: e.message || 'worker error' });
     };
-    r.worker.postMessage({ file, size, modified });
     $('toolNote').textContent = '';
     document.body.dataset.run = 'running';
     render();
+    readPiece(r, 0).then(async (got) => {
+      if (r !== run || r.state !== 'running') return;
+      if (got.error && !(await canReadBlobs())) {
+        // Not this file: this browser lets the page read no file at all.
+        finish(r, 'refused', { fault: { at: 0, ...got.error } });
+        return;
+      }
+      const m = { t: 'start', size, piece: PIECE, first: got.buffer, error: got.error };
+      r.worker.postMessage(m, got.buffer ? [got.buffer] : []);
+    });
+  }
+
+  // The piece of the chosen file from `at`, as {buffer}, or {error} with the
+  // browser's reason when it cannot be had as the file was when chosen.  A
+  // browser that finds the file changed refuses to read it; one that reads
+  // it as it is now gives fewer bytes when it has become shorter.
+  async function readPiece(r, at) {
+    const want = Math.min(PIECE, r.size - at);
+    const { file } = r;
+    try {
+      if (file.size !== r.size || file.lastModified !== r.modified) {
+        return { error: { name: '', message: '', changed: true } };
+      }
+      const buffer = await file.slice(at, at + want).arrayBuffer();
+      if (buffer.byteLength !== want) return { error: { name: '', message: '', shorter: true } };
+      return { buffer };
+    } catch (e) {
+      return { error: { name: String((e && e.name) || 'Error'), message: String((e && e.message) || e) } };
+    }
+  }
+
+  // Whether this page may read a Blob at all: one made here, so that nothing
+  // about the chosen file can be the cause.
+  async function canReadBlobs() {
+    try {
+      const buffer = await new Blob([new Uint8Array([59])]).arrayBuffer();
+      return buffer.byteLength === 1;
+    } catch (e) {
+      return false;
+    }
   }
 
   function receive(r, m) {
     if (r !== run || r.state !== 'running') return;
     switch (m.t) {
+      case 'need':
+        readPiece(r, m.at).then((got) => {
+          if (r !== run || r.state !== 'running') return;
+          r.worker.postMessage({ t: 'piece', at: m.at, ...got }, got.buffer ? [got.buffer] : []);
+        });
+        break;
       case 'out': r.out.push(m.blob); break;
       case 'err': r.err.push(m.blob); break;
       case 'bad': r.bad.push({ blob: m.blob, count: m.count }); break;
       case 'progress': r.scan = m.scan; showProgress(r); break;
       case 'exit': r.scan = m.scan; r.code = m.code; finish(r, m.fault ? 'fault' : 'exit', m); break;
-      case 'crash': r.scan = m.scan; finish(r, m.fault ? 'fault' : 'crash', m); break;
+      case 'crash': r.scan = m.scan || r.scan; finish(r, m.fault ? 'fault' : 'crash', m); break;
     }
   }
 
@@ -245,10 +301,11 @@
 
   // The words about a finished run (redone when the language changes).
   function renderResultText(r) {
-    const s = r.scan || { delivered: 0, size: r.size, badCount: 0, entries: 0, lines: 0, total: null };
+    const s = scanOf(r);
     const v = $('verdict');
     let verdict;
-    if (r.outcome === 'fault') verdict = t('verdictFault', r.name);
+    if (r.outcome === 'fault') verdict = t('verdictFault', r.name, why(r.fault));
+    else if (r.outcome === 'refused') verdict = t('verdictRefused', why(r.fault));
     else if (r.outcome === 'cancelled') verdict = t('verdictCancelled', num(s.delivered), num(r.size));
     else if (r.outcome === 'crash') verdict = t('verdictCrash', r.message);
     else if (r.failure.size > 0) verdict = t('verdictFailure');
@@ -258,7 +315,8 @@
     v.className = 'verdict ' + (r.complete && r.code === 0 ? 'ok' : 'bad');
     v.dataset.outcome = r.outcome;
     v.dataset.complete = String(r.complete);
-    $('exitLine').textContent = t('exitLine', r.name, num(r.size), r.code === null ? t('noExit') : r.code);
+    $('exitLine').textContent = t('exitLine', r.name, num(r.size),
+      r.code !== null ? r.code : r.outcome === 'refused' ? t('noRun') : t('noExit'));
     $('exitLine').dataset.code = r.code === null ? '' : String(r.code);
     const rs = $('reportState');
     rs.textContent = r.complete ? t('stateComplete') : t('statePartial');
@@ -275,6 +333,23 @@
       : t('chartCaption', s.total === null ? t('chartNoTotal') : s.total.trim(), num(s.entries), num(s.badCount),
         s.series ? num(s.series.width) : 1);
     drawChart(r);
+  }
+
+  // The browser's reason why the file could not be read, as the verdict
+  // gives it.
+  function why(fault) {
+    if (!fault) return '';
+    if (fault.changed) return t('whyChanged');
+    if (fault.shorter) return t('whyShorter');
+    return t('why', fault.message ? `${fault.name}: ${fault.message}` : fault.name);
+  }
+
+  // What the worker found in the report so far; nothing before its first word.
+  function scanOf(r) {
+    return r.scan || {
+      delivered: 0, size: r.size, bytes: 0, lines: 0, partialLine: false, entries: 0, badCount: 0,
+      badFirst: [], pageOffsets: [0], separator: false, total: null, missing: false, series: null,
+    };
   }
 
   function renderPageNote(r) {

@@ -1,10 +1,27 @@
 // The page's worker: one run of the program on one chosen file.  The
 // program's own code (createSoucet, above this script in the same worker)
-// reads "mereni.txt" through the host below, which serves it from the chosen
-// file in pieces; what the program writes goes to the page in pieces as well,
-// so that neither the file nor the report is ever held whole here.
+// reads "mereni.txt" through the host below, which serves it from the pieces
+// of the chosen file that the page reads and hands over; what the program
+// writes goes to the page in pieces as well, so that neither the file nor
+// the report is ever held whole here.
 //
+// The page, not the worker, reads the file: every engine lets a page read a
+// file it was given, but not every engine lets a worker started from a blob:
+// URL read it (WebKit, with the page opened from disk, gives such a worker
+// an origin of its own that may read no Blob at all).  The program reads
+// synchronously; when it wants a piece that has not arrived yet, its read
+// waits (the host answers a thenable, see web_host.js) and the run goes on
+// when the piece comes.  The next piece is asked for as soon as the program
+// begins on one, so it is usually there already.
+//
+// Messages from the page:
+//   {t: 'start', size, piece, first}   the file's size, the size of a piece,
+//                                      and the first piece (an ArrayBuffer), or
+//   {t: 'start', size, piece, error}   why the first piece could not be read
+//   {t: 'piece', at, buffer}           the piece from `at`, or
+//   {t: 'piece', at, error}            why it could not be read
 // Messages to the page:
+//   {t: 'need', at}         the piece from `at`, please
 //   {t: 'out', blob}        the next bytes of standard output (the report)
 //   {t: 'err', blob}        the next bytes of standard error (a failure report)
 //   {t: 'bad', blob, count} the report line numbers (Float64) of the next bad-entry lines
@@ -12,10 +29,10 @@
 //   {t: 'exit', code, fault, scan}   the program ended with this exit code
 //   {t: 'crash', message, fault, scan}  the program stopped without ending
 // Everything sent before a 'progress' message is consistent with its scan, so
-// a run cancelled after one is a clean prefix.
+// a run cancelled after one is a clean prefix.  `fault` is the browser's
+// reason ({at, name, message}) when the file could not be read as chosen.
 'use strict';
 
-const PIECE = 1 << 20;          // file bytes read from the browser at a time
 const STAGE = 1 << 20;          // output bytes gathered before they become a Blob
 const PAGE_LINES = 10000;       // must match the page
 const BAD_LIST_MAX = 1000;      // bad entries described in full to the page
@@ -185,12 +202,16 @@ function parseReal(text) {
   return parseFloat(s);
 }
 
-// `size` and `modified` are the file's as the page saw them when it was chosen.
-function run(file, size, modified) {
-  const reader = new FileReaderSync();
+// One run on a file of `size` bytes, served in pieces of `pieceSize` bytes
+// (the last one shorter): `first` is the first piece, or `firstError` why it
+// could not be had.
+function run(size, pieceSize, first, firstError) {
   const out = new Staging('out'), err = new Staging('err'), scan = new ReportScanner();
   let piece = new Uint8Array(0), pieceStart = 0, pos = 0;
   let fault = null, opened = false, ended = false;
+  // The next piece: asked for, and either here (`ahead`) or still on its way.
+  let ahead = null, aheadAt = -1, asked = -1;
+  let waiter = null;  // the read waiting for `ahead`
 
   function tick() {
     out.flush();
@@ -198,48 +219,78 @@ function run(file, size, modified) {
     scan.flushBad();
     postMessage({ t: 'progress', scan: scan.snapshot(pos, size) });
   }
-  // The next piece of the file from `at`; false (and `fault` set) when the
-  // browser can no longer give it as it was chosen: the file was changed,
-  // moved or deleted since.
-  function fill(at) {
-    if (fault) return false;
-    const want = Math.min(PIECE, size - at);
-    try {
-      if (file.size !== size || file.lastModified !== modified) {
-        throw new Error('the file is no longer as it was when chosen');
-      }
-      const buffer = reader.readAsArrayBuffer(file.slice(at, at + want));
-      if (buffer.byteLength !== want) throw new Error('short read: ' + buffer.byteLength + ' of ' + want);
-      piece = new Uint8Array(buffer);
-      pieceStart = at;
-      return true;
-    } catch (e) {
-      fault = { at, name: (e && e.name) || 'Error', message: String((e && e.message) || e) };
+  function ask(at) {
+    if (at >= size || asked === at) return;
+    asked = at;
+    postMessage({ t: 'need', at });
+  }
+  // Makes the piece from `at` (which has arrived) the one served; false, and
+  // `fault` set, when the browser could not give it as the file was chosen.
+  function take(at, arrived) {
+    ahead = null;
+    aheadAt = -1;
+    if (arrived.error) {
+      fault = { at, ...arrived.error };
       return false;
     }
+    piece = new Uint8Array(arrived.buffer);
+    pieceStart = at;
+    ask(at + piece.length);
+    return true;
   }
+  // What a read answers once the piece it needs is served.
+  function serve(dest) {
+    if (fault) return READ_FAULT;
+    const off = pos - pieceStart;
+    const n = Math.min(dest.length, piece.length - off);
+    dest.set(piece.subarray(off, off + n));
+    pos += n;
+    return n;
+  }
+  self.onmessage = (e) => {
+    const m = e.data;
+    if (m.t !== 'piece' || m.at !== asked || ended) return;
+    ahead = m;
+    aheadAt = m.at;
+    const w = waiter;
+    if (!w) return;
+    waiter = null;
+    const answer = take(m.at, m) ? serve(w.dest) : READ_FAULT;
+    // The program goes on inside this call, until it waits again or ends.
+    try {
+      w.done(answer);
+    } catch (e2) {
+      if (!(e2 && e2.name === 'ExitStatus')) stopped(String((e2 && e2.message) || e2));
+      return;
+    }
+    if (!waiter) stopped('the program returned without ending');
+  };
+
   const host = {
     open(name) {
       if (name !== 'mereni.txt' || opened) return NOT_FOUND;
       opened = true;
-      // The first piece now, so that a file gone before the run is the
-      // program's missing file.
-      return fill(0) ? HANDLE : NOT_FOUND;
+      // A file gone before the run is the program's missing file.
+      if (firstError) {
+        fault = { at: 0, ...firstError };
+        return NOT_FOUND;
+      }
+      piece = new Uint8Array(first);
+      pieceStart = 0;
+      ask(piece.length);
+      return HANDLE;
     },
     read(handle, dest) {
       if (handle === 0) return 0;           // standard input at its end: the pause ends at once
       if (handle !== HANDLE || !opened) return BAD_HANDLE;
       if (fault) return READ_FAULT;
       if (pos >= size) return 0;
-      if (pos >= pieceStart + piece.length) {
-        tick();
-        if (!fill(pos)) return READ_FAULT;
-      }
-      const off = pos - pieceStart;
-      const n = Math.min(dest.length, piece.length - off);
-      dest.set(piece.subarray(off, off + n));
-      pos += n;
-      return n;
+      if (pos < pieceStart + piece.length) return serve(dest);
+      tick();
+      if (aheadAt === pos) return take(pos, ahead) ? serve(dest) : READ_FAULT;
+      ask(pos);
+      // Not here yet: the program waits for it.
+      return { then(done) { waiter = { dest, done }; } };
     },
     write(handle, bytes) {
       if (handle === 1) {
@@ -256,6 +307,7 @@ function run(file, size, modified) {
     close(handle) {
       if (handle !== HANDLE || !opened) return false;
       piece = new Uint8Array(0);
+      ahead = null;
       return true;
     },
     exit(code) {
@@ -272,9 +324,12 @@ function run(file, size, modified) {
   } catch (e) {
     started = Promise.reject(e);
   }
+  // The module is ready before the program runs, and it settles once the
+  // program has ended or waits for its first piece.
   Promise.resolve(started).then(
-    () => stopped('the program returned without ending'),
+    () => { if (!waiter) stopped('the program returned without ending'); },
     (e) => stopped(String((e && e.message) || e)));
+  stopRun = stopped;
   function stopped(message) {
     if (ended) return;
     ended = true;
@@ -283,7 +338,23 @@ function run(file, size, modified) {
   }
 }
 
-onmessage = (e) => {
-  onmessage = null;
-  run(e.data.file, e.data.size, e.data.modified);
+// Whatever escapes the program's own handling ends the run as a crash here,
+// not as an error in the browser's console.
+let stopRun = (message) => postMessage({ t: 'crash', message, fault: null, scan: null });
+self.addEventListener('error', (e) => {
+  e.preventDefault();
+  stopRun(e.message || 'error');
+});
+self.addEventListener('unhandledrejection', (e) => {
+  e.preventDefault();
+  const reason = e.reason;
+  if (reason && reason.name === 'ExitStatus') return;
+  stopRun(String((reason && reason.message) || reason));
+});
+
+self.onmessage = (e) => {
+  const m = e.data;
+  if (m.t !== 'start') return;
+  self.onmessage = null;
+  run(m.size, m.piece, m.first, m.error);
 };
