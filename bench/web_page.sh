@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
 # The web page's time and peak memory on a large file: build-web/soucet.html
-# opened from file:// in headless Chromium, the file picked through its file
-# input as a person would (tests/web/run_page.py), the native program on the
-# same file beside it.
+# opened from file:// in each browser engine the page's tests drive, the
+# file picked through its file input as a person would
+# (tests/web/run_page.js), the native program on the same file beside it.
 #
 #   bench/web_page.sh [WEB_DIR [BUILD_DIR]]   (defaults build-web and build)
 #
 # Settings from the environment:
 #   MB        size of the generated file in MB (100)
 #   WORK_DIR  where it goes (WEB_DIR/bench-page)
+#   ENGINES   the engines, in order (chromium firefox webkit)
 #
 # The page's time runs from choosing the file to the end of the run as the
 # page shows it (report on screen), polled every 20 ms; beside it the
-# processor time its renderer processes took meanwhile, the figure to trust
-# on a loaded machine.  Its memory is the
-# peak resident set (VmHWM in /proc) of Chromium's renderer process, which
-# runs the page and its worker, and the sum of the peaks of all of that
-# browser's processes (the Blobs of the report live in the browser process).
-# The saved report is checked against the native program's, byte for byte.
+# processor time all of that browser's processes took meanwhile, the figure
+# to trust on a loaded machine.  Its memory is the largest sum, sampled every
+# second, of the proportional set sizes of all of the browser's processes,
+# beside the same sum for the idle page, and the peak resident set of its
+# largest process.  The saved report is checked against the native
+# program's, byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 web_dir=${1:-build-web}
@@ -53,10 +54,12 @@ ln -sf "$(basename "$file")" "$work/mereni.txt"
 # Wall and processor time (user + system) of the native program.
 (cd "$work" && TIMEFORMAT='native program: %R s, processor %U s user + %S s system' &&
     time "$native" </dev/null >native.out)
-/usr/bin/python3 tests/web/run_page.py "$web_dir/soucet.html" "$file" "$work/page" </dev/null
-if cmp -s "$work/native.out" "$work/page/saved"; then
-    echo "the page's saved report is the native one, byte for byte"
-else
-    echo "the page's saved report differs from the native one" >&2
-    exit 1
-fi
+for engine in ${ENGINES:-chromium firefox webkit}; do
+    node tests/web/run_page.js --engine "$engine" "$web_dir/soucet.html" "$file" "$work/page-$engine" </dev/null
+    if cmp -s "$work/native.out" "$work/page-$engine/saved"; then
+        echo "$engine: the page's saved report is the native one, byte for byte"
+    else
+        echo "$engine: the page's saved report differs from the native one" >&2
+        exit 1
+    fi
+done

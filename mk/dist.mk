@@ -22,8 +22,8 @@
 #                    unzip, file, mandoc, qemu-user, qemu-user-static,
 #                    valgrind, and wine with wine64 and wine32 as make
 #                    test-windows and test-win32; chroot as root, or a user
-#                    namespace; and for the page chromium, chromium-driver
-#                    and python3-selenium)
+#                    namespace; and for the page chromium and the npm
+#                    packages of tests/web)
 
 DIST_DIR ?= dist
 

@@ -1,31 +1,47 @@
-# The web page and its tests in a real browser.
+# The web page and its tests in real browsers.
 #
 #   make web-page       build-web/soucet.html: one file holding the page, its
 #                       worker and the program's module of make web-core
-#   make test-web-page  the page in headless Chromium opened from file://,
-#                       files picked through its file input, its report and
-#                       its saved report compared with the native program's
-#                       bytes; a screenshot left in build-web/ (needs
-#                       chromium, chromium-driver and python3-selenium)
+#   make test-web-page  the page's module under node with a host that makes
+#                       the program wait for every piece of the file
+#                       (tests/web/waiting_read_test.js); then the page in
+#                       Chromium, Firefox ESR and WebKitGTK, each opened from
+#                       file:// and served over HTTP, files picked through
+#                       its file input, its report and its saved report
+#                       compared with the native program's bytes
+#                       (tests/web/page_test.js); screenshots left in
+#                       build-web/.  Needs chromium, firefox-esr,
+#                       webkit2gtk-driver and xvfb from Debian, and the npm
+#                       packages of tests/web/package-lock.json, which it
+#                       installs (npm ci) when they are missing.
+#                       SOUCET_PAGE_ENGINES=chromium,firefox,webkit chooses.
 
 WEB_DIR ?= build-web
-# Debian's Python, which sees Debian's selenium module.
-WEB_TEST_PYTHON ?= /usr/bin/python3
+WEB_NODE ?= node
+# npm ci leaves this file behind; it is newer than the lock once installed.
+WEB_TEST_MODULES = tests/web/node_modules/.package-lock.json
 
 .PHONY: web-page test-web-page
 
 web-page: web-core
 	web/assemble.py $(WEB_DIR)/soucet-core.js $(WEB_DIR)/soucet.html
 
-test-web-page: web-page build
-	$(WEB_TEST_PYTHON) tests/web/test_page.py $(WEB_DIR)/soucet.html $(BUILD_DIR)/soucet $(WEB_DIR) \
-	    $(WEB_DIR)/soucet.js </dev/null
+$(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund </dev/null
 
-# make dist packs the page too; make-dist.sh finds it in WEB_DIR.
+test-web-page: web-page build $(WEB_TEST_MODULES)
+	$(WEB_NODE) tests/web/waiting_read_test.js $(BUILD_DIR)/soucet $(WEB_DIR) </dev/null
+	$(WEB_NODE) --test-reporter=spec tests/web/page_test.js $(WEB_DIR)/soucet.html $(BUILD_DIR)/soucet \
+	    $(WEB_DIR)/soucet.js $(WEB_DIR) </dev/null
+
+# make dist packs the page too; make-dist.sh finds it in WEB_DIR.  Its check
+# runs the packaged page in Chromium (tests/web/run_page.js).
 dist: web-page
 dist dist-check: export WEB_DIR := $(WEB_DIR)
+dist-check: $(WEB_TEST_MODULES)
 
-# The page's time and peak memory on a 100 MB file (bench/README.md).
+# The page's time and peak memory on a 100 MB file in each engine, beside
+# the native program (bench/README.md).
 .PHONY: bench-web-page
-bench-web-page: web-page build
+bench-web-page: web-page build $(WEB_TEST_MODULES)
 	bench/web_page.sh $(WEB_DIR) $(BUILD_DIR) </dev/null

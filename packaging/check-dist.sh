@@ -341,14 +341,14 @@ unzip -q "$dist_dir/$zipweb" -d "$web"
 check "$zipweb: README.txt names version $version" grep -q "soucet $version" "$web/README.txt"
 check "$zipweb: the page forbids every connection" \
     grep -q "connect-src 'none'" "$web/soucet.html"
-if facts=$(/usr/bin/python3 tests/web/run_page.py "$web/soucet.html" examples/mereni.txt "$web/run" 2>"$web/run.log"); then
+if facts=$(node tests/web/run_page.js "$web/soucet.html" examples/mereni.txt "$web/run" 2>"$web/run.log"); then
     pass "$zipweb: the page ran in headless Chromium ($facts)"
     check "$zipweb: the page's run is complete with exit code 0" \
-        grep -q '"complete": true, "code": "0"' <<<"$facts"
+        grep -q '"complete":true,"code":"0"' <<<"$facts"
     same_lines "$zipweb: the page's report on the example" "$expected_report" "$(od -An -c "$web/run/shown")"
     same_lines "$zipweb: the page's saved report on the example" "$expected_report" "$(od -An -c "$web/run/saved")"
 else
-    fail "$zipweb: the page in headless Chromium (needs chromium, chromium-driver, python3-selenium)"
+    fail "$zipweb: the page in headless Chromium (needs chromium, and tests/web's npm packages)"
     sed 's/^/      /' "$web/run.log"
 fi
 

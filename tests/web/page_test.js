@@ -1,0 +1,503 @@
+// The page in real browsers: soucet.html in Chromium, Firefox and WebKit,
+// each opened from disk (file://) and from a plain static web server, files
+// picked through the page's own file input, and what it shows and saves
+// compared byte for byte with the native program's output on the same file.
+//
+//   node tests/web/page_test.js PAGE NATIVE_PROGRAM NODE_FORM OUT_DIR
+//
+// NODE_FORM is the node command-line form of the page's WebAssembly program:
+// a failure report the page shows is its failure report, address and all.
+// OUT_DIR receives a screenshot of each engine after a run.  The engines are
+// chromium, firefox and webkit, or those SOUCET_PAGE_ENGINES names
+// (comma-separated).
+'use strict';
+const assert = require('assert');
+const childProcess = require('child_process');
+const crypto = require('crypto');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const { describe, test, before, after, beforeEach, afterEach } = require('node:test');
+const { ENGINES, Session } = require('./browsers');
+
+const [PAGE, NATIVE, NODE_FORM, OUT_DIR] = process.argv.slice(2).map((p) => p && path.resolve(p));
+if (!OUT_DIR) {
+  console.error('usage: node tests/web/page_test.js PAGE NATIVE_PROGRAM NODE_FORM OUT_DIR');
+  process.exit(2);
+}
+const engines = (process.env.SOUCET_PAGE_ENGINES || ENGINES.join(',')).split(',').filter(Boolean);
+const EXAMPLE = fs.readFileSync(path.join(__dirname, '..', '..', 'examples', 'mereni.txt'));
+const PAGE_LINES = 10000;
+const BAD_TEXT = ' --- Chybny udaj na radce ';
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'soucet-page-test-'));
+process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
+// The page as built, beside a frame of the test's own (see openIn).
+const site = path.join(work, 'site');
+fs.mkdirSync(site);
+fs.copyFileSync(PAGE, path.join(site, 'soucet.html'));
+fs.writeFileSync(path.join(site, 'frame.html'), `<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>html, body { margin: 0; } iframe { border: 0; display: block; }</style></head>
+<body><script>
+const q = new URLSearchParams(location.search);
+const f = document.createElement('iframe');
+f.id = 'page'; f.src = 'soucet.html'; f.width = q.get('w'); f.height = q.get('h');
+document.body.append(f);
+</script></body></html>
+`);
+const files = path.join(work, 'files');
+fs.mkdirSync(files);
+
+function writeFile(name, data) {
+  const file = path.join(files, name);
+  fs.writeFileSync(file, data);
+  return file;
+}
+
+// `command` run in a fresh directory holding `data` as mereni.txt, its
+// standard input /dev/null.
+function runIn(command, args, data) {
+  const dir = fs.mkdtempSync(path.join(work, 'run-'));
+  try {
+    fs.writeFileSync(path.join(dir, 'mereni.txt'), data);
+    const r = childProcess.spawnSync(command, args, { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 1 << 30 });
+    return { out: r.stdout, err: r.stderr, code: r.status };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+const nativeCache = new Map();
+function native(data) {
+  const key = crypto.createHash('sha256').update(data).digest('hex');
+  if (!nativeCache.has(key)) nativeCache.set(key, runIn(NATIVE, [], data));
+  return nativeCache.get(key);
+}
+
+// A failure report with its module name and address made neutral: the
+// native program is another module than the WebAssembly one.
+const maskPlace = (report) => report.replace(/in module \S+ at [0-9A-F]{8}\./, 'in module M at A.');
+
+// The page shows each report line ended by LF alone; the console's bytes
+// end each with CR LF.
+const asConsoleBytes = (shown) => Buffer.from(shown.replace(/\n/g, '\r\n'), 'latin1');
+
+// A seeded generator, so that every run of the tests sees the same files.
+function generator(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6D2B79F5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+// Values of every kind the report shows, and a bad entry every 1009th
+// entry, so that there are more bad entries than the page lists.
+function bigFile(mb, seed) {
+  const random = generator(seed);
+  const words = ['abc', '1,5', '5abc', '--1', '1e', '.'];
+  const chunks = [];
+  let size = 0, n = 0;
+  while (size < mb << 20) {
+    const lines = [];
+    for (let i = 0; i < 10000; i++) {
+      n++;
+      if (n % 1009 === 0) lines.push(words[Math.floor(random() * words.length)]);
+      else lines.push(`${Math.floor(random() * 199999) - 99999}.${String(Math.floor(random() * 100)).padStart(2, '0')}`);
+    }
+    const chunk = Buffer.from(lines.join('\r\n') + '\r\n');
+    chunks.push(chunk);
+    size += chunk.length;
+  }
+  return Buffer.concat(chunks);
+}
+
+function seededBytes(count, seed) {
+  const random = generator(seed);
+  const bytes = Buffer.alloc(count);
+  for (let i = 0; i < count; i++) bytes[i] = Math.floor(random() * 256);
+  return bytes;
+}
+
+// The page served over HTTP by a plain static server: each file of `site`
+// as it is; the paths asked for are kept.
+function serve() {
+  const asked = [];
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    asked.push(name);
+    const file = path.join(site, path.normalize(name).replace(/^([/\\])+/, ''));
+    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404, { 'content-type': 'text/plain' });
+      res.end('not found');
+      return;
+    }
+    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    res.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    resolve({ url: `http://127.0.0.1:${server.address().port}/`, asked, close: () => server.close() });
+  }));
+}
+
+// ---- Reading the page ---------------------------------------------------
+// What the page shows about the last run.
+function shown() {
+  const $ = (id) => document.getElementById(id);
+  const failure = $('failure');
+  return {
+    report: $('report').textContent,
+    reportState: $('report').dataset.state,
+    outcome: $('verdict').dataset.outcome,
+    complete: $('verdict').dataset.complete === 'true',
+    verdict: $('verdict').textContent,
+    verdictClass: $('verdict').className,
+    code: $('exitLine').dataset.code,
+    failure: failure.hidden ? null : $('failureText').textContent,
+    badLines: Array.from(document.querySelectorAll('#report span.bad')).map((s) => s.id),
+    paged: !$('pageNav').hidden,
+    partialNote: $('reportState').textContent,
+  };
+}
+
+const finished = () => Number(document.body.dataset.finished || 0);
+
+class PageUnderTest {
+  constructor(session) { this.s = session; }
+  js(fn, ...args) { return this.s.js(fn, ...args); }
+
+  async waitFor(fn, what, timeoutMs = 120000, ...args) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      const value = await this.s.js(fn, ...args);
+      if (value) return value;
+      if (Date.now() > end) throw new Error(`waited ${timeoutMs} ms for ${what}`);
+      await new Promise((resolve) => setTimeout(resolve, 25));
+    }
+  }
+
+  // Chooses a file through the page's input; the number of runs finished
+  // before it.
+  async pick(file) {
+    const before = await this.s.js(finished);
+    await this.s.pick('#file', file);
+    return before;
+  }
+
+  async waitRun(before, timeoutMs = 600000) {
+    await this.waitFor((n) => Number(document.body.dataset.finished || 0) > n, 'the run to end', timeoutMs, before);
+  }
+
+  async run(file) {
+    await this.waitRun(await this.pick(file));
+    return this.s.js(shown);
+  }
+
+  async waitProgress() {
+    await this.waitFor(() => {
+      const p = document.getElementById('progress');
+      return p.hasAttribute('value') && p.value > 0 && document.body.dataset.run === 'running';
+    }, 'the run to be under way', 120000);
+  }
+
+  save() { return this.s.saveBy('#save'); }
+}
+
+// The page's report, shown and saved, is the native program's on `data`.
+async function assertLikeNative(page, result, data) {
+  const want = native(data);
+  assert.ok(asConsoleBytes(result.report).equals(want.out), 'the report shown is the native program\'s');
+  const [name, saved] = await page.save();
+  assert.ok(saved.equals(want.out), 'the saved report is the native program\'s');
+  assert.strictEqual(name, 'vystup.txt');
+  assert.strictEqual(result.code, String(want.code));
+  assert.ok(result.complete);
+  assert.strictEqual(result.reportState, 'complete');
+  if (want.err.length) {
+    assert.notStrictEqual(result.failure, null, 'a failure report is shown apart');
+    const pageErr = result.failure;
+    assert.strictEqual(maskPlace(pageErr), maskPlace(want.err.toString('latin1')));
+    assert.ok(!result.report.includes(pageErr), 'the failure report is not in the report');
+  } else {
+    assert.strictEqual(result.failure, null);
+  }
+  // Every bad-entry line, and nothing else, is highlighted.
+  const wantBad = want.out.toString('latin1').split('\r\n')
+    .map((line, i) => (line.includes(BAD_TEXT) ? 'L' + i : null)).filter(Boolean);
+  assert.deepStrictEqual(result.badLines, wantBad);
+}
+
+// ---- The cases ------------------------------------------------------------
+const smallFiles = [
+  ['typical, under another name', 'moje mereni (kopie).dat', EXAMPLE],
+  ['bad entries', 'spatne.txt', Buffer.from('1.5\r\n\r\nabc\r\n5abc\r\n1,5\r\n5 abc\r\n\xef\xbb\xbf2\r\n-.5\r\n\r\n', 'latin1')],
+  ['overflow: a failure report', 'pretekla.txt', Buffer.from('1\r\n2\r\n1e400\r\n3\r\n')],
+  ['no final line end', 'bez-konce.txt', Buffer.from('1.25\r\n2.5\r\n3.125')],
+  ['a Ctrl-Z', 'ctrlz.txt', Buffer.from('1\r\n2\r\n\x1a3\r\n4\r\n')],
+  ['0 bytes', 'prazdny.txt', Buffer.alloc(0)],
+  ['LF line ends and a Unicode name', 'měření ž.txt', Buffer.from('7\n8.005\n-0.004\n')],
+  ['a binary file', 'obrazek.bin', seededBytes(20000, 20)],
+  ['more than one piece of the file', 'dva-kusy.txt', longLines(9000, 6)],
+];
+
+// Lines of about 250 bytes, a value and words after it that the program
+// skips: a file of several pieces whose report is still shown whole.
+function longLines(count, seed) {
+  const random = generator(seed);
+  const lines = [];
+  for (let i = 0; i < count; i++) {
+    const value = i % 97 === 0 ? 'x' + i : (random() * 2000 - 1000).toFixed(3);
+    lines.push(value + ' ' + 'poznamka '.repeat(Math.floor(random() * 40) + 8));
+  }
+  return Buffer.from(lines.join('\r\n') + '\r\n');
+}
+
+function casesFor(engine, way, ctx) {
+  const page = () => ctx.page;
+
+  test('small files of each kind: shown and saved as the native program writes them', async () => {
+    for (const [what, name, data] of smallFiles) {
+      const result = await page().run(writeFile(name, data));
+      try {
+        await assertLikeNative(page(), result, data);
+      } catch (e) {
+        throw new Error(`${what}: ${e.message}`, { cause: e });
+      }
+    }
+    await page().run(writeFile('priklad.txt', EXAMPLE));
+    await ctx.session.screenshot(path.join(OUT_DIR, `soucet-page-${engine}-${way}.png`));
+  });
+
+  // The failure's place comes from the WebAssembly program the page and the
+  // node form both carry; WebKit gives it only once the web platform layer
+  // finds it without the engine's stack text.
+  test('a failure report is the node form\'s, module name and address and all', {
+    todo: engine === 'webkit' && 'WebKit gives the failure address as FFFFFFFF until the platform layer derives it itself',
+  }, async () => {
+    for (const text of ['1\r\n2\r\n1e400\r\n', '1e308\r\n1e308\r\n', '1e4932\r\n']) {
+      const data = Buffer.from(text);
+      const result = await page().run(writeFile('selhani.txt', data));
+      assert.strictEqual(result.failure, runIn(process.execPath, [NODE_FORM], data).err.toString('latin1'), text);
+    }
+  });
+
+  if (engine === 'chromium') {
+    test('a file of more than 20 MB: progress, the report saved whole and shown in parts, every bad entry reached', async () => {
+      const data = bigFile(24, 1);
+      const want = native(data);
+      const lines = want.out.toString('latin1').split('\r\n').slice(0, -1);
+      // Every value the progress bar takes, and whether the run was still going.
+      await page().js(() => {
+        window.progressSeen = [];
+        const p = document.getElementById('progress');
+        new MutationObserver(() => window.progressSeen.push([Number(p.value), Number(p.max), document.body.dataset.run]))
+          .observe(p, { attributes: true });
+      });
+      const result = await page().run(writeFile('velky.txt', data));
+      const seen = await page().js(() => window.progressSeen);
+      const moving = new Set(seen.filter(([v, m, state]) => v > 0 && v < m && m === data.length && state === 'running')
+        .map(([v]) => v));
+      assert.ok(moving.size >= 2, 'the progress bar moved during the run: ' + JSON.stringify(seen.slice(0, 20)));
+      assert.ok(result.complete);
+      assert.strictEqual(result.code, String(want.code));
+      assert.ok(result.paged);
+      const [name, saved] = await page().save();
+      assert.strictEqual(name, 'vystup.txt');
+      assert.ok(saved.equals(want.out), 'the saved report is the native program\'s');
+      assert.ok(asConsoleBytes(result.report).equals(Buffer.from(lines.slice(0, PAGE_LINES).join('\r\n') + '\r\n', 'latin1')));
+      const note = (await page().js(() => document.getElementById('pageNote').textContent)).replace(/\s/g, '');
+      assert.ok(note.includes(String(lines.length)), note);
+
+      await ctx.session.click('#pageLast');
+      const lastStart = Math.floor((lines.length - 1) / PAGE_LINES) * PAGE_LINES;
+      const lastPart = lines.slice(lastStart).join('\r\n') + '\r\n';
+      await page().waitFor((want2) => document.getElementById('report').textContent.replace(/\n/g, '\r\n') === want2,
+        'the last part', 30000, lastPart);
+
+      const bad = lines.map((line, i) => (line.includes(BAD_TEXT) ? i : -1)).filter((i) => i >= 0);
+      assert.ok(bad.length > 1000, 'more bad entries than the page lists');
+      // From no bad entry chosen, Previous goes to the last one, beyond the
+      // list; the list's last item, then Next, to the first beyond the list.
+      await ctx.session.click('#badPrev');
+      await page().waitFor((id) => { const t = document.querySelector('#report .target'); return t && t.id === id; },
+        'the last bad entry', 30000, 'L' + bad[bad.length - 1]);
+      assert.strictEqual(await page().js(() => document.querySelector('#report .target').textContent),
+        lines[bad[bad.length - 1]] + '\n');
+      await ctx.session.click('#badList li:nth-child(1000) a');
+      await page().waitFor((id) => { const t = document.querySelector('#report .target'); return t && t.id === id; },
+        'the 1000th bad entry from the list', 30000, 'L' + bad[999]);
+      await ctx.session.click('#badNext');
+      await page().waitFor((id) => { const t = document.querySelector('#report .target'); return t && t.id === id; },
+        'the 1001st bad entry by Next', 30000, 'L' + bad[1000]);
+    });
+  }
+
+  test('a cancelled run is marked incomplete and its report is a beginning of the report', async () => {
+    const data = bigFile(24, 2);
+    const want = native(data);
+    const before = await page().pick(writeFile('zruseny.txt', data));
+    await page().waitProgress();
+    await ctx.session.click('#cancel');
+    await page().waitRun(before);
+    const result = await page().js(shown);
+    assert.strictEqual(result.outcome, 'cancelled');
+    assert.ok(!result.complete);
+    assert.strictEqual(result.reportState, 'partial');
+    assert.strictEqual(result.code, '');
+    assert.ok(result.partialNote);
+    const [name, saved] = await page().save();
+    assert.strictEqual(name, 'vystup-neuplny.txt');
+    assert.ok(saved.length < want.out.length);
+    assert.ok(saved.equals(want.out.subarray(0, saved.length)), 'the partial report is a beginning of the report');
+  });
+
+  // Every browser refuses to read on when the file has become shorter than
+  // it was when chosen (or answers fewer bytes, which the page checks);
+  // Chromium and WebKit also when it keeps its size but was written to.
+  // Firefox then reads the bytes as they are now: a page cannot tell.
+  // WebKit compares the times of change in whole seconds, so the file is
+  // made older first, as a file chosen is.
+  const changes = [['cut short', (file, size) => fs.truncateSync(file, size - 5000)]];
+  if (engine !== 'firefox') {
+    changes.push(['written to, its size kept', (file, size) => {
+      const fd = fs.openSync(file, 'r+');
+      fs.writeSync(fd, Buffer.from('9'.repeat(998) + '\r\n'), 0, 1000, size - 1000);
+      fs.closeSync(fd);
+    }]);
+  }
+  test(`a file changed during its run is not shown as read (${changes.map((c) => c[0]).join('; ')})`, async () => {
+    for (const [what, change] of changes) {
+      const data = bigFile(24, 3);
+      const file = writeFile('meneny.txt', data);
+      const hourAgo = new Date(Date.now() - 3600 * 1000);
+      fs.utimesSync(file, hourAgo, hourAgo);
+      const before = await page().pick(file);
+      await page().waitProgress();
+      change(file, data.length);
+      await page().waitRun(before);
+      const result = await page().js(shown);
+      assert.strictEqual(result.outcome, 'fault', what);
+      assert.ok(!result.complete, what);
+      assert.strictEqual(result.reportState, 'partial', what);
+      assert.strictEqual(result.verdictClass, 'verdict bad', what);
+      assert.ok(result.verdict.includes('meneny.txt'), what);
+    }
+  });
+
+  test('a file chosen during a run waits for it; one deleted after it was chosen is not shown as read', async () => {
+    const data = bigFile(24, 4);
+    const want = native(data);
+    const gone = writeFile('smazany.txt', Buffer.from('1\r\n2\r\n'));
+    const before = await page().pick(writeFile('prvni.txt', data));
+    await page().waitProgress();
+    await ctx.session.pick('#file', gone);
+    assert.ok(await page().js(() => !document.getElementById('pending').hidden));
+    assert.ok((await page().js(() => document.getElementById('pendingText').textContent)).includes('smazany.txt'));
+    fs.rmSync(gone);
+    await page().waitRun(before);
+    let result = await page().js(shown);
+    assert.ok(result.complete);
+    const [, saved] = await page().save();
+    assert.ok(saved.equals(want.out), 'the first run\'s report, whole');
+    const next = await page().js(finished);
+    await ctx.session.click('#runPending');
+    await page().waitRun(next);
+    result = await page().js(shown);
+    assert.strictEqual(result.outcome, 'fault');
+    assert.ok(!result.complete);
+    assert.ok(result.verdict.includes('smazany.txt'));
+  });
+
+  test('a dropped file runs as a chosen one; the language changes the page\'s words, not the report', async () => {
+    const data = Buffer.from('10\r\nx\r\n2.5\r\n');
+    const before = await page().js(finished);
+    await page().js((bytes) => {
+      const dt = new DataTransfer();
+      dt.items.add(new File([new Uint8Array(bytes)], 'dropped.csv'));
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+    }, Array.from(data));
+    await page().waitRun(before);
+    const want = native(data);
+    let result = await page().js(shown);
+    assert.ok(asConsoleBytes(result.report).equals(want.out));
+    assert.ok((await page().js(() => document.getElementById('exitLine').textContent)).includes('dropped.csv'));
+    assert.strictEqual(await page().js(() => document.getElementById('lang').textContent), 'English');
+    await ctx.session.click('#lang');
+    assert.strictEqual(await page().js(() => document.documentElement.lang), 'en');
+    assert.strictEqual(await page().js(() => document.querySelector('h1').textContent), 'Total of measured values');
+    assert.strictEqual(await page().js(() => document.getElementById('verdict').textContent), 'The report is complete.');
+    result = await page().js(shown);
+    assert.ok(asConsoleBytes(result.report).equals(want.out));
+    await ctx.session.click('#lang');
+    assert.strictEqual(await page().js(() => document.getElementById('verdict').textContent), 'Výstup je úplný.');
+  });
+
+  test('Copy hands the clipboard the exact report', async () => {
+    // The clipboard itself is the browser's: it is watched, not read.
+    const data = Buffer.from('1.5\r\nx\r\n2\r\n');
+    await page().run(writeFile('kopie.txt', data));
+    await page().js(() => {
+      window.copiedText = null;
+      const writeText = (text) => { window.copiedText = text; return Promise.resolve(); };
+      Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText } });
+    });
+    await ctx.session.click('#copy');
+    await page().waitFor(() => window.copiedText !== null, 'the copy', 10000);
+    const copied = await page().js(() => window.copiedText);
+    assert.ok(Buffer.from(copied, 'latin1').equals(native(data).out));
+    assert.ok(await page().js(() => document.getElementById('toolNote').textContent));
+  });
+
+  test('the policy forbids every connection, and the page works under it', async () => {
+    const csp = await page().js(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]').content);
+    assert.ok(csp.includes("default-src 'none'"));
+    assert.ok(csp.includes("connect-src 'none'"));
+    const violated = await page().js(() => new Promise((resolve) => {
+      document.addEventListener('securitypolicyviolation', (e) => resolve(e.effectiveDirective), { once: true });
+      fetch('http://127.0.0.1:9/').catch(() => {});
+    }));
+    assert.strictEqual(violated, 'connect-src');
+    // The refused connection is the one error expected.
+    ctx.expectRefused = true;
+  });
+}
+
+for (const engine of engines) {
+  for (const way of ['file', 'http']) {
+    describe(`${engine}, the page ${way === 'file' ? 'opened from disk' : 'served over HTTP'}`, () => {
+      const ctx = {};
+      before(async () => {
+        ctx.session = await Session.launch(engine);
+        ctx.page = new PageUnderTest(ctx.session);
+        if (way === 'http') ctx.server = await serve();
+        ctx.url = way === 'http' ? ctx.server.url + 'soucet.html' : 'file://' + path.join(site, 'soucet.html');
+      });
+      // Every case starts from the page as it is when opened, and leaves no
+      // error in the page or the browser's console.
+      beforeEach(async () => {
+        await ctx.session.goto(ctx.url);
+        await ctx.session.clearErrors();
+        ctx.expectRefused = false;
+      });
+      afterEach(async () => {
+        const errors = (await ctx.session.allErrors())
+          .filter((e) => !(ctx.expectRefused && /127\.0\.0\.1:9|connect-src/.test(e)));
+        assert.deepStrictEqual(errors, [], 'no error in the page or the browser\'s console');
+      });
+      after(async () => {
+        if (ctx.session) await ctx.session.close();
+        if (ctx.server) {
+          ctx.server.close();
+          // Nothing but the page (and the test's frame) is ever asked for:
+          // no icon either.
+          const others = [...new Set(ctx.server.asked)].filter((p) => p !== '/soucet.html' && p !== '/frame.html');
+          assert.deepStrictEqual(others, [], 'what the browser asked the server for');
+        }
+      });
+      casesFor(engine, way, ctx);
+    });
+  }
+}
