@@ -27,12 +27,18 @@
       copy: 'Kopírovat výstup',
       chartTitle: 'Přijaté hodnoty po položkách',
       reportTitle: 'Výstup programu',
-      badPrev: '◀ Předchozí chybný údaj',
-      badNext: 'Další chybný údaj ▶',
-      pageFirst: '⏮ Začátek',
-      pagePrev: '◀ Předchozí část',
-      pageNext: 'Další část ▶',
-      pageLast: 'Konec ⏭',
+      badPrev: '‹ Předchozí chybný údaj',
+      badNext: 'Další chybný údaj ›',
+      badHint: 'V seznamu se pohybujte šipkami; Enter ukáže řádek ve výstupu.',
+      badListLabel: 'Chybné údaje',
+      pageFirst: '« Začátek',
+      pagePrev: '‹ Předchozí část',
+      pageNext: 'Další část ›',
+      pageLast: 'Konec »',
+      resultTitle: 'Výsledek',
+      progressLabel: 'Průběh výpočtu',
+      chartLabel: 'Graf přijatých hodnot po položkách',
+      announceStart: (name) => `Počítám soubor ${name}.`,
       goToLine: 'Řádek:',
       go: 'Přejít',
       running: (name, pct) => `Počítám: ${name} – ${pct} %`,
@@ -83,12 +89,18 @@
       copy: 'Copy report',
       chartTitle: 'Accepted values, entry by entry',
       reportTitle: 'The program\'s report',
-      badPrev: '◀ Previous bad entry',
-      badNext: 'Next bad entry ▶',
-      pageFirst: '⏮ Start',
-      pagePrev: '◀ Previous part',
-      pageNext: 'Next part ▶',
-      pageLast: 'End ⏭',
+      badPrev: '‹ Previous bad entry',
+      badNext: 'Next bad entry ›',
+      badHint: 'Move in the list with the arrow keys; Enter shows the line in the report.',
+      badListLabel: 'Bad entries',
+      pageFirst: '« Start',
+      pagePrev: '‹ Previous part',
+      pageNext: 'Next part ›',
+      pageLast: 'End »',
+      resultTitle: 'Result',
+      progressLabel: 'Progress of the run',
+      chartLabel: 'Chart of the accepted values, entry by entry',
+      announceStart: (name) => `Running on ${name}.`,
       goToLine: 'Line:',
       go: 'Go',
       running: (name, pct) => `Running on ${name} – ${pct} %`,
@@ -131,7 +143,9 @@
     const v = TEXT[lang][key];
     return typeof v === 'function' ? v(...args) : v;
   };
-  const num = (n) => n.toLocaleString(lang === 'cs' ? 'cs-CZ' : 'en-US');
+  // Whole numbers grouped by thousands, as each language writes them (a
+  // no-break space in Czech), the same in every browser.
+  const num = (n) => String(n).replace(/\B(?=(\d{3})+(?!\d))/g, lang === 'cs' ? '\u00A0' : ',');
 
   const workerUrl = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
 
@@ -175,6 +189,7 @@
     $('toolNote').textContent = '';
     document.body.dataset.run = 'running';
     render();
+    announce(t('announceStart', r.name));
     readPiece(r, 0).then(async (got) => {
       if (r !== run || r.state !== 'running') return;
       if (got.error && !(await canReadBlobs())) {
@@ -271,7 +286,9 @@
   function render() {
     document.documentElement.lang = lang;
     $('lang').textContent = t('otherLang');
+    $('lang').lang = lang === 'cs' ? 'en' : 'cs';
     for (const el of document.querySelectorAll('[data-t]')) el.textContent = t(el.dataset.t);
+    for (const el of document.querySelectorAll('[data-t-label]')) el.setAttribute('aria-label', t(el.dataset.tLabel));
     const running = !!run && run.state === 'running';
     $('run').hidden = !run && !pendingFile;
     $('runBar').hidden = !running;
@@ -370,36 +387,73 @@
 
   async function showResult(r) {
     $('result').hidden = false;
+    $('reportParts').hidden = r.outcome === 'refused';
     const failure = r.failure.size > 0;
     $('failure').hidden = !failure;
     if (failure) $('failureText').textContent = await r.failure.text();
-    const s = r.scan;
+    const s = scanOf(r);
+    // One Tab stop for the whole list: the arrow keys move in it.
     const list = $('badList');
     list.textContent = '';
-    if (s) {
-      s.badFirst.forEach(([line, entry], k) => {
-        const li = document.createElement('li');
-        const a = document.createElement('a');
-        a.href = '#';
-        a.dataset.line = line;
-        a.dataset.entry = entry;
-        a.addEventListener('click', (e) => {
-          e.preventDefault();
-          r.badCursor = k;
-          $('badWhere').textContent = t('badWhere', num(k + 1), num(s.badCount));
-          goToLine(r, line);
-        });
-        li.append(a);
-        list.append(li);
-      });
-    }
-    $('badNav').hidden = !(s && s.badCount);
+    s.badFirst.forEach(([line, entry], k) => {
+      const li = document.createElement('li');
+      const a = document.createElement('a');
+      a.href = '#L' + line;
+      a.tabIndex = k === 0 ? 0 : -1;
+      a.dataset.k = k;
+      a.dataset.line = line;
+      a.dataset.entry = entry;
+      li.append(a);
+      list.append(li);
+    });
+    $('badNav').hidden = !s.badCount;
     $('badWhere').textContent = '';
     renderResultText(r);
     await showPage(r, 0);
+    if (r !== run) return;
     $('report').dataset.state = r.complete ? 'complete' : 'partial';
     document.body.dataset.run = 'done';
     document.body.dataset.finished = String(++finishedRuns);
+    announce($('verdict').textContent);
+    // Where the run was followed from (Cancel, the file's choice) has gone
+    // or has done its part: the verdict is where to go on from.
+    const at = document.activeElement;
+    if (!at || at === document.body || at === $('file') || $('run').contains(at)) $('verdict').focus();
+  }
+
+  function announce(text) {
+    $('announce').textContent = text;
+  }
+
+  // The bad-entry list: an item chosen (clicked, or Enter) shows its line;
+  // the arrow keys, Home and End move among the items.
+  function badListClick(e) {
+    const a = e.target.closest('a');
+    if (!a || !run || run.state !== 'done') return;
+    e.preventDefault();
+    const r = run, k = Number(a.dataset.k);
+    r.badCursor = k;
+    rove(a);
+    $('badWhere').textContent = t('badWhere', num(k + 1), num(scanOf(r).badCount));
+    goToLine(r, Number(a.dataset.line));
+  }
+
+  function badListKey(e) {
+    const a = e.target.closest('a');
+    if (!a) return;
+    const items = $('badList').querySelectorAll('a');
+    const k = Number(a.dataset.k), last = items.length - 1;
+    const to = { ArrowDown: k + 1, ArrowUp: k - 1, Home: 0, End: last, PageDown: k + 10, PageUp: k - 10 }[e.key];
+    if (to === undefined) return;
+    e.preventDefault();
+    const next = items[Math.max(0, Math.min(last, to))];
+    rove(next);
+    next.focus();
+  }
+
+  function rove(a) {
+    for (const other of $('badList').querySelectorAll('a[tabindex="0"]')) other.tabIndex = -1;
+    a.tabIndex = 0;
   }
 
   // The report's lines of page p, as text, a highlighted bad-entry line each
@@ -465,6 +519,8 @@
     const line = await badLine(r, k);
     if (line < 0 || r !== run) return;
     r.badCursor = k;
+    const item = $('badList').querySelectorAll('a')[k];
+    if (item) rove(item);
     $('badWhere').textContent = t('badWhere', num(k + 1), num(r.scan.badCount));
     await goToLine(r, line);
   }
@@ -474,27 +530,30 @@
     const canvas = $('chart');
     const series = r.scan && r.scan.series;
     const ratio = window.devicePixelRatio || 1;
-    const cssW = canvas.clientWidth || 960, cssH = canvas.clientHeight || 260;
+    const cssW = canvas.clientWidth || 960, cssH = canvas.clientHeight || 240;
     canvas.width = Math.round(cssW * ratio);
     canvas.height = Math.round(cssH * ratio);
     const g = canvas.getContext('2d');
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
     g.clearRect(0, 0, cssW, cssH);
     if (!series || series.used === 0) return;
-    const left = 80, right = 10, top = 22, badBand = 14, bottom = 22 + badBand;
-    const w = cssW - left - right, h = cssH - top - bottom;
     let lo = 0, hi = 0;
     for (let c = 0; c < series.used; c++) {
       if (series.min[c] < lo) lo = series.min[c];
       if (series.max[c] > hi) hi = series.max[c];
     }
     if (lo === hi) { lo -= 1; hi += 1; }
-    const y = (v) => top + h - (v - lo) / (hi - lo) * h;
     g.font = '12px sans-serif';
+    const label = (v) => (Math.abs(v) >= 1e7 ? v.toExponential(3) : v.toFixed(2));
+    // The axis takes the room its longest label needs.
+    const left = Math.ceil(Math.max(g.measureText(label(hi)).width, g.measureText(label(lo)).width,
+      g.measureText('0.00').width)) + 12;
+    const right = 10, top = 14, badBand = 14, bottom = 22 + badBand;
+    const w = cssW - left - right, h = cssH - top - bottom;
+    const y = (v) => top + h - (v - lo) / (hi - lo) * h;
     g.fillStyle = '#444';
     g.textAlign = 'right';
     g.textBaseline = 'middle';
-    const label = (v) => (Math.abs(v) >= 1e7 ? v.toExponential(3) : v.toFixed(2));
     g.fillText(label(hi), left - 6, y(hi));
     g.fillText(label(lo), left - 6, y(lo));
     if (lo < 0 && hi > 0 && y(0) - y(hi) > 14 && y(lo) - y(0) > 14) g.fillText('0.00', left - 6, y(0));
@@ -532,16 +591,6 @@
     g.fillText('1', left, cssH - 2);
     g.textAlign = 'right';
     g.fillText(num(entries), left + w, cssH - 2);
-    g.textAlign = 'left';
-    g.textBaseline = 'top';
-    let lx = left;
-    for (const [key, color] of [['legendValues', '#2f5fa8'], ['legendBad', '#b00020'], ['legendInf', '#c77800']]) {
-      g.fillStyle = color;
-      g.fillRect(lx, 4, 10, 10);
-      g.fillStyle = '#444';
-      g.fillText(t(key), lx + 14, 3);
-      lx += 24 + g.measureText(t(key)).width;
-    }
   }
 
   // ---- Saving and copying ---------------------------------------------------
@@ -616,6 +665,8 @@
   });
   $('save').addEventListener('click', save);
   $('copy').addEventListener('click', copy);
+  $('badList').addEventListener('click', badListClick);
+  $('badList').addEventListener('keydown', badListKey);
   $('badNext').addEventListener('click', () => stepBad(1));
   $('badPrev').addEventListener('click', () => stepBad(-1));
   const pages = () => Math.max(1, Math.ceil(lineCount(run) / PAGE_LINES));

@@ -278,6 +278,12 @@ class PuppeteerSession extends Session {
     await this.page.setViewport({ width, height });
   }
 
+  // The page at `url` in a viewport of width by height.
+  async openSized(url, width, height) {
+    await this.viewport(width, height);
+    await this.goto(url);
+  }
+
   async screenshot(file) {
     await this.page.screenshot({ path: file });
   }
@@ -398,6 +404,7 @@ class WebKitSession extends Session {
 
   // The window is sized so that the page's viewport is width by height.
   async viewport(width, height) {
+    await this.in('/frame', { id: null });
     let w = width, h = height;
     for (let attempt = 0; attempt < 3; attempt++) {
       await this.in('/window/rect', { width: w, height: h });
@@ -408,6 +415,40 @@ class WebKitSession extends Session {
     }
     const [iw, ih] = await this.js(() => [window.innerWidth, window.innerHeight]);
     if (iw !== width || ih !== height) throw new Error(`the viewport is ${iw}x${ih}, not ${width}x${height}`);
+  }
+
+  // MiniBrowser's window keeps room for its toolbar and will not be made
+  // narrower than about 450 pixels of page: a narrower viewport is a frame
+  // of that size (`frameUrl`, a page holding the page in a frame with the
+  // id page, sized by its w and h parameters), and the session works inside
+  // it.
+  async openSized(url, width, height, frameUrl) {
+    try {
+      await this.viewport(width, height);
+      await this.goto(url);
+      return;
+    } catch (e) {
+      if (!frameUrl) throw e;
+    }
+    await this.viewport(1280, 1000);
+    await this.in('/url', { url: `${frameUrl}?w=${width}&h=${height}` });
+    const end = Date.now() + 20000;
+    for (;;) {
+      const ready = await this.js(() => {
+        const f = document.getElementById('page');
+        return !!(f && f.contentDocument === null ? true : f && f.contentDocument && f.contentDocument.readyState === 'complete');
+      });
+      if (ready) break;
+      if (Date.now() > end) throw new Error('the framed page did not load');
+      await sleep(50);
+    }
+    await this.in('/frame', { id: { 'element-6066-11e4-a52e-4f735466cecf': await this.element('#page') } });
+    for (;;) {
+      if (await this.js(() => document.readyState === 'complete' && !!document.getElementById('file'))) break;
+      if (Date.now() > end) throw new Error('the framed page did not load');
+      await sleep(50);
+    }
+    await this.js(pageWatch);
   }
 
   async screenshot(file) {

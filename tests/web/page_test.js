@@ -38,7 +38,7 @@ const site = path.join(work, 'site');
 fs.mkdirSync(site);
 fs.copyFileSync(PAGE, path.join(site, 'soucet.html'));
 fs.writeFileSync(path.join(site, 'frame.html'), `<!DOCTYPE html>
-<html><head><meta charset="utf-8"><style>html, body { margin: 0; } iframe { border: 0; display: block; }</style></head>
+<html><head><meta charset="utf-8"><link rel="icon" href="data:,"><style>html, body { margin: 0; } iframe { border: 0; display: block; }</style></head>
 <body><script>
 const q = new URLSearchParams(location.search);
 const f = document.createElement('iframe');
@@ -204,6 +204,70 @@ class PageUnderTest {
   }
 
   save() { return this.s.saveBy('#save'); }
+}
+
+// ---- How the page looks and is used ----------------------------------------
+// What is cut off or hidden sideways: the page scrolling sideways, a box
+// reaching out of the viewport, or a box hiding its content sideways.  The
+// report block may scroll its lines sideways; nothing inside it is looked at.
+function layoutProblems() {
+  const width = document.documentElement.clientWidth;
+  const problems = [];
+  const name = (el) => el.id ? '#' + el.id : el.tagName.toLowerCase() + (el.className ? '.' + el.className : '') +
+    (el.textContent ? ` "${el.textContent.trim().slice(0, 30)}"` : '');
+  if (document.documentElement.scrollWidth > width) {
+    problems.push(`the page is ${document.documentElement.scrollWidth} px wide in a viewport of ${width}`);
+  }
+  const report = document.getElementById('report');
+  for (const el of document.body.querySelectorAll('*')) {
+    if (report.contains(el) && el !== report) continue;
+    if (el.closest('.visually-hidden') || el.id === 'file' || el.tagName === 'SCRIPT') continue;
+    if (el.getClientRects().length === 0 || getComputedStyle(el).visibility === 'hidden') continue;
+    const r = el.getBoundingClientRect();
+    if (r.width > 0 && (r.left < -0.5 || r.right > width + 0.5)) {
+      problems.push(`${name(el)} reaches from ${Math.round(r.left)} to ${Math.round(r.right)} px`);
+    }
+    const overflow = getComputedStyle(el).overflowX;
+    if (el !== report && overflow !== 'visible' && el.scrollWidth > el.clientWidth + 1) {
+      problems.push(`${name(el)} hides ${el.scrollWidth - el.clientWidth} px of its content sideways`);
+    }
+  }
+  return problems.slice(0, 20);
+}
+
+// Characters of the page's own words outside what every common font has
+// (ASCII, Latin-1, Latin Extended-A with the Czech letters, the dashes,
+// quotation marks, the ellipsis and the single guillemets): any would be an
+// empty box somewhere.  The program's report is ASCII.
+function strangeCharacters() {
+  const texts = [document.title];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  const skip = [document.getElementById('report'), document.getElementById('failureText')];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!skip.some((el) => el.contains(node)) && node.parentElement.tagName !== 'SCRIPT' &&
+        node.parentElement.tagName !== 'STYLE') texts.push(node.data);
+  }
+  for (const el of document.querySelectorAll('[aria-label]')) texts.push(el.getAttribute('aria-label'));
+  const found = new Set();
+  for (const text of texts) {
+    for (const c of text) {
+      const code = c.codePointAt(0);
+      const common = code === 10 || (code >= 0x20 && code <= 0x7E) || (code >= 0xA0 && code <= 0x17F) ||
+        (code >= 0x2013 && code <= 0x2014) || (code >= 0x2018 && code <= 0x201E) || code === 0x2026 ||
+        code === 0x2039 || code === 0x203A;
+      if (!common) found.add(`U+${code.toString(16).toUpperCase().padStart(4, '0')} ${c}`);
+    }
+  }
+  return [...found];
+}
+
+const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+// axe-core's findings in the page as it is now, as readable lines.
+async function axeViolations(session) {
+  if (!(await session.js(() => typeof window.axe !== 'undefined'))) await session.inject(AXE);
+  return session.js(() => window.axe.run(document, { resultTypes: ['violations'] }).then((result) =>
+    result.violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)));
 }
 
 // The page's report, shown and saved, is the native program's on `data`.
@@ -463,6 +527,133 @@ function casesFor(engine, way, ctx) {
     // The refused connection is the one error expected.
     ctx.expectRefused = true;
   });
+
+  test('a browser that lets the page read no file is said so, with its reason; the program does not run', async () => {
+    // As if the browser refused every Blob read of this page.
+    await page().js(() => {
+      Blob.prototype.arrayBuffer = () => Promise.reject(new DOMException('refused here', 'NotReadableError'));
+    });
+    const result = await page().run(writeFile('odmitnuty.txt', EXAMPLE));
+    assert.strictEqual(result.outcome, 'refused');
+    assert.ok(!result.complete);
+    assert.strictEqual(result.report, '');
+    assert.strictEqual(result.code, '');
+    assert.match(result.verdict, /nedovolil.*NotReadableError: refused here.*jiném prohlížeči.*webového serveru/);
+    assert.ok(await page().js(() => document.getElementById('save').closest('[hidden]') !== null), 'nothing to save');
+    await ctx.session.click('#lang');
+    assert.match(await page().js(() => document.getElementById('verdict').textContent),
+      /does not let.*NotReadableError: refused here.*another browser.*web server/);
+  });
+
+  test('on phone screens nothing is cut off or hidden sideways; during a run progress and Cancel are on the first screen', async () => {
+    const big = writeFile('telefon-velky.txt', bigFile(24, 7));
+    const bad = writeFile('telefon-chybne.txt', Buffer.from(Array.from({ length: 400 },
+      (_, i) => (i % 3 ? (i * 37.25).toFixed(2) : 'chyba' + i)).join('\r\n') + '\r\n1e9999\r\n'));
+    const failing = writeFile('telefon-selhani.txt', Buffer.from('1\r\n'.repeat(50) + '1e308\r\n1e308\r\n'));
+    const frameUrl = ctx.url.replace(/soucet\.html$/, 'frame.html');
+    const look = async (what) => {
+      const problems = await page().js(layoutProblems);
+      assert.deepStrictEqual(problems, [], what);
+    };
+    for (const [width, height] of [[320, 568], [360, 740]]) {
+      const at = (what) => `${width}×${height}, ${what}`;
+      await ctx.session.openSized(ctx.url, width, height, frameUrl);
+      await look(at('before a run'));
+      const before = await page().pick(big);
+      await page().waitProgress();
+      const firstScreen = await page().js(() => ['progress', 'cancel'].map((id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        return [id, r.top >= 0 && r.bottom <= window.innerHeight && r.width > 0, Math.round(r.bottom), window.innerHeight];
+      }));
+      for (const [id, onIt, bottom, screen] of firstScreen) assert.ok(onIt, at(`#${id} on the first screen (${bottom} of ${screen})`));
+      await look(at('during a run'));
+      await ctx.session.click('#cancel');
+      await page().waitRun(before);
+      await look(at('after a cancel'));
+      await page().run(bad);
+      await look(at('after a run with bad entries'));
+      const columns = await page().js(() => new Set(Array.from(document.querySelectorAll('#badList li'),
+        (li) => Math.round(li.getBoundingClientRect().left))).size);
+      assert.strictEqual(columns, 1, at('the bad entries in one column'));
+      await page().run(failing);
+      await look(at('after a failure'));
+      await ctx.session.click('#lang');
+      await look(at('after a failure, in English'));
+    }
+    await ctx.session.screenshot(path.join(OUT_DIR, `soucet-page-${engine}-${way}-phone.png`));
+  });
+
+  test('axe-core finds nothing before, during and after a run, after a failure and after a cancel, in both languages; every glyph is in common fonts', async () => {
+    const check = async (what) => {
+      for (const language of ['cs', 'en']) {
+        if (await page().js(() => document.documentElement.lang) !== language) await ctx.session.click('#lang');
+        assert.deepStrictEqual(await axeViolations(ctx.session), [], `${what}, ${language}`);
+        assert.deepStrictEqual(await page().js(strangeCharacters), [], `${what}, ${language}: characters`);
+      }
+    };
+    await check('before a run');
+    const before = await page().pick(writeFile('axe-velky.txt', bigFile(24, 8)));
+    await page().waitProgress();
+    await check('during a run');
+    await ctx.session.click('#cancel');
+    await page().waitRun(before);
+    await check('after a cancel');
+    const many = Buffer.from(Array.from({ length: 3000 }, (_, i) => (i % 2 ? 'x' : String(i))).join('\r\n') + '\r\n');
+    await page().run(writeFile('axe-uplny.txt', many));
+    await check('after a complete run');
+    await page().run(writeFile('axe-selhani.txt', Buffer.from('1\r\n1e400\r\n')));
+    await check('after a failure');
+  });
+
+  test('from the keyboard: focus after a run and after Cancel, the verdict announced, the bad entries one Tab stop, the report scrolled', async () => {
+    const many = Buffer.from(Array.from({ length: 3000 }, (_, i) => (i % 2 ? 'x' : String(i))).join('\r\n') + '\r\n');
+    const want = native(many).out.toString('latin1').split('\r\n');
+    const bad = want.map((line, i) => (line.includes(BAD_TEXT) ? i : -1)).filter((i) => i >= 0);
+    assert.strictEqual(bad.length, 1500);
+    await page().run(writeFile('klavesnice.txt', many));
+    const focused = () => {
+      const a = document.activeElement;
+      return a ? a.id || (a.closest('#badList') ? 'badList item ' + a.dataset.k : a.tagName.toLowerCase()) : null;
+    };
+    assert.strictEqual(await page().js(focused), 'verdict', 'focus on the verdict after the run');
+    assert.strictEqual(await page().js(() => document.getElementById('announce').textContent),
+      await page().js(() => document.getElementById('verdict').textContent), 'the verdict announced');
+    assert.strictEqual(await page().js(() => document.getElementById('announce').getAttribute('aria-live')), 'polite');
+    // On from the verdict to the report, once through the list of bad entries.
+    const stops = [];
+    for (let i = 0; i < 40; i++) {
+      await ctx.session.press('Tab');
+      stops.push(await page().js(focused));
+      if (stops[stops.length - 1] === 'report') break;
+    }
+    assert.strictEqual(stops[stops.length - 1], 'report', 'the report is reached by Tab: ' + stops.join(', '));
+    // One item of the list; Firefox also stops at the list itself, which
+    // scrolls.
+    assert.deepStrictEqual(stops.filter((id) => id.startsWith('badList item')), ['badList item 0'], stops.join(', '));
+    assert.ok(stops.filter((id) => id === 'badList').length <= 1, stops.join(', '));
+    // The report scrolls from the keyboard.
+    const top = await page().js(() => document.getElementById('report').scrollTop);
+    await ctx.session.press('PageDown', 2);
+    await page().waitFor((t) => document.getElementById('report').scrollTop > t, 'the report to scroll', 5000, top);
+    // In the list, the arrow keys move and Enter shows the entry's line.
+    await page().js(() => document.querySelector('#badList a[tabindex="0"]').focus());
+    await ctx.session.press('ArrowDown', 3);
+    assert.strictEqual(await page().js(focused), 'badList item 3');
+    await ctx.session.press('Enter');
+    await page().waitFor((id) => { const t = document.querySelector('#report .target'); return t && t.id === id; },
+      'the fourth bad entry\'s line', 10000, 'L' + bad[3]);
+    // Cancel from the keyboard: focus on the verdict, which is announced.
+    // Larger than the others: keys take a while to arrive in some browsers.
+    const before = await page().pick(writeFile('klavesnice-velky.txt', bigFile(48, 9)));
+    await page().waitProgress();
+    await page().js(() => document.getElementById('cancel').focus());
+    await ctx.session.press('Enter');
+    await page().waitRun(before);
+    assert.strictEqual((await page().js(shown)).outcome, 'cancelled');
+    assert.strictEqual(await page().js(focused), 'verdict', 'focus on the verdict after Cancel');
+    assert.strictEqual(await page().js(() => document.getElementById('announce').textContent),
+      await page().js(() => document.getElementById('verdict').textContent));
+  });
 }
 
 for (const engine of engines) {
@@ -478,6 +669,7 @@ for (const engine of engines) {
       // Every case starts from the page as it is when opened, and leaves no
       // error in the page or the browser's console.
       beforeEach(async () => {
+        await ctx.session.viewport(1280, 1000);
         await ctx.session.goto(ctx.url);
         await ctx.session.clearErrors();
         ctx.expectRefused = false;
