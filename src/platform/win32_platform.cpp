@@ -109,7 +109,8 @@ public:
             lastError_ = failureCode(ERROR_READ_FAULT);
             return false;
         }
-        delivered = got;
+        // A count above the one asked for is no more than the buffer holds.
+        delivered = std::min<DWORD>(got, size);
         return true;
     }
 

@@ -128,6 +128,15 @@ std::string failureReport(const char* className, const std::string& message) {
 
 std::string ioFailure(std::uint32_t code) { return failureReport("EInOutError", ioMessage(code)); }
 
+// A call that fails without a code (GetLastError 0), which a Windows call
+// is not to do, fails with the code Windows has for the failure of its
+// kind: the program reads a code of 0 as success.
+constexpr int noCode = 0;
+
+std::uint32_t reportedCode(std::uint32_t code, std::uint32_t fallback) {
+    return code != noCode ? code : fallback;
+}
+
 // Where a read of the measurement file that fails at byte `offset` leaves the
 // run.  The failed read counts as the end of the data for the operation that
 // asked for it, and the next read asks again.  At the start of an entry that
@@ -617,7 +626,7 @@ private:
         Group group(std::string(setup.name) + ": CreateFileW of the measurement file fails");
         const std::uint32_t opens = unfailed.count(Call::createFile, Target::measurementFile);
         for (std::uint32_t k = 1; k <= opens; ++k) {
-            for (std::uint32_t code : {2, 3, 5, 32}) {
+            for (std::uint32_t code : {2, 3, 5, 32, noCode}) {
                 std::vector<Fault> faults = {
                     fault(Call::createFile, Target::measurementFile, k, Action::fail, code)};
                 Outcome outcome = sweep_.run(setup, setup.measurements, faults);
@@ -639,9 +648,9 @@ private:
         const std::string& data = setup.measurements;
         const std::string& report = unfailed.out;
         Group group(std::string(setup.name) + ": ReadFile of the measurement file fails");
-        const std::vector<std::uint32_t> codes = setup.readsAtMost == 0
-                                                     ? std::vector<std::uint32_t>{23, 33, 38, 109}
-                                                     : std::vector<std::uint32_t>{23};
+        const std::vector<std::uint32_t> codes =
+            setup.readsAtMost == 0 ? std::vector<std::uint32_t>{23, 33, 38, 109, noCode}
+                                   : std::vector<std::uint32_t>{23};
         for (std::uint32_t k = 1; k <= unfailed.readOffsets.size(); ++k) {
             const std::uint32_t offset = unfailed.readOffsets[k - 1];
             for (std::uint32_t code : codes) {
@@ -660,9 +669,10 @@ private:
                 } else {
                     ReadFailureEffect effect = readFailureAt(data, offset);
                     if (effect.endsRun) {
-                        problem = firstOf({basicProblem(outcome, report),
-                                           failedWith(outcome, ioFailure(code)),
-                                           outputIsStartOf(outcome, report)});
+                        problem = firstOf(
+                            {basicProblem(outcome, report),
+                             failedWith(outcome, ioFailure(reportedCode(code, ERROR_READ_FAULT))),
+                             outputIsStartOf(outcome, report)});
                     } else {
                         const std::string& equivalent =
                             sweep_.reportOf(setup, effect.equivalentFile);
@@ -684,18 +694,21 @@ private:
         Group group(std::string(setup.name) + ": ReadFile at the pause fails");
         const std::uint32_t reads = unfailed.count(Call::readFile, Target::standardInput);
         for (std::uint32_t k = 1; k <= reads; ++k) {
-            for (std::uint32_t code : {5, 6, 109}) {
+            for (std::uint32_t code : {5, 6, 109, noCode}) {
                 std::vector<Fault> faults = {
                     fault(Call::readFile, Target::standardInput, k, Action::fail, code)};
                 Outcome outcome = sweep_.run(setup, setup.measurements, faults);
                 std::string problem = basicProblem(outcome, report);
                 if (problem.empty()) {
                     // 109: the writing end of a pipe has closed, the end of the input.
-                    problem = code == 109 ? (outcome.exitCode == 0 ? "" : "exit code not 0")
-                                          : firstOf({failedWith(outcome, ioFailure(code)),
-                                                     outcome.out == report
-                                                         ? ""
-                                                         : "standard output is not the report"});
+                    problem =
+                        code == 109
+                            ? (outcome.exitCode == 0 ? "" : "exit code not 0")
+                            : firstOf({failedWith(outcome,
+                                                  ioFailure(reportedCode(code, ERROR_READ_FAULT))),
+                                       outcome.out == report
+                                           ? ""
+                                           : "standard output is not the report"});
                 }
                 group.judge(at(k, code), outcome,
                             firstOf({struckProblem(outcome, faults), problem}));
@@ -709,13 +722,16 @@ private:
         Group group(std::string(setup.name) + ": CloseHandle of the measurement file fails");
         const std::uint32_t closes = unfailed.count(Call::closeHandle, Target::measurementFile);
         for (std::uint32_t k = 1; k <= closes; ++k) {
-            std::vector<Fault> faults = {
-                fault(Call::closeHandle, Target::measurementFile, k, Action::fail, 6)};
-            Outcome outcome = sweep_.run(setup, setup.measurements, faults);
-            group.judge(
-                at(k, 6), outcome,
-                firstOf({struckProblem(outcome, faults), basicProblem(outcome, report),
-                         failedWith(outcome, ioFailure(6)), outputIsStartOf(outcome, report)}));
+            for (std::uint32_t code : {6, noCode}) {
+                std::vector<Fault> faults = {
+                    fault(Call::closeHandle, Target::measurementFile, k, Action::fail, code)};
+                Outcome outcome = sweep_.run(setup, setup.measurements, faults);
+                group.judge(
+                    at(k, code), outcome,
+                    firstOf({struckProblem(outcome, faults), basicProblem(outcome, report),
+                             failedWith(outcome, ioFailure(reportedCode(code, ERROR_GEN_FAILURE))),
+                             outputIsStartOf(outcome, report)}));
+            }
         }
         return group.finish();
     }
@@ -724,18 +740,19 @@ private:
         const std::string& report = unfailed.out;
         Group group(std::string(setup.name) + ": WriteFile of standard output fails");
         const std::uint32_t writes = unfailed.count(Call::writeFile, Target::standardOutput);
-        const std::vector<std::uint32_t> codes = setup.console
-                                                     ? std::vector<std::uint32_t>{232}
-                                                     : std::vector<std::uint32_t>{112, 232, 109};
+        const std::vector<std::uint32_t> codes =
+            setup.console ? std::vector<std::uint32_t>{232}
+                          : std::vector<std::uint32_t>{112, 232, 109, noCode};
         for (std::uint32_t k = 1; k <= writes; ++k) {
             for (std::uint32_t code : codes) {
                 std::vector<Fault> faults = {
                     fault(Call::writeFile, Target::standardOutput, k, Action::fail, code)};
                 Outcome outcome = sweep_.run(setup, setup.measurements, faults);
-                group.judge(at(k, code), outcome,
-                            firstOf({struckProblem(outcome, faults), basicProblem(outcome, report),
-                                     failedWith(outcome, ioFailure(code)),
-                                     outputShortOfOnePiece(outcome, report)}));
+                group.judge(
+                    at(k, code), outcome,
+                    firstOf({struckProblem(outcome, faults), basicProblem(outcome, report),
+                             failedWith(outcome, ioFailure(reportedCode(code, ERROR_WRITE_FAULT))),
+                             outputShortOfOnePiece(outcome, report)}));
             }
             // A full disk stays full: this write and every later one fail.
             std::vector<Fault> faults = {
