@@ -1,7 +1,10 @@
 # The structure of src/ drawn from its includes: every include goes down,
 # never up or across to a module on the same floor, so there is no circle.
 # Run with cmake -DSOURCE_DIR=... -P; any include that breaks the order
-# fails it, naming the file, the line and the two floors.
+# fails it, naming the file and the two floors.  Two rooms keep a thing to
+# themselves, and the check holds them to it: only src/extended/ says
+# `long double` (the x87's format is its business), and only src/platform/
+# includes the operating system's headers.
 #
 # The floors, from the top: the run; in output, the value line's field (the
 # choice among its ways), then the ways, then the cents field and the
@@ -47,6 +50,19 @@ set(faults "")
 set(arrows 0)
 foreach(source IN LISTS sources)
   module_of("${source}" from from_floor)
+  if(NOT source MATCHES "^extended/")
+    file(STRINGS "${SOURCE_DIR}/src/${source}" wide REGEX "long double")
+    if(wide)
+      string(APPEND faults "\n  src/${source} says long double outside src/extended/")
+    endif()
+  endif()
+  if(NOT source MATCHES "^platform/")
+    file(STRINGS "${SOURCE_DIR}/src/${source}" system
+         REGEX "^[ \t]*#[ \t]*include[ \t]*<(unistd|fcntl|windows|emscripten|sys/)")
+    if(system)
+      string(APPEND faults "\n  src/${source} includes a system header outside src/platform/")
+    endif()
+  endif()
   file(STRINGS "${SOURCE_DIR}/src/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" target "${line}")
@@ -65,6 +81,6 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 if(NOT faults STREQUAL "")
-  message(FATAL_ERROR "includes that do not go down:${faults}")
+  message(FATAL_ERROR "the structure of src/ is broken:${faults}")
 endif()
 message(STATUS "src/: ${arrows} includes between modules, every one down")
