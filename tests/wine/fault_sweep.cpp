@@ -30,6 +30,7 @@
 #include "fault_plan.h"
 #include "start_with_dll.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -548,10 +549,19 @@ public:
                          setup.name, unfailed.exitCode, shown(report).c_str());
             return false;
         }
+        const std::uint32_t writes = unfailed.count(Call::writeFile, Target::standardOutput);
         std::printf("%s: a report of %zu bytes in %u writes, %u reads of the file\n", setup.name,
-                    report.size(), unfailed.count(Call::writeFile, Target::standardOutput),
-                    unfailed.count(Call::readFile, Target::measurementFile));
-        bool ok = true;
+                    report.size(), writes, unfailed.count(Call::readFile, Target::measurementFile));
+        // When no write is short, each block (each line, on a character
+        // device) goes out with one call.
+        const std::size_t blocks =
+            setup.console ? static_cast<std::size_t>(std::count(report.begin(), report.end(), '\n'))
+                          : (report.size() + 127) / 128;
+        bool ok = writes == blocks;
+        if (!ok) {
+            std::fprintf(stderr, "FAILED: %s: %u writes for %zu blocks\n", setup.name, writes,
+                         blocks);
+        }
         ok = openFails(setup, unfailed) && ok;
         ok = fileReadFails(setup, unfailed) && ok;
         ok = pauseReadFails(setup, unfailed) && ok;
