@@ -3,7 +3,8 @@
 #
 #   make windows       build-win64/soucet.exe and build-win32/soucet.exe
 #   make test-windows  the x87 mode check, the start with a null standard
-#                      input, the native-against-Windows comparison and the
+#                      input, the fault sweep (a fault at every system call),
+#                      the native-against-Windows comparison and the
 #                      end-to-end suite, all run against
 #                      build-win64/soucet.exe under wine
 #   make test-win32    the same against build-win32/soucet.exe under 32-bit
@@ -14,8 +15,8 @@
 # binfmt_misc (tests/wine/register-qemu-i386.sh, as root; .ci/run does it).
 WIN64_DIR ?= build-win64
 WIN32_DIR ?= build-win32
-MINGW64_CXX ?= x86_64-w64-mingw32-g++-posix
-MINGW32_CXX ?= i686-w64-mingw32-g++-posix
+MINGW64_CXX ?= x86_64-w64-mingw32-g++-win32
+MINGW32_CXX ?= i686-w64-mingw32-g++-win32
 # The 64-bit programs are started by the 64-bit loader itself, so that
 # test-windows needs no 32-bit code; `wine` starts the 32-bit ones.
 WINE64 ?= $(firstword $(wildcard /usr/lib/wine/wine64) wine)
@@ -42,6 +43,8 @@ define windows_checks
 	    -o $(2)/fpu_mode_check.exe
 	$(1) $(WINDOWS_CHECK_FLAGS) -municode tests/wine/null_stdin_check.cpp \
 	    -o $(2)/null_stdin_check.exe
+	$(1) $(WINDOWS_CHECK_FLAGS) -municode tests/wine/fault_sweep.cpp -o $(2)/fault_sweep.exe
+	$(1) $(WINDOWS_CHECK_FLAGS) -shared tests/wine/fault_hooks.cpp -o $(2)/fault_hooks.dll
 endef
 
 windows-checks: windows64

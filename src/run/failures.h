@@ -7,6 +7,8 @@
 // guarded operation turns a non-zero code into an `EInOutError`.
 #pragma once
 
+#include "fault/fault.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -116,26 +118,14 @@ MessageText ioErrorMessage(std::int32_t code);
 // this call.
 void checkIo();
 
-// Each call of a raising function must stay a call of its own, so that every
-// place that detects a failure reports its own address: clang would otherwise
-// merge identical calls that never return.
-#if defined(__clang__)
-#define SOUCET_NOMERGE [[clang::nomerge]]
-#else
-#define SOUCET_NOMERGE
-#endif
-
-// Raise the floating-point failures at the point of the caller, where the
-// fault was detected.
-SOUCET_NOMERGE [[noreturn]] void raiseOverflow();
-SOUCET_NOMERGE [[noreturn]] void raiseInvalidOp();
+// raiseOverflow, raiseInvalidOp and raiseOutOfMemory (fault/fault.h) raise
+// EOverflow, EInvalidOp and the single EOutOfMemory failure at the point of
+// their caller, where the failure was detected; they are defined here.
 
 // Puts the abort path in place for a run: no failure reported yet, and a
 // failure that the C++ runtime has no memory left to raise is reported all
 // the same.  `startRun` calls it.
 void installAbortPath();
-// Raises the single EOutOfMemory failure at the point of the caller.
-SOUCET_NOMERGE [[noreturn]] void raiseOutOfMemory();
 
 // The single out-of-memory failure, placed at the caller: for a request for
 // memory that failed somewhere the program cannot point to more closely.
