@@ -1,7 +1,9 @@
 // The page: picks a file, runs the program on it in a worker (a fresh one,
 // so a fresh start of the program, for every run), and shows what the program
-// wrote.  The report is kept as the Blobs the worker sends, never as one
-// string; only the lines on screen are text.
+// wrote.  The page reads the file, a piece at a time as the worker asks for
+// it (see worker.js for why the worker does not).  The report is kept as the
+// Blobs the worker sends, never as one string; only the lines on screen are
+// text.
 // WORKER_SOURCE (the program and worker.js) is put in front of this script
 // when the page is assembled.
 'use strict';
