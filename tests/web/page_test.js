@@ -319,6 +319,9 @@ function longLines(count, seed) {
   return Buffer.from(lines.join('\r\n') + '\r\n');
 }
 
+// More lines than the page shows at once, so that it shows them in parts.
+const manyLines = Buffer.from(Array.from({ length: 12000 }, (_, i) => String(i % 7 ? i : 'x')).join('\n') + '\n');
+
 function casesFor(engine, way, ctx) {
   const page = () => ctx.page;
 
@@ -550,6 +553,7 @@ function casesFor(engine, way, ctx) {
     const bad = writeFile('telefon-chybne.txt', Buffer.from(Array.from({ length: 400 },
       (_, i) => (i % 3 ? (i * 37.25).toFixed(2) : 'chyba' + i)).join('\r\n') + '\r\n1e9999\r\n'));
     const failing = writeFile('telefon-selhani.txt', Buffer.from('1\r\n'.repeat(50) + '1e308\r\n1e308\r\n'));
+    const parts = writeFile('telefon-casti.txt', manyLines);
     const frameUrl = ctx.url.replace(/soucet\.html$/, 'frame.html');
     const look = async (what) => {
       const problems = await page().js(layoutProblems);
@@ -577,6 +581,8 @@ function casesFor(engine, way, ctx) {
       assert.strictEqual(columns, 1, at('the bad entries in one column'));
       await page().run(failing);
       await look(at('after a failure'));
+      await page().run(parts);
+      await look(at('after a run shown in parts'));
       await ctx.session.click('#lang');
       await look(at('after a failure, in English'));
     }
@@ -598,11 +604,20 @@ function casesFor(engine, way, ctx) {
     await ctx.session.click('#cancel');
     await page().waitRun(before);
     await check('after a cancel');
-    const many = Buffer.from(Array.from({ length: 3000 }, (_, i) => (i % 2 ? 'x' : String(i))).join('\r\n') + '\r\n');
-    await page().run(writeFile('axe-uplny.txt', many));
+    const some = Buffer.from(Array.from({ length: 300 }, (_, i) => (i % 2 ? 'x' : String(i))).join('\r\n') + '\r\n');
+    await page().run(writeFile('axe-uplny.txt', some));
     await check('after a complete run');
     await page().run(writeFile('axe-selhani.txt', Buffer.from('1\r\n1e400\r\n')));
     await check('after a failure');
+    await page().run(writeFile('axe-casti.txt', manyLines));
+    await check('after a run shown in parts');
+    // A file chosen during a run, waiting for it.
+    const during = await page().pick(writeFile('axe-velky2.txt', bigFile(24, 10)));
+    await page().waitProgress();
+    await ctx.session.pick('#file', writeFile('axe-ceka.txt', EXAMPLE));
+    await check('with a file waiting');
+    await ctx.session.click('#cancel');
+    await page().waitRun(during);
   });
 
   test('from the keyboard: focus after a run and after Cancel, the verdict announced, the bad entries one Tab stop, the report scrolled', async () => {
