@@ -217,6 +217,9 @@ class PuppeteerSession extends Session {
           'browser.safebrowsing.phishing.enabled': false,
           'network.captive-portal-service.enabled': false,
           'network.connectivity-service.enabled': false,
+          // A download opens no panel: it would take the page's focus, and
+          // Enter on a button of a page without it would do nothing.
+          'browser.download.alwaysOpenPanel': false,
         },
       };
     }
@@ -433,13 +436,8 @@ class WebKitSession extends Session {
     await this.viewport(1280, 1000);
     await this.in('/url', { url: `${frameUrl}?w=${width}&h=${height}` });
     const end = Date.now() + 20000;
-    for (;;) {
-      const ready = await this.js(() => {
-        const f = document.getElementById('page');
-        return !!(f && f.contentDocument === null ? true : f && f.contentDocument && f.contentDocument.readyState === 'complete');
-      });
-      if (ready) break;
-      if (Date.now() > end) throw new Error('the framed page did not load');
+    while (!(await this.js(() => !!document.getElementById('page')))) {
+      if (Date.now() > end) throw new Error('the frame did not come');
       await sleep(50);
     }
     await this.in('/frame', { id: { 'element-6066-11e4-a52e-4f735466cecf': await this.element('#page') } });

@@ -658,8 +658,7 @@ function casesFor(engine, way, ctx) {
     await page().waitFor((id) => { const t = document.querySelector('#report .target'); return t && t.id === id; },
       'the fourth bad entry\'s line', 10000, 'L' + bad[3]);
     // Cancel from the keyboard: focus on the verdict, which is announced.
-    // Larger than the others: keys take a while to arrive in some browsers.
-    const before = await page().pick(writeFile('klavesnice-velky.txt', bigFile(48, 9)));
+    const before = await page().pick(writeFile('klavesnice-velky.txt', bigFile(24, 9)));
     await page().waitProgress();
     await page().js(() => document.getElementById('cancel').focus());
     await ctx.session.press('Enter');
