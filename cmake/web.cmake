@@ -8,11 +8,14 @@
 set(SOUCET_WEB_HOST ${PROJECT_SOURCE_DIR}/src/platform/web_host.js)
 set(SOUCET_WEB_NODE_HOST ${PROJECT_SOURCE_DIR}/src/platform/web_node_host.js)
 
-# Whatever links the core gets the host calls, and the offset converter that
-# a failure's address needs: it comes from the engine's stack trace
-# (__builtin_return_address).
-target_link_options(soucet_core INTERFACE -sUSE_OFFSET_CONVERTER=1
-  "SHELL:--js-library ${SOUCET_WEB_HOST}")
+# Whatever links the core gets the host calls.
+target_link_options(soucet_core INTERFACE "SHELL:--js-library ${SOUCET_WEB_HOST}")
+
+# A failure's address is the place of the raising call in the sources
+# (src/platform/failure_site.h), named from the source tree's root: the
+# program carries no path of the machine it was built on, and its addresses
+# do not depend on where the sources were checked out.
+target_compile_options(soucet_core PUBLIC "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
 
 # What shapes the WebAssembly itself: identical for both.  The link leaves
 # out binaryen's optimiser (-O1; the objects are optimised by clang): it

@@ -7,6 +7,8 @@
 // guarded operation turns a non-zero code into an `EInOutError`.
 #pragma once
 
+#include "platform/failure_site.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -113,8 +115,9 @@ MessageText ioErrorMessage(std::int32_t code);
 
 // Follows every guarded operation: returns when no I/O error is pending,
 // otherwise takes the code and raises an EInOutError at the point just after
-// this call.
-void checkIo();
+// this call.  (Each raising function of this header also takes the place of
+// its call where the platform has no code addresses: platform/failure_site.h.)
+void checkIo(SOUCET_FAILURE_SITE_PARAMETER);
 
 // Each call of a raising function must stay a call of its own, so that every
 // place that detects a failure reports its own address: clang would otherwise
@@ -127,19 +130,19 @@ void checkIo();
 
 // Raise the floating-point failures at the point of the caller, where the
 // fault was detected.
-SOUCET_NOMERGE [[noreturn]] void raiseOverflow();
-SOUCET_NOMERGE [[noreturn]] void raiseInvalidOp();
+SOUCET_NOMERGE [[noreturn]] void raiseOverflow(SOUCET_FAILURE_SITE_PARAMETER);
+SOUCET_NOMERGE [[noreturn]] void raiseInvalidOp(SOUCET_FAILURE_SITE_PARAMETER);
 
 // Puts the abort path in place for a run: no failure reported yet, and a
 // failure that the C++ runtime has no memory left to raise is reported all
 // the same.  `startRun` calls it.
 void installAbortPath();
 // Raises the single EOutOfMemory failure at the point of the caller.
-SOUCET_NOMERGE [[noreturn]] void raiseOutOfMemory();
+SOUCET_NOMERGE [[noreturn]] void raiseOutOfMemory(SOUCET_FAILURE_SITE_PARAMETER);
 
 // The single out-of-memory failure, placed at the caller: for a request for
 // memory that failed somewhere the program cannot point to more closely.
-SOUCET_NOMERGE const Exception& outOfMemoryHere();
+SOUCET_NOMERGE const Exception& outOfMemoryHere(SOUCET_FAILURE_SITE_PARAMETER);
 
 // The failure report for a failure: "Exception <class> in module <name> at
 // <offset>." and the message with its full stop, as one CR LF-ended text,
