@@ -17,11 +17,11 @@ target_link_options(soucet_core INTERFACE "SHELL:--js-library ${SOUCET_WEB_HOST}
 # do not depend on where the sources were checked out.
 target_compile_options(soucet_core PUBLIC "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
 
-# What shapes the WebAssembly itself: identical for both.  The link leaves
-# out binaryen's optimiser (-O1; the objects are optimised by clang): it
-# folds identical code, the calls that raise failures with it, and would
-# give failures at different places one address.  No file system: every
-# file goes through the host.
+# What shapes the WebAssembly itself: identical for both.  The objects are
+# optimised by clang (-O3); the link leaves out binaryen's optimiser (-O1):
+# with it (-O2, -O3) the entry loop ran slower under node 20, 0.77 s
+# against 0.70 s on 11.1 million entries (bench/README.md).  No file system:
+# every file goes through the host.
 set(SOUCET_WEB_LINK_OPTIONS
   -O1
   -sSINGLE_FILE=1
