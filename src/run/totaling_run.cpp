@@ -68,7 +68,8 @@ void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, 
             entryValue = storeAsDouble(readValue(measurementFile, written));
         }
         skipLine(measurementFile);
-        if (const std::int32_t code = takeIoError(); code != 0) {
+        const std::int32_t code = takeIoError();
+        if (code != 0) {
             writeField(Extended(0.0));
             writeText(standardOutput, u" --- Chybny udaj na radce ");
             writeInteger(standardOutput, entryNumber, 0);
