@@ -5,7 +5,7 @@
 #include "input/io_error.h"
 #include "input/text_file.h"
 #include "output/format_real.h"
-#include "output/value_field.h"
+#include "output/entry_field.h"
 #include "platform/platform.h"
 #include "support/extended_values.h"
 #include "support/fake_platform.h"

@@ -3,7 +3,8 @@
 #
 #   make windows       build-win64/soucet.exe and build-win32/soucet.exe
 #   make test-windows  the x87 mode check, the start with a null standard
-#                      input, the native-against-Windows comparison and the
+#                      input, the fault sweep (a fault at every system call),
+#                      the native-against-Windows comparison and the
 #                      end-to-end suite, all run against
 #                      build-win64/soucet.exe under wine
 #   make test-win32    the same against build-win32/soucet.exe under 32-bit
@@ -42,6 +43,8 @@ define windows_checks
 	    -o $(2)/fpu_mode_check.exe
 	$(1) $(WINDOWS_CHECK_FLAGS) -municode tests/wine/null_stdin_check.cpp \
 	    -o $(2)/null_stdin_check.exe
+	$(1) $(WINDOWS_CHECK_FLAGS) -municode tests/wine/fault_sweep.cpp -o $(2)/fault_sweep.exe
+	$(1) $(WINDOWS_CHECK_FLAGS) -shared tests/wine/fault_hooks.cpp -o $(2)/fault_hooks.dll
 endef
 
 windows-checks: windows64

@@ -281,6 +281,22 @@ else
 fi
 
 # --- The Windows zips ---------------------------------------------------
+# A README.txt for users: UTF-8 with the byte-order mark by which Windows
+# editors know it, in Czech (with diacritics) and then in English.
+utf8_with_mark() {  # file
+    [[ $(head -c 3 "$1" | od -An -tx1 | tr -d ' ') == efbbbf ]] && iconv -f UTF-8 -t UTF-8 "$1" >/dev/null
+}
+first_before() {  # file first-text then-text
+    local a b
+    a=$(grep -n -m1 -F "$2" "$1" | cut -d: -f1)
+    b=$(grep -n -m1 -F "$3" "$1" | cut -d: -f1)
+    [[ -n $a && -n $b ]] && ((a < b))
+}
+check_readme_languages() {  # what file czech-heading english-heading
+    check "$1: README.txt is UTF-8 with a byte-order mark" utf8_with_mark "$2"
+    check "$1: README.txt is in Czech, then in English" first_before "$2" "$3" "$4"
+}
+
 check_zip() {  # zip-name file(1) kind
     local zip=$dist_dir/$1 dir=$work/$1
     same_lines "$1: README.txt, mereni.txt and soucet.exe" \
@@ -295,6 +311,7 @@ check_zip() {  # zip-name file(1) kind
     check "$1: README.txt has CR LF line ends ($crlf_lines of $lines lines)" \
         test "$lines" -gt 0 -a "$lines" -eq "$crlf_lines" -a "$(tail -c 2 "$dir/README.txt" | od -An -c | tr -d ' ')" = '\r\n'
     check "$1: README.txt names version $version" grep -q "soucet $version" "$dir/README.txt"
+    check_readme_languages "$1" "$dir/README.txt" 'Návratové kódy' 'Exit codes'
 }
 check_zip "$zip64" 'PE32+ executable (console) x86-64'
 check_zip "$zip32" 'PE32 executable (console) Intel 80386'
@@ -339,6 +356,7 @@ same_lines "$zipweb: README.txt and soucet.html" "$(printf '%s\n' README.txt sou
     "$(unzip -Z1 "$dist_dir/$zipweb" | sort)"
 unzip -q "$dist_dir/$zipweb" -d "$web"
 check "$zipweb: README.txt names version $version" grep -q "soucet $version" "$web/README.txt"
+check_readme_languages "$zipweb" "$web/README.txt" 'Jak ho použít' 'How to use it'
 check "$zipweb: the page forbids every connection" \
     grep -q "connect-src 'none'" "$web/soucet.html"
 if facts=$(/usr/bin/python3 tests/web/run_page.py "$web/soucet.html" examples/mereni.txt "$web/run" 2>"$web/run.log"); then

@@ -63,9 +63,14 @@ done
 # The amd64 package's Depends come from this machine's own libraries.
 [[ $(dpkg --print-architecture) == amd64 ]] || die "the Debian packages are built on amd64 only"
 version=$(project_version "$build_dir")
-changelog_version=$(sed -n '1s/^soucet (\([^)]*\)).*/\1/p' packaging/debian/changelog)
+# The Debian changelog is made from CHANGELOG.md, whose newest entry must be
+# this version's.
+debian_changelog=$(mktemp)
+trap 'rm -f "$debian_changelog"' EXIT
+packaging/debian-changelog.py CHANGELOG.md "$debian_changelog" || die "CHANGELOG.md cannot be read"
+changelog_version=$(sed -n '1s/^soucet (\([^)]*\)).*/\1/p' "$debian_changelog")
 [[ $changelog_version == "$version" ]] ||
-    die "packaging/debian/changelog begins with version '$changelog_version', the project is $version: add an entry"
+    die "CHANGELOG.md begins with version '$changelog_version', the project is $version: add an entry"
 
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
     if ! SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null); then
@@ -79,7 +84,7 @@ export TZ=UTC LC_ALL=C
 umask 022
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" "$debian_changelog"' EXIT
 mkdir -p "$dist_dir"
 dist_dir=$(cd "$dist_dir" && pwd)
 release_names "$version"
@@ -115,7 +120,7 @@ make_deb() {  # build-dir architecture package-name strip-tool [dpkg-shlibdeps o
     # without a name or time stamp in the header.
     gzip -9n "$root/usr/share/man/man1/soucet.1" "$docdir/README.md"
     cp packaging/debian/copyright "$docdir/copyright"
-    gzip -9n <packaging/debian/changelog >"$docdir/changelog.gz"
+    gzip -9n <"$debian_changelog" >"$docdir/changelog.gz"
     normalize_tree "$root/usr"
     chmod 0755 "$root/usr/bin/soucet"
 

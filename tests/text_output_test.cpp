@@ -2,7 +2,7 @@
 // line ends and codes.
 #include "output/text_output.h"
 
-#include "output/value_field.h"
+#include "output/entry_field.h"
 #include "run/failures.h"
 #include "support/output_fixture.h"
 

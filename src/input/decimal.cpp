@@ -1,6 +1,6 @@
 #include "input/decimal.h"
 
-#include "run/failures.h"
+#include "fault/fault.h"
 
 namespace soucet {
 

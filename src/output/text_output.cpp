@@ -1,6 +1,6 @@
 #include "output/text_output.h"
 
-#include "run/failures.h"
+#include "fault/fault.h"
 
 #include <cstring>
 

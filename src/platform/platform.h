@@ -62,8 +62,11 @@ public:
     virtual bool read(Handle handle, std::uint8_t* buffer, std::uint32_t size,
                       std::uint32_t& delivered) = 0;
 
-    // Writes the whole block; success means the system accepted it (POSIX:
-    // every byte was written; Windows: WriteFile succeeded).
+    // Writes the whole block: a system call that takes only part of it is
+    // followed by another for the rest, so that success means every byte was
+    // written.  A call that takes nothing fails the write, with the system's
+    // code or, when the system gives none, an I/O error code of the
+    // implementation's own (POSIX: that of EIO; Windows: ERROR_WRITE_FAULT).
     virtual bool write(Handle handle, const std::uint8_t* bytes, std::uint32_t size) = 0;
 
     virtual bool close(Handle handle) = 0;

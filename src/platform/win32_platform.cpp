@@ -3,7 +3,9 @@
 // Every call hands the Win32 result back as it comes: handles are the
 // system's own values, and the error codes are those of GetLastError,
 // unchanged (2 for a missing file, 5 for a denied access, 109 for a broken
-// pipe, 112 for a full disk and so on).
+// pipe, 112 for a full disk and so on).  Only a write that the system takes
+// in part is carried on, and a failure that comes without a code is given
+// one (see write and failureCode).
 #include "extended/extended.h"
 #include "platform/platform.h"
 
@@ -93,7 +95,7 @@ public:
         HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
-            lastError_ = static_cast<std::int32_t>(GetLastError());
+            lastError_ = failureCode(ERROR_GEN_FAILURE);
             return invalidHandle;
         }
         return fromWin32(handle);
@@ -104,28 +106,49 @@ public:
         DWORD got = 0;
         if (!ReadFile(toWin32(handle), buffer, size, &got, nullptr)) {
             delivered = 0;
-            lastError_ = static_cast<std::int32_t>(GetLastError());
+            lastError_ = failureCode(ERROR_READ_FAULT);
             return false;
         }
-        delivered = got;
+        // A count above the one asked for is no more than the buffer holds.
+        delivered = std::min<DWORD>(got, size);
         return true;
     }
 
     bool write(Handle handle, const std::uint8_t* bytes, std::uint32_t size) override {
-        // One synchronous call for the whole block: it writes everything or
-        // fails.  A count shorter than asked on a successful call is not
-        // chased, so that each write-out stays one call.
-        DWORD written = 0;
-        if (!WriteFile(toWin32(handle), bytes, size, &written, nullptr)) {
-            lastError_ = static_cast<std::int32_t>(GetLastError());
-            return false;
+        // As a rule one synchronous call takes the whole block.  A call that
+        // succeeds with a shorter count (a pipe or a device may take part of
+        // a block) is followed by one for the rest, so that success means
+        // every byte was written.
+        while (size > 0) {
+            DWORD written = 0;
+            // Cleared first, so that a call that takes nothing is reported
+            // with a code it left itself, never with one left by an earlier
+            // call: a successful call need not set any.
+            SetLastError(ERROR_SUCCESS);
+            if (!WriteFile(toWin32(handle), bytes, size, &written, nullptr)) {
+                lastError_ = failureCode(ERROR_WRITE_FAULT);
+                return false;
+            }
+            if (written == 0) {
+                // Nothing taken and no failure: asking again could go on for
+                // ever, and the bytes are not written.  When the system gives
+                // no code, the write fails as ERROR_WRITE_FAULT ("the system
+                // cannot write to the specified device"), the code Windows
+                // itself has for a write that a device did not carry out.
+                lastError_ = failureCode(ERROR_WRITE_FAULT);
+                return false;
+            }
+            // A count above the one asked for is no more than the whole block.
+            written = std::min<DWORD>(written, size);
+            bytes += written;
+            size -= written;
         }
         return true;
     }
 
     bool close(Handle handle) override {
         if (!CloseHandle(toWin32(handle))) {
-            lastError_ = static_cast<std::int32_t>(GetLastError());
+            lastError_ = failureCode(ERROR_GEN_FAILURE);
             return false;
         }
         return true;
@@ -237,6 +260,16 @@ public:
     }
 
 private:
+    // The code of a call that has failed, as GetLastError gives it.  The
+    // rest of the program reads a code of 0 as success, so a failure that
+    // leaves none (which a Windows call is not to do) is given `fallback`:
+    // a read that fails must not pass for the end of the data, nor a write
+    // that fails for a written block.
+    static std::int32_t failureCode(DWORD fallback) {
+        DWORD code = GetLastError();
+        return static_cast<std::int32_t>(code != ERROR_SUCCESS ? code : fallback);
+    }
+
     // The executable's file name without its directory, kept in place.
     void findModuleName() {
         static wchar_t path[32768];  // the longest path Windows knows

@@ -7,7 +7,7 @@
 // guarded operation turns a non-zero code into an `EInOutError`.
 #pragma once
 
-#include "platform/failure_site.h"
+#include "fault/fault.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -119,26 +119,14 @@ MessageText ioErrorMessage(std::int32_t code);
 // its call where the platform has no code addresses: platform/failure_site.h.)
 void checkIo(SOUCET_FAILURE_SITE_PARAMETER);
 
-// Each call of a raising function must stay a call of its own, so that every
-// place that detects a failure reports its own address: clang would otherwise
-// merge identical calls that never return.
-#if defined(__clang__)
-#define SOUCET_NOMERGE [[clang::nomerge]]
-#else
-#define SOUCET_NOMERGE
-#endif
-
-// Raise the floating-point failures at the point of the caller, where the
-// fault was detected.
-SOUCET_NOMERGE [[noreturn]] void raiseOverflow(SOUCET_FAILURE_SITE_PARAMETER);
-SOUCET_NOMERGE [[noreturn]] void raiseInvalidOp(SOUCET_FAILURE_SITE_PARAMETER);
+// raiseOverflow, raiseInvalidOp and raiseOutOfMemory (fault/fault.h) raise
+// EOverflow, EInvalidOp and the single EOutOfMemory failure at the point of
+// their caller, where the failure was detected; they are defined here.
 
 // Puts the abort path in place for a run: no failure reported yet, and a
 // failure that the C++ runtime has no memory left to raise is reported all
 // the same.  `startRun` calls it.
 void installAbortPath();
-// Raises the single EOutOfMemory failure at the point of the caller.
-SOUCET_NOMERGE [[noreturn]] void raiseOutOfMemory(SOUCET_FAILURE_SITE_PARAMETER);
 
 // The single out-of-memory failure, placed at the caller: for a request for
 // memory that failed somewhere the program cannot point to more closely.

@@ -2,7 +2,8 @@
 
 #include "input/text_file.h"
 #include "output/text_output.h"
-#include "output/value_field.h"
+#include "output/entry_field.h"
+#include "output/fixed_field.h"
 #include "platform/platform.h"
 #include "run/failures.h"
 #include "run/run_observations.h"

@@ -17,7 +17,7 @@
 #include "input/decimal.h"
 #include "output/format_real.h"
 #include "support/random.h"
-#include "output/value_field.h"
+#include "output/entry_field.h"
 #include "platform/platform.h"
 #include "run/failures.h"
 #include "run/totaling_run.h"
@@ -627,7 +627,10 @@ bool compareCentsFields(std::uint64_t count, Random& r) {
         }
         const std::string expected = formattedField(soucet::ext(v));
         field.position = 0;
-        soucet::writeCentsField(field, soucet::ext(v));
+        // Declined values get writeFixed's field, as in the entry loop.
+        if (!soucet::writeCentsField(field, soucet::ext(v))) {
+            soucet::writeFixed(field, soucet::ext(v), 8, 2);
+        }
         const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
         if (echoed != expected) {
             std::fprintf(stderr, "writeCentsField differs on %La: \"%s\", formatted \"%s\"\n", v,
@@ -766,7 +769,9 @@ bool compareWideFields(std::uint64_t count, Random& r) {
         field.position = place;
         wideSink.clear();
         const std::string expected = std::string(place, '#') + formattedField(soucet::ext(v));
-        soucet::writeWideField(field, soucet::ext(v));
+        if (!soucet::writeWideField(field, soucet::ext(v))) {
+            soucet::writeFixed(field, soucet::ext(v), 8, 2);
+        }
         const std::string echoed =
             wideSink + std::string(reinterpret_cast<const char*>(field.buffer), field.position);
         if (echoed != expected) {
@@ -829,8 +834,8 @@ bool compareWritten(const soucet::WrittenNumber& written, soucet::TextFile& fiel
     } else if (parsed.position == 0 && soucet::writtenHalfCentCents(written, stored, cents)) {
         soucet::writeCents(field, cents, written.negative);  // as the entry loop does
         ++halfCents;
-    } else {
-        soucet::writeCentsField(field, soucet::Extended(stored));
+    } else if (!soucet::writeCentsField(field, soucet::Extended(stored))) {
+        soucet::writeFixed(field, soucet::Extended(stored), 8, 2);
     }
     const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
     if (parsed.position != 0 || echoed != expected) {

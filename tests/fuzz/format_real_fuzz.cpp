@@ -27,7 +27,7 @@
 //   and the 80-bit value from writeWideField too, at any place in the buffer.
 #include "fuzz_check.h"
 #include "output/format_real.h"
-#include "output/value_field.h"
+#include "output/entry_field.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -189,7 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         soucet::TextFile file;
         file.mode = soucet::FileMode::output;
         file.transfer = dropBlock;
-        soucet::writeCentsField(file, soucet::Extended(x));
+        // A value it declines gets writeFixed's field, as in the entry loop.
+        if (!soucet::writeCentsField(file, soucet::Extended(x))) {
+            soucet::writeFixed(file, soucet::Extended(x), 8, 2);
+        }
         const std::string field = format(x, 8, 2);
         const std::string expected =
             std::string(field.size() < 8 ? 8 - field.size() : 0, ' ') + field;
@@ -198,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    written.c_str(), expected.c_str());
     }
     // The field of a value of 2^20 and more (and of any other, which it
-    // leaves to writeFixed), of the 80-bit value and of the double, at a
+    // declines and the entry loop leaves to writeFixed), of the 80-bit value and of the double, at a
     // place in the buffer from the last byte: the bytes of the formatting.
     for (const long double value : {v, static_cast<long double>(x)}) {
         soucet::TextFile file;
@@ -208,7 +211,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint32_t place = bytes[17] % soucet::textBufferSize;
         std::memset(file.buffer, '#', place);
         file.position = place;
-        soucet::writeWideField(file, soucet::ext(value));
+        if (!soucet::writeWideField(file, soucet::ext(value))) {
+            soucet::writeFixed(file, soucet::ext(value), 8, 2);
+        }
         const std::string field = format(value, 8, 2);
         const std::string expected = std::string(place, '#') +
                                      std::string(field.size() < 8 ? 8 - field.size() : 0, ' ') +

@@ -22,7 +22,7 @@
 #include "input/io_error.h"
 #include "input/text_file.h"
 #include "output/format_real.h"
-#include "output/value_field.h"
+#include "output/entry_field.h"
 #include "platform/platform.h"
 #include "run/failures.h"
 #include "support/fake_platform.h"

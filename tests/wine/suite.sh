@@ -37,6 +37,15 @@ twice "$start" "$windows_dir/null_stdin_check.exe" "$windows_dir/soucet.exe" \
     "$(windows_path "$null_stdin_dir")" </dev/null || status=1
 rm -rf "$null_stdin_dir"
 
+# One wine runs the program a few hundred times, with a DLL of the sweep's
+# loaded into it before its entry point.
+echo "== a fault at every call of the program"
+sweep_dir=$(mktemp -d)
+twice "$start" "$windows_dir/fault_sweep.exe" "$windows_dir/soucet.exe" \
+    "$(windows_path "$windows_dir/fault_hooks.dll")" "$(windows_path "$sweep_dir")" \
+    </dev/null || status=1
+rm -rf "$sweep_dir"
+
 echo "== memory running out"
 if [ -e "$windows_dir/memory_check.exe" ]; then
     memory_dir=$(mktemp -d)

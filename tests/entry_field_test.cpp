@@ -1,7 +1,7 @@
 // The report's fields of real values over an in-memory platform: every way
 // the value line's field is made, and the entry point that chooses among
 // them, against the step-by-step formatting of the stored value.
-#include "output/value_field.h"
+#include "output/entry_field.h"
 
 #include "input/decimal.h"
 #include "input/text_file.h"
@@ -10,6 +10,7 @@
 #include "support/extended_values.h"
 #include "support/output_fixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -179,7 +180,18 @@ TEST_F(ValueFieldTest, CentsFieldsAreTheFormattedField) {
         for (const long double value : values) {
             const double stored = static_cast<double>(value);
             expected += formattedField(Extended(stored));
-            writeCentsField(standardOutput, Extended(stored));
+            // The way takes every finite value below 2^20 whose text has at
+            // most 8 digits (fewer than 10^8 cents); the others are
+            // writeFixed's, as in the entry loop.
+            const std::string text = formattedField(Extended(stored));
+            const auto digits = std::count_if(text.begin(), text.end(),
+                                              [](char c) { return c >= '0' && c <= '9'; });
+            const bool taken = writeCentsField(standardOutput, Extended(stored));
+            EXPECT_EQ(taken, std::isfinite(stored) && std::fabs(stored) < 0x1p20 && digits <= 8)
+                << static_cast<double>(value);
+            if (!taken) {
+                writeFixed(standardOutput, Extended(stored), 8, 2);
+            }
         }
         movePlaces(expected, repeat);
     }
@@ -233,7 +245,17 @@ TEST_F(ValueFieldTest, WideFieldsAreTheFormattedField) {
                     EXPECT_EQ(formatted, c.text);
                 }
                 expected += formatted;
-                writeWideField(standardOutput, value);
+                // Taken from 2^20 up to the scientific form; writeFixed's
+                // otherwise, as in the entry loop.
+                const bool taken = writeWideField(standardOutput, value);
+                if (!taken) {
+                    writeFixed(standardOutput, value, 8, 2);
+                }
+                const long double magnitude = std::fabs(
+                    static_cast<long double>(stored ? static_cast<double>(c.value) : c.value));
+                EXPECT_EQ(taken,
+                          std::isfinite(magnitude) && magnitude >= 0x1p20L && magnitude < 0x1p120L)
+                    << static_cast<double>(c.value);
             }
         }
         movePlaces(expected, repeat);
@@ -297,7 +319,7 @@ TEST_F(ValueFieldTest, ExactWholeNumbersHaveTheirFieldFromTheirDigits) {
 }
 
 // The entry point, as the run calls it: tokens read from a file, each of
-// the kind one way of the table in value_field.h takes, and their field
+// the kind one way of the table in entry_field.h takes, and their field
 // against the step-by-step formatting of the stored value.
 TEST_F(ValueFieldTest, EntryFieldsAreTheFormattedFieldOfTheStoredValue) {
     const char* const tokens[] = {

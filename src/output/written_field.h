@@ -1,137 +1,23 @@
-// The report's fields of real values: writeFixed, and every way the value
-// line's field is made.
-//
-// Every field of a real in the report is writeFixed with width 8 and 2
-// decimals: formatReal's text, right-aligned in 8 characters.  The total's
-// field and the bad entry's 0.00 are made so.  The value line's field of an
-// entry is made by writeEntryField, the one entry point the run calls: it
-// tries the ways below in this order and takes the first that makes the
-// field.  Each gives the bytes writeFixed gives for the stored value; why
-// is argued where the table says (`make differential`, the fuzz targets and
-// the tests hold each to it).
-//
-// | way (what it reads)           | the entries it takes                  | its argument stands at   |
-// | ----------------------------- | ------------------------------------- | ------------------------ |
-// | 1. writtenTextField, through  | plain tokens of at most 16 characters | writtenTextField, here   |
-// |    writeWrittenField (the     | written as the field writes numbers,  |                          |
-// |    token's characters)        | at most 6 digits before the full      |                          |
-// |                               | stop, not a written half cent:        |                          |
-// |                               | "12.50", "-7.5", "3.14159"            |                          |
-// | 2. writtenCents, then         | the other plain numbers below 10^6    | writtenCents, here       |
-// |    writeCents (the digits,    | whose digits decide the cents, not a  |                          |
-// |    decimals and exponent)     | written half cent: "0.996",           |                          |
-// |                               | "-3.66e+05", "7.214e-23"              |                          |
-// | 3. writtenHalfCentCents, then | written half cents ("2.675",          | writtenHalfCentCents,    |
-// |    writeCents (the digits and | "12345.675") stored from 1 to 2^20,   | here                     |
-// |    the stored double's bits)  | clearly above or below the half cent  |                          |
-// | 4. writeCentsField (the       | every other value below 2^20: the     | formattedCents and       |
-// |    stored value in 80 bits)   | formatting's steps up to the cents,   | twoDecimalCentsFromBits, |
-// |                               | with the software format the cents    | format_real.h            |
-// |                               | from the bits first; writeFixed from  |                          |
-// |                               | 10^6 on                               |                          |
-// | 5. writtenWideField, through  | from 2^20: whole numbers of 5 digits  | writtenWideField,        |
-// |    writeWideEntryField (the   | and more stored exactly (N * 10^s,    | value_field.cpp          |
-// |    digits and exponent)       | N * 5^s below 2^53): "1048576",       |                          |
-// |                               | "3.66e+06"                            |                          |
-// | 6. writeWideField (the stored | every other value from 2^20 whose     | writeWideField,          |
-// |    value in 80 bits)          | text is the fixed form (below 2^120)  | value_field.cpp          |
-// | 7. writeFixed (the stored     | infinities, NaN, 2^120 and more (the  | formatReal itself,       |
-// |    value in 80 bits)          | scientific form)                      | format_real.h            |
-//
-// The ways call down only: to the formatter (format_real.h), the digit
-// words (digit_words.h) and the output side of TextFile (text_output.h).
+// The value line's field made from the number as the measurement file wrote
+// it (see WrittenNumber): its characters, its digits and exponent, or a
+// written half cent with its stored double's bits.  Each way here either
+// appends the field, the same bytes as writeFixed with width 8 and 2
+// decimals of the stored value, and says so, or declines and leaves the file
+// as it was; entry_field.h chooses among them.  The arguments that they give
+// writeFixed's bytes stand at each; `make differential`, the fuzz targets
+// and the tests hold them to it.  They call the cents field, the digit words
+// and the output side of TextFile.
 #pragma once
 
-#include "extended/extended.h"
 #include "input/text_file.h"
+#include "output/cents_field.h"
 #include "output/digit_words.h"
 #include "output/text_output.h"
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 
 namespace soucet {
-
-// Appends the value as `formatReal` renders it, right-aligned in `width`
-// characters and never cut.
-void writeFixed(TextFile& file, Extended value, std::int32_t width, std::int32_t decimals);
-
-inline constexpr std::uint32_t centsFieldWidth = 8;
-inline constexpr std::uint32_t centsBelow = 100000000;
-
-// writeCents for a text longer than 8 characters: cents of 10^7 or more
-// (below 10^8), or 10^6 or more with the sign.  The text fills the field.
-[[gnu::always_inline]] inline void writeLongCents(TextFile& file, std::uint32_t cents,
-                                                  bool negative) {
-    // The eight digits of the cents, first digit in the lowest byte: the
-    // integer part is bytes 0 to 5, the decimals bytes 6 and 7; the full
-    // stop goes between, which makes 9 characters in two words.  Below 10^7
-    // the leading 0 goes (then the sign is there, and five digits remain).
-    const std::uint64_t digits = digit_words::eightDigits(cents);
-    std::uint64_t low = (digits & 0x0000FFFFFFFFFFFFULL) | (std::uint64_t{'.'} << 48) |
-                        ((digits & 0x00FF000000000000ULL) << 8);
-    std::uint64_t high = digits >> 56;
-    std::uint32_t length = 9;
-    if (cents < centsBelow / 10) {
-        low = (low >> 8) | (high << 56);
-        high = 0;
-        length = 8;
-    }
-    if (negative) {
-        high = (high << 8) | (low >> 56);
-        low = (low << 8) | '-';
-        ++length;
-    }
-    appendWordPair(file, low, high, length);
-}
-
-// centsField of 0: "    0.00" and "   -0.00".
-inline constexpr std::uint64_t zeroCents = 0x30302E3020202020ULL;
-inline constexpr std::uint64_t zeroCentsNegative = 0x30302E302D202020ULL;
-
-// The fixed text of the number cents / 100 with 2 decimals, a minus sign
-// before it when `negative`, right-aligned in 8 characters ("   12.50",
-// "-9999.99", "   -0.00") or wider when it needs the room ("123456.78",
-// "-12345.67").  Cents must be below 10^8.  With `zeroApart` (for callers
-// that meet 0 often: it is the field of every value below half a cent) the
-// field of 0 is a constant.
-template <bool zeroApart = false>
-[[gnu::always_inline]] inline void writeCents(TextFile& file, std::uint32_t cents, bool negative) {
-    if (cents >= (negative ? centsBelow / 100 : centsBelow / 10)) [[unlikely]] {
-        writeLongCents(file, cents, negative);
-        return;
-    }
-    std::uint64_t field = 0;
-    if (zeroApart && cents == 0) {
-        field = negative ? zeroCentsNegative : zeroCents;
-    } else {
-        field = digit_words::centsField(cents, negative);
-    }
-    appendWord(file, field);
-}
-
-// writeFixed with width 8 and 2 decimals: the value line's field of a
-// stored value.  Below 10^6 it is writeCents of the cents formatting rounds
-// the value to (format_detail::formattedCents), the same bytes.
-void writeCentsField(TextFile& file, Extended value);
-
-// writeFixed with width 8 and 2 decimals for a value of 2^20 or more in
-// magnitude: the value line's field of a large stored value, the same
-// bytes.  Infinities, NaNs and the magnitudes of the scientific form go to
-// writeFixed.
-void writeWideField(TextFile& file, Extended value);
-
-// The value line's field of an entry whose number (see WrittenNumber) is
-// a whole number N * 10^s stored exactly: true, with the field appended (the
-// same bytes as writeFixed with width 8 and 2 decimals of the stored value);
-// false, with nothing done, for any other number.
-bool writeWrittenWideField(TextFile& file, const WrittenNumber& written);
-
-// The value line's field of an entry of 2^20 or more in magnitude, stored
-// as `value` from the number `written`: writeWrittenWideField, else
-// writeWideField.
-void writeWideEntryField(TextFile& file, Extended value, const WrittenNumber& written);
 
 // The cents of a written number (see WrittenNumber) whose field the
 // written digits decide: writeCents of them gives the value line's field of
@@ -469,33 +355,24 @@ inline constexpr std::uint32_t writtenHalfCent = 1;
     return false;
 }
 
-// The value line's field of an entry whose value was read from the number
-// `written` and stored as the double `stored`: the ways of the table above,
-// tried in its order; the same bytes as writeFixed of `stored` with width 8
-// and 2 decimals.
-//
-// Static: each file that calls it has a copy of its own, which the compiler
-// inlines into its one call there as it did when the choice was the run's
-// own function.  Shared by every file (inline), it is not inlined; forced
-// in (always_inline), it is inlined before the entry loop is laid out, at
-// 3 instructions more per entry.
-static inline void writeEntryField(TextFile& file, double stored, const WrittenNumber& written) {
-    if (writeWrittenField(file, written)) [[likely]] {
-        return;
-    }
-    // A written half cent clearly off its stored value needs no formatting;
-    // writeCentsField takes the other magnitudes below 2^20,
-    // writeWideEntryField the rest.
+// The value line's field of an entry whose number is a written half cent
+// taken by writtenHalfCentCents: true, with the field appended; false, with
+// nothing done, for any other number and stored value.
+[[gnu::always_inline]] inline bool writeWrittenHalfCentField(TextFile& file,
+                                                             const WrittenNumber& written,
+                                                             double stored) {
     std::uint32_t cents = 0;
     if (writtenHalfCentCents(written, stored, cents)) {
         writeCents(file, cents, written.negative);
-        return;
+        return true;
     }
-    if (std::fabs(stored) < 0x1p20) {
-        writeCentsField(file, Extended(stored));
-        return;
-    }
-    writeWideEntryField(file, Extended(stored), written);
+    return false;
 }
+
+// The value line's field of an entry whose number (see WrittenNumber) is
+// a whole number N * 10^s stored exactly: true, with the field appended (the
+// same bytes as writeFixed with width 8 and 2 decimals of the stored value);
+// false, with nothing done, for any other number.
+bool writeWrittenWideField(TextFile& file, const WrittenNumber& written);
 
 }  // namespace soucet
