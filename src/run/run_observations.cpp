@@ -8,13 +8,15 @@
 
 namespace soucet {
 
-void observeBadEntry(std::int32_t entryNumber, std::int32_t code) {
+std::int32_t observedEntryCode = 0;
+
+void observeBadEntry(std::int32_t entryNumber) {
     namespace observed = platform::observations;
     // Taken at every bad entry, so that no note outlives its entry.
     const RefusedToken* token = takeRefusedToken();
     observed::BadEntry entry;
     entry.entryNumber = entryNumber;
-    entry.code = code;
+    entry.code = observedEntryCode;
     if (token != nullptr && observed::hostListens()) {
         const TokenExplanation why = explainToken(token->bytes, token->length, token->mayGoOn);
         entry.refusal = static_cast<std::uint8_t>(why.refusal);

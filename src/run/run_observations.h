@@ -7,6 +7,7 @@
 // empty and compiles to nothing.
 #pragma once
 
+#include "input/io_error.h"
 #include "platform/host_observations.h"
 
 #include <cstdint>
@@ -20,8 +21,12 @@ class Exception;
 [[gnu::always_inline]] inline void observeAcceptedEntry(double entryValue) {
     platform::observations::acceptedEntry(entryValue);
 }
-// With the token the reader refused for it, and why (input/refused_token.h).
-void observeBadEntry(std::int32_t entryNumber, std::int32_t code);
+// The code pending after an entry's read and skip, before the run takes it.
+extern std::int32_t observedEntryCode;
+[[gnu::always_inline]] inline void observeEntryCode() { observedEntryCode = pendingIoError; }
+// With the code noted, the token the reader refused for it, and why
+// (input/refused_token.h).
+void observeBadEntry(std::int32_t entryNumber);
 inline void observeMissingFile() { platform::observations::missingFile(); }
 inline void observeTotal(double runningTotal) { platform::observations::total(runningTotal); }
 void observeFailure(const Exception& failure);
@@ -29,7 +34,8 @@ void observeFailure(const Exception& failure);
 #else
 
 inline void observeAcceptedEntry(double) {}
-inline void observeBadEntry(std::int32_t, std::int32_t) {}
+inline void observeEntryCode() {}
+inline void observeBadEntry(std::int32_t) {}
 inline void observeMissingFile() {}
 inline void observeTotal(double) {}
 inline void observeFailure(const Exception&) {}

@@ -69,14 +69,14 @@ void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, 
             entryValue = storeAsDouble(readValue(measurementFile, written));
         }
         skipLine(measurementFile);
-        const std::int32_t code = takeIoError();
-        if (code != 0) {
+        observeEntryCode();
+        if (takeIoError() != 0) {
             writeField(Extended(0.0));
             writeText(standardOutput, u" --- Chybny udaj na radce ");
             writeInteger(standardOutput, entryNumber, 0);
             endLine(standardOutput);
             checkIo();
-            observeBadEntry(entryNumber, code);
+            observeBadEntry(entryNumber);
         } else {
             // The output module chooses how the field is made, from the
             // number as written or from the stored value.
