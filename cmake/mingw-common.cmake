@@ -2,7 +2,13 @@
 # triple in MINGW_TRIPLE and includes this.
 set(CMAKE_SYSTEM_NAME Windows)
 
-set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++-posix)
+# The compiler of the win32 thread model: its C++ runtime's locks are the
+# system's own, made when the process starts.  The posix model's come from
+# winpthreads, which takes memory for a lock at its first use: when memory
+# has run out, raising the out-of-memory failure then needed memory of its
+# own (the C++ runtime's reserve for exceptions is behind such a lock), and
+# the process died without a report.  The program has one thread.
+set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++-win32)
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})

@@ -1,5 +1,5 @@
 # Cross-builds soucet.exe for 32-bit Windows with Debian's mingw-w64 compiler
-# (package g++-mingw-w64-i686-posix).
+# (package g++-mingw-w64-i686-win32).
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(MINGW_TRIPLE i686-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

@@ -1,5 +1,5 @@
 # Cross-builds soucet.exe for 64-bit Windows with Debian's mingw-w64 compiler
-# (package g++-mingw-w64-x86-64-posix).
+# (package g++-mingw-w64-x86-64-win32).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MINGW_TRIPLE x86_64-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

@@ -15,8 +15,8 @@
 # binfmt_misc (tests/wine/register-qemu-i386.sh, as root; .ci/run does it).
 WIN64_DIR ?= build-win64
 WIN32_DIR ?= build-win32
-MINGW64_CXX ?= x86_64-w64-mingw32-g++-posix
-MINGW32_CXX ?= i686-w64-mingw32-g++-posix
+MINGW64_CXX ?= x86_64-w64-mingw32-g++-win32
+MINGW32_CXX ?= i686-w64-mingw32-g++-win32
 # The 64-bit programs are started by the 64-bit loader itself, so that
 # test-windows needs no 32-bit code; `wine` starts the 32-bit ones.
 WINE64 ?= $(firstword $(wildcard /usr/lib/wine/wine64) wine)

@@ -33,6 +33,10 @@ RaisingNote raising;
 
 std::terminate_handler runtimeTerminate = nullptr;
 
+// What the C++ runtime said of its exception state when the abort path was
+// put in place (see installAbortPath).
+volatile int uncaughtAtStart = 0;
+
 [[noreturn]] void reportUnthrowableFailure() {
     RaisingNote note = raising;
     raising = {};
@@ -119,6 +123,13 @@ void installAbortPath() {
     if (previous != reportUnthrowableFailure) {
         runtimeTerminate = previous;
     }
+    // The C++ runtime keeps a thread's exception state in thread-local
+    // storage, which some targets (Windows) emulate with memory taken at the
+    // thread's first use and end the process without it.  Used once now,
+    // while memory is there, it is in place for the first failure raised.
+    // (Its result is kept: the call is pure, and unused it would be left
+    // out.)
+    uncaughtAtStart = std::uncaught_exceptions();
 }
 
 __attribute__((noinline)) void raiseOutOfMemory(SOUCET_FAILURE_SITE_DEFINITION) {

@@ -6,9 +6,12 @@
 // on.  Waiting for that request lets the C runtime and the system libraries
 // start as usual; from that point on, no heap can grow.
 //
-// SOUCET_LEAVE_BYTES in the environment gives back a block of about that
-// many bytes of the process heap, so that the program can get a little
-// further; 0 or none gives back nothing.
+// SOUCET_LEAVE_BYTES in the environment leaves the program one block of
+// that many bytes, so that it can get a little further: a request of the
+// program's own that the heaps refuse is given that block while it is free
+// (the program gives it back with HeapFree).  The block is held here, not
+// put back into a heap, where the system's own code in the process (wine's
+// among it) could take it first; 0 or none leaves nothing.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -48,53 +51,75 @@ SIZE_T leaveBytes() {
     return length > 0 && length < sizeof text ? std::strtoul(text, nullptr, 10) : 0;
 }
 
+// The block left for the program, and whether the program holds it.
+void* leftBlock = nullptr;
+SIZE_T leftSize = 0;
+bool leftInUse = false;
+
 void exhaustMemory() {
-    SIZE_T keep = leaveBytes();
+    const SIZE_T keep = leaveBytes();
     reserveAddressSpace();
     HANDLE heap = GetProcessHeap();
-    void* kept = fill([heap](SIZE_T size) { return HeapAlloc(heap, 0, size); }, keep);
+    leftBlock = fill([heap](SIZE_T size) { return HeapAlloc(heap, 0, size); }, keep);
+    leftSize = leftBlock != nullptr ? keep : 0;
     fill([](SIZE_T size) { return std::malloc(size); }, 0);
-    if (kept != nullptr) {
-        HeapFree(heap, 0, kept);
-    }
 }
 
 using HeapAllocFunction = LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T);
+using HeapFreeFunction = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID);
 HeapAllocFunction systemHeapAlloc = nullptr;
+HeapFreeFunction systemHeapFree = nullptr;
 
-LPVOID WINAPI firstHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
+LPVOID WINAPI programHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
     static bool exhausted = false;
     if (!exhausted) {
         exhausted = true;
         exhaustMemory();
     }
-    return systemHeapAlloc(heap, flags, size);
+    if (LPVOID block = systemHeapAlloc(heap, flags, size)) {
+        return block;
+    }
+    if (leftBlock != nullptr && !leftInUse && size <= leftSize) {
+        leftInUse = true;
+        return leftBlock;
+    }
+    return nullptr;
 }
 
-// Points the executable's import of HeapAlloc at firstHeapAlloc.  Returns
-// false when the executable imports no HeapAlloc.
-bool interceptHeapAlloc() {
+BOOL WINAPI programHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
+    if (block != nullptr && block == leftBlock) {
+        leftInUse = false;
+        return TRUE;
+    }
+    return systemHeapFree(heap, flags, block);
+}
+
+// Points the executable's import of a kernel32 function at `replacement`,
+// and `original` at the function.  False when the executable does not
+// import it.
+template <typename Function>
+bool intercept(const char* name, Function replacement, Function& original) {
     auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-    systemHeapAlloc = reinterpret_cast<HeapAllocFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "HeapAlloc")));
+    original = reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
     auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
     auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& imports =
         nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (systemHeapAlloc == nullptr || imports.VirtualAddress == 0) {
+    if (original == nullptr || imports.VirtualAddress == 0) {
         return false;
     }
     for (auto* module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
          module->Name != 0; ++module) {
         for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
              slot->u1.Function != 0; ++slot) {
-            if (slot->u1.Function != reinterpret_cast<ULONG_PTR>(systemHeapAlloc)) {
+            if (slot->u1.Function != reinterpret_cast<ULONG_PTR>(original)) {
                 continue;
             }
             DWORD protection = 0;
             VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE,
                            &protection);
-            slot->u1.Function = reinterpret_cast<ULONG_PTR>(&firstHeapAlloc);
+            slot->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
             VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
             return true;
         }
@@ -106,5 +131,7 @@ bool interceptHeapAlloc() {
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     // Refusing to load tells memory_check that nothing was set up.
-    return reason != DLL_PROCESS_ATTACH || interceptHeapAlloc();
+    return reason != DLL_PROCESS_ATTACH ||
+           (intercept("HeapAlloc", &programHeapAlloc, systemHeapAlloc) &&
+            intercept("HeapFree", &programHeapFree, systemHeapFree));
 }

@@ -43,7 +43,7 @@ echo "== a fault at every call of the program"
 sweep_dir=$(mktemp -d)
 twice "$start" "$windows_dir/fault_sweep.exe" "$windows_dir/soucet.exe" \
     "$(windows_path "$windows_dir/fault_hooks.dll")" "$(windows_path "$sweep_dir")" \
-    </dev/null || status=1
+    --runtime-heap </dev/null || status=1
 rm -rf "$sweep_dir"
 
 echo "== memory running out"
