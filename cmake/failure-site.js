@@ -1,25 +1,26 @@
 // Turns a failure address of the WebAssembly build back into its place in
 // the sources: the file and line of the raising call (the address is
-// (F << 16) | L, F a digest of the file's path from src/ on, L the line: see
-// src/platform/failure_site.h).
+// (F << 12) | L, F a 20-bit digest of the file's path from src/ on, L the
+// line: see src/platform/failure_site.h).
 //
 //   node cmake/failure-site.js ADDRESS [SOURCE_DIR]
 //
 // ADDRESS is the 8 hexadecimal digits of the failure report ("ECF00023");
 // SOURCE_DIR the checkout whose build reported it (default: this one).
 // Prints "run/totaling_run.h:35: <the line>" for each source file of that
-// digest (normally one); exits with 1 when none has it.
+// digest (normally one; should two files share one, the line tells which
+// holds a raising call); exits with 1 when none has it.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 
-// The same digest as failureSiteAddress: FNV-1a, folded to 16 bits.
+// The same digest as failureSiteAddress: FNV-1a, folded to 20 bits.
 function fileDigest(relative) {
   let digest = 2166136261;
   for (const byte of Buffer.from(relative, 'utf8')) {
     digest = Math.imul(digest ^ byte, 16777619) >>> 0;
   }
-  return ((digest >>> 16) ^ (digest & 0xFFFF)) >>> 0;
+  return ((digest >>> 20) ^ (digest & 0xFFFFF)) >>> 0;
 }
 
 function sources(dir, relative = '') {
@@ -37,8 +38,8 @@ function sources(dir, relative = '') {
 
 // Every place an address may stand for: [{file, line, text}].
 function placesOf(address, sourceDir) {
-  const digest = address >>> 16;
-  const line = address & 0xFFFF;
+  const digest = address >>> 12;
+  const line = address & 0xFFF;
   const src = path.join(sourceDir, 'src');
   return sources(src).filter(file => fileDigest(file) === digest).map(file => {
     const lines = fs.readFileSync(path.join(src, file), 'utf8').split('\n');

@@ -10,11 +10,12 @@
 // call.  The same build then reports the same address in every engine, in
 // every run, and each raising call in the sources has an address of its own.
 //
-// The number is (F << 16) | L: L is the line of the call (its low 16 bits),
-// F a 16-bit digest of the source file's path from its last "src/" on (for
-// "src/run/totaling_run.cpp", "run/totaling_run.cpp"), so that it does not
-// depend on where the sources were checked out.  cmake/failure-site.js turns
-// an address back into its file and line.
+// The number is (F << 12) | L: L is the line of the call (below 4096: the
+// last three hexadecimal digits of the address), F a 20-bit digest of the
+// source file's path from its last "src/" on (for "src/run/totaling_run.cpp",
+// "run/totaling_run.cpp"), so that it does not depend on where the sources
+// were checked out.  cmake/failure-site.js turns an address back into its
+// file and line.
 //
 // The raising functions declare their place as a parameter with
 // SOUCET_FAILURE_SITE_PARAMETER, whose default is the place of the call;
@@ -36,7 +37,7 @@
 namespace soucet::platform {
 
 // The address of a failure detected at `line` of `file`: FNV-1a of the path
-// from its last "src/" on, folded to 16 bits, and the line.  Computed only
+// from its last "src/" on, folded to 20 bits, and the line.  Computed only
 // when a failure is raised; the call passes the two constants.
 inline const void* failureSiteAddress(const char* file, unsigned line) {
     const char* start = file;
@@ -50,7 +51,7 @@ inline const void* failureSiteAddress(const char* file, unsigned line) {
     for (const char* p = start; *p != '\0'; ++p) {
         digest = (digest ^ static_cast<unsigned char>(*p)) * 16777619U;
     }
-    const std::uint32_t site = (((digest >> 16) ^ (digest & 0xFFFF)) << 16) | (line & 0xFFFF);
+    const std::uint32_t site = (((digest >> 20) ^ (digest & 0xFFFFF)) << 12) | (line & 0xFFF);
     return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(site));
 }
 

@@ -288,12 +288,14 @@ function embeddedWasm(script) {
   return Buffer.from(found[1], 'base64');
 }
 
-// The failure report's address, and the source line it stands for.
+// The failure report's address, and the source line it stands for: the
+// one of its file digest's files (normally the only one) that raises there.
 function failurePlace(errText) {
   const found = / at ([0-9A-F]{8})\./.exec(errText);
   assert.ok(found, 'no failure address in ' + JSON.stringify(errText));
-  const places = placesOf(parseInt(found[1], 16), sourceDir);
-  assert.strictEqual(places.length, 1, 'the address names one place: ' + found[1]);
+  const places = placesOf(parseInt(found[1], 16), sourceDir)
+      .filter(place => /\b(checkIo\w*|raise\w+)\(/.test(place.text));
+  assert.strictEqual(places.length, 1, 'the address names one raising call: ' + found[1]);
   return {address: found[1], ...places[0]};
 }
 
