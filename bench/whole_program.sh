@@ -16,8 +16,9 @@
 #   WORK_DIR  where the generated files go (BUILD_DIR/whole-program)
 #   NODE_FORM the WebAssembly build's node form (build-web/soucet.js): timed
 #             with node beside soucet on the timed files, taking turns, its
-#             report required to be soucet's byte for byte; nothing but the
-#             two is timed then
+#             report required to be soucet's byte for byte, the ratio set
+#             against the limit of 1.5 (make bench-web: ENTRIES 10,000,000);
+#             nothing but the two is timed then
 #   COMPARE_WITH  another build of soucet (say, one of the main branch): both
 #             run on the file of every shape (COUNTED entries, and ENTRIES
 #             for the mixed one) and their reports and exit codes must be the
@@ -214,7 +215,8 @@ compare_node_form() { # SHAPE
     printf '  soucet     %8.3f s  (peak %d kB)\n' "$soucet_s" "$soucet_kb"
     printf '  node form  %8.3f s  (peak %d kB)\n' "$node_s" "$node_kb"
     awk -v a="$soucet_s" -v w="$node_s" -v n="$runs" 'BEGIN {
-        printf "  ratio node form/soucet: %.2f   (best of %d runs each, taking turns)\n", w / a, n
+        printf "  ratio node form/soucet: %.2f   (best of %d runs each, taking turns; %s the limit of 1.5)\n",
+               w / a, n, w / a <= 1.5 ? "within" : "OVER"
     }' </dev/null
 }
 if [ -n "${NODE_FORM:-}" ]; then

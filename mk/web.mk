@@ -9,8 +9,11 @@
 #                       WebAssembly (GoogleTest from its sources)
 #   make test-web       test-web-node and the page's tests
 #   make bench-web      the node form timed beside a native build in the
-#                       software 80-bit format (build-bench-soft/) on the
-#                       1,000,000-entry files of bench/whole_program.sh
+#                       software 80-bit format (build-bench-soft/) on
+#                       WEB_BENCH_ENTRIES-entry files of bench/whole_program.sh
+#                       (10,000,000); then the page's module alone beside
+#                       the native x87 program (build-bench/) on the page's
+#                       100 MB file (bench/web_core.sh)
 #   make test-web-node  the in-process suites under node, the native
 #                       end-to-end suite run on the node form, the
 #                       byte-for-byte comparison with the native program, and
@@ -24,6 +27,7 @@ WEB_TESTS_DIR ?= build-web-tests
 GTEST_SOURCE_DIR ?= /usr/src/googletest
 WEB_NODE ?= node
 WEB_ENV = NODE_PATH=/usr/share/nodejs
+WEB_BENCH_ENTRIES ?= 10000000
 
 .PHONY: web web-core web-tests test-web test-web-node bench-web
 
@@ -50,7 +54,8 @@ test-web-node: build web-core web-tests
 	$(WEB_NODE) tests/web/core_host_test.js $(BUILD_DIR)/soucet $(WEB_DIR) </dev/null
 	@echo "test-web-node: passed"
 
-bench-web: web-core
+bench-web: web-core bench-build
 	cmake -S . -B $(SOFT_BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_BENCH=ON -DSOUCET_TESTS=OFF -DSOUCET_SOFT_EXTENDED=ON
 	cmake --build $(SOFT_BENCH_DIR) -j $(JOBS)
-	NODE_FORM=$(WEB_DIR)/soucet.js bench/whole_program.sh $(SOFT_BENCH_DIR) </dev/null
+	ENTRIES=$(WEB_BENCH_ENTRIES) NODE_FORM=$(WEB_DIR)/soucet.js bench/whole_program.sh $(SOFT_BENCH_DIR) </dev/null
+	bench/web_core.sh $(WEB_DIR) $(BENCH_DIR) </dev/null

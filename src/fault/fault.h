@@ -11,11 +11,14 @@
 // functions, and no file of input or output needs to know more than this.
 #pragma once
 
+#include "platform/failure_site.h"
+
 namespace soucet {
 
 // Each call of a raising function must stay a call of its own, so that every
 // place that detects a failure reports its own address: clang would otherwise
-// merge identical calls that never return.
+// merge identical calls that never return.  (Where the platform has no code
+// addresses, each call also passes its place: platform/failure_site.h.)
 #if defined(__clang__)
 #define SOUCET_NOMERGE [[clang::nomerge]]
 #else
@@ -23,10 +26,10 @@ namespace soucet {
 #endif
 
 // A value beyond the range of the format it is computed or stored in.
-SOUCET_NOMERGE [[noreturn]] void raiseOverflow();
+SOUCET_NOMERGE [[noreturn]] void raiseOverflow(SOUCET_FAILURE_SITE_PARAMETER);
 // Infinities of opposite signs added.
-SOUCET_NOMERGE [[noreturn]] void raiseInvalidOp();
+SOUCET_NOMERGE [[noreturn]] void raiseInvalidOp(SOUCET_FAILURE_SITE_PARAMETER);
 // Memory an operation needs cannot be had.
-SOUCET_NOMERGE [[noreturn]] void raiseOutOfMemory();
+SOUCET_NOMERGE [[noreturn]] void raiseOutOfMemory(SOUCET_FAILURE_SITE_PARAMETER);
 
 }  // namespace soucet

@@ -1,6 +1,7 @@
 #include "input/text_file.h"
 
 #include "input/decimal.h"
+#include "input/refused_token.h"
 
 #include <algorithm>
 
@@ -218,6 +219,12 @@ Extended readOtherToken(TextFile& file, WrittenNumber& written, TokenCarry carry
     const bool limitEndsToken = carry == TokenCarry::readFailed || available >= maxTokenLength;
     const DecimalToken token =
         readDecimalToken(start, std::min<std::uint32_t>(available, maxTokenLength), limitEndsToken);
+    if constexpr (keepsRefusedTokens) {
+        // For the host that listens: the token of an entry that will be bad.
+        if (token.reading.position != 0 || carry == TokenCarry::readFailed) {
+            noteRefusedToken(start, token.length, available, carry == TokenCarry::readFailed);
+        }
+    }
     // Consumed, and only then scaled, so that an overflow leaves the file
     // as the byte-by-byte collection would.
     file.position += token.length;

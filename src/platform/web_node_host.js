@@ -5,6 +5,17 @@
 // node's synchronous file calls on the process's own descriptors.  Errors
 // come as node's names for the causes (ENOENT, EACCES, ...) and are given
 // the codes the POSIX build gives the same causes, from its own table.
+//
+// The report's 128-byte blocks may be gathered and written in large pieces
+// (writeAhead) only where that gives the outcome a write of each block
+// would: never on a terminal (every line goes at its end) or a device,
+// nothing before a write to the descriptor has succeeded (so a report that
+// cannot be written at all fails at its first block, as the console
+// program's does), on a pipe or a socket any amount once one has (a reader
+// can go only at a time of its own, and a write after it has gone fails as
+// one before would have, at whichever block the program had reached), and
+// on a file no more than its file system has free, less a megabyte (so no
+// gathered write meets a full disk that a block's write would not have met).
 Module['soucetHost'] = (function() {
   var fs = require('fs');
 
@@ -27,6 +38,11 @@ Module['soucetHost'] = (function() {
     }
     return e && e.code === 'EINTR';
   }
+
+  // Descriptors a write has succeeded on.
+  var written = [];
+  // Room kept free on a file's file system beyond what may be gathered.
+  var fileRoomMargin = 1 << 20;
 
   return {
     open: function(name) {
@@ -76,7 +92,27 @@ Module['soucetHost'] = (function() {
         }
         done += put;
       }
+      written[handle] = true;
       return true;
+    },
+    writeAhead: function(handle) {
+      if (!written[handle]) {
+        return 0;
+      }
+      try {
+        var info = fs.fstatSync(handle);
+        if (info.isFIFO() || info.isSocket()) {
+          return Infinity;
+        }
+        if (!info.isFile() || typeof fs.statfsSync !== 'function') {
+          return 0;
+        }
+        // The descriptor's file, wherever it is (Linux names it so).
+        var room = fs.statfsSync('/proc/self/fd/' + handle);
+        return Math.max(0, room.bavail * room.bsize - fileRoomMargin);
+      } catch (e) {
+        return 0;
+      }
     },
     close: function(handle) {
       try {

@@ -3,6 +3,7 @@
 #include "input/io_error.h"
 #include "output/text_output.h"
 #include "platform/platform.h"
+#include "run/run_observations.h"
 #include "run/totaling_run.h"
 
 #include <cstdlib>
@@ -83,27 +84,34 @@ MessageText ioErrorMessage(std::int32_t code) {
     return text;
 }
 
-// Kept out of line so that the return address is the point just after the
-// call: every guarded statement fails at an address of its own.
-__attribute__((noinline)) void checkIo() {
-    if (pendingIoError != 0) {
-        std::int32_t code = takeIoError();
-        raising = {Raising::ioError, code, __builtin_return_address(0)};
-        throw EInOutError(code, raising.address);
-    }
-}
-
+#if SOUCET_FAILURE_SITES
+// The place the call passed (platform/failure_site.h).
+#define SOUCET_AFTER_CALL SOUCET_FAILURE_SITE_ADDRESS
+#define SOUCET_CALL_SITE SOUCET_FAILURE_SITE_ADDRESS
+#else
+#define SOUCET_AFTER_CALL __builtin_return_address(0)
 // A call that never returns may be the last instruction of its caller, so
 // its return address can lie past the caller's end: the byte before it is
 // the call itself, inside the statement that detected the failure.
 #define SOUCET_CALL_SITE (static_cast<const char*>(__builtin_return_address(0)) - 1)
+#endif
 
-__attribute__((noinline)) void raiseOverflow() {
+// Kept out of line so that the return address is the point just after the
+// call: every guarded statement fails at an address of its own.
+__attribute__((noinline)) void checkIo(SOUCET_FAILURE_SITE_DEFINITION) {
+    if (pendingIoError != 0) {
+        std::int32_t code = takeIoError();
+        raising = {Raising::ioError, code, SOUCET_AFTER_CALL};
+        throw EInOutError(code, raising.address);
+    }
+}
+
+__attribute__((noinline)) void raiseOverflow(SOUCET_FAILURE_SITE_DEFINITION) {
     raising = {Raising::overflow, 0, SOUCET_CALL_SITE};
     throw EOverflow(raising.address);
 }
 
-__attribute__((noinline)) void raiseInvalidOp() {
+__attribute__((noinline)) void raiseInvalidOp(SOUCET_FAILURE_SITE_DEFINITION) {
     raising = {Raising::invalidOp, 0, SOUCET_CALL_SITE};
     throw EInvalidOp(raising.address);
 }
@@ -124,13 +132,13 @@ void installAbortPath() {
     uncaughtAtStart = std::uncaught_exceptions();
 }
 
-__attribute__((noinline)) void raiseOutOfMemory() {
+__attribute__((noinline)) void raiseOutOfMemory(SOUCET_FAILURE_SITE_DEFINITION) {
     outOfMemoryFailure.setAddress(SOUCET_CALL_SITE);
     raising = {Raising::outOfMemory, 0, outOfMemoryFailure.address()};
     throw outOfMemoryFailure;
 }
 
-__attribute__((noinline)) const Exception& outOfMemoryHere() {
+__attribute__((noinline)) const Exception& outOfMemoryHere(SOUCET_FAILURE_SITE_DEFINITION) {
     outOfMemoryFailure.setAddress(SOUCET_CALL_SITE);
     return outOfMemoryFailure;
 }
@@ -169,6 +177,7 @@ ReportText reportText;
 char reportBytes[ReportText::capacity * 3];
 
 void writeReport(const Exception& failure) {
+    observeFailure(failure);
     auto& host = platform::platform();
     failureReport(failure, reportText);
     platform::Handle handle = host.standardHandle(platform::StandardStream::error);
@@ -192,8 +201,8 @@ namespace {
 // The failure of the write-out before a report, placed just after the call
 // of this function in `reportFailure`.  It is made in place rather than
 // raised: nothing on the way to a report may need memory.
-__attribute__((noinline)) EInOutError writeOutFailure() {
-    return EInOutError(takeIoError(), __builtin_return_address(0));
+__attribute__((noinline)) EInOutError writeOutFailure(SOUCET_FAILURE_SITE_PARAMETER) {
+    return EInOutError(takeIoError(), SOUCET_AFTER_CALL);
 }
 
 }  // namespace

@@ -115,8 +115,9 @@ MessageText ioErrorMessage(std::int32_t code);
 
 // Follows every guarded operation: returns when no I/O error is pending,
 // otherwise takes the code and raises an EInOutError at the point just after
-// this call.
-void checkIo();
+// this call.  (Each raising function of this header also takes the place of
+// its call where the platform has no code addresses: platform/failure_site.h.)
+void checkIo(SOUCET_FAILURE_SITE_PARAMETER);
 
 // raiseOverflow, raiseInvalidOp and raiseOutOfMemory (fault/fault.h) raise
 // EOverflow, EInvalidOp and the single EOutOfMemory failure at the point of
@@ -129,7 +130,7 @@ void installAbortPath();
 
 // The single out-of-memory failure, placed at the caller: for a request for
 // memory that failed somewhere the program cannot point to more closely.
-SOUCET_NOMERGE const Exception& outOfMemoryHere();
+SOUCET_NOMERGE const Exception& outOfMemoryHere(SOUCET_FAILURE_SITE_PARAMETER);
 
 // The failure report for a failure: "Exception <class> in module <name> at
 // <offset>." and the message with its full stop, as one CR LF-ended text,

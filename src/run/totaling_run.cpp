@@ -6,6 +6,7 @@
 #include "output/fixed_field.h"
 #include "platform/platform.h"
 #include "run/failures.h"
+#include "run/run_observations.h"
 
 #include <cstdlib>
 #include <new>
@@ -24,10 +25,11 @@ void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, 
 
 // checkIo for the statements of the entry loop, which run once per entry:
 // checkIo does nothing while no code is pending, so it is called only when
-// one is.  Inlined, so that the call stays in the statement it guards.
-[[gnu::always_inline]] inline void checkIoWhenPending() {
+// one is.  Inlined, so that the call stays in the statement it guards (and
+// passes on that statement's place where the platform needs it).
+[[gnu::always_inline]] inline void checkIoWhenPending(SOUCET_FAILURE_SITE_PARAMETER) {
     if (pendingIoError != 0) [[unlikely]] {
-        checkIo();
+        checkIo(SOUCET_FAILURE_SITE_ARGUMENT);
     }
 }
 
@@ -40,6 +42,7 @@ void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, 
         writeText(standardOutput, u" neexistuje");
         endLine(standardOutput);
         checkIo();
+        observeMissingFile();
         skipLine(standardInput);
         checkIo();
         endRun(1);
@@ -66,18 +69,21 @@ void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, 
             entryValue = storeAsDouble(readValue(measurementFile, written));
         }
         skipLine(measurementFile);
+        observeEntryCode();
         if (takeIoError() != 0) {
             writeField(Extended(0.0));
             writeText(standardOutput, u" --- Chybny udaj na radce ");
             writeInteger(standardOutput, entryNumber, 0);
             endLine(standardOutput);
             checkIo();
+            observeBadEntry(entryNumber);
         } else {
             // The output module chooses how the field is made, from the
             // number as written or from the stored value.
             writeEntryField(standardOutput, entryValue, written);
             endLine(standardOutput);
             checkIoWhenPending();
+            observeAcceptedEntry(entryValue);
             runningTotal = addToTotal(runningTotal, entryValue);
         }
     }
@@ -90,6 +96,7 @@ void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, 
     writeField(Extended(runningTotal));
     endLine(standardOutput);
     checkIo();
+    observeTotal(runningTotal);
 
     skipLine(standardInput);
     checkIo();
