@@ -304,6 +304,11 @@ function run(size, pieceSize, first, firstError) {
       }
       return false;
     },
+    // Every write here is taken: the program may gather the report's blocks
+    // and hand them over in large pieces.
+    writeAhead(handle) {
+      return handle === 1 || handle === 2 ? Infinity : 0;
+    },
     close(handle) {
       if (handle !== HANDLE || !opened) return false;
       piece = new Uint8Array(0);

@@ -338,12 +338,9 @@ function casesFor(engine, way, ctx) {
     await ctx.session.screenshot(path.join(OUT_DIR, `soucet-page-${engine}-${way}.png`));
   });
 
-  // The failure's place comes from the WebAssembly program the page and the
-  // node form both carry; WebKit gives it only once the web platform layer
-  // finds it without the engine's stack text.
-  test('a failure report is the node form\'s, module name and address and all', {
-    todo: engine === 'webkit' && 'WebKit gives the failure address as FFFFFFFF until the platform layer derives it itself',
-  }, async () => {
+  // The failure's address is the place of the raising call in the program's
+  // sources, the same in every engine and in the node form.
+  test('a failure report is the node form\'s, module name and address and all', async () => {
     for (const text of ['1\r\n2\r\n1e400\r\n', '1e308\r\n1e308\r\n', '1e4932\r\n']) {
       const data = Buffer.from(text);
       const result = await page().run(writeFile('selhani.txt', data));
