@@ -98,10 +98,14 @@ async function settledFiles(dir, timeoutMs) {
   const end = Date.now() + timeoutMs;
   let last = '';
   for (;;) {
-    // A download may be renamed while it is looked at.
+    // A download may be renamed while it is looked at; while one is still
+    // going, its part file is there (Firefox's beside an empty file of the
+    // final name).
     const sizes = [];
+    let going = false;
     for (const name of fs.readdirSync(dir)) {
-      if (name.startsWith('.') || /\.(crdownload|part|download|wkdownload)$/.test(name)) continue;
+      if (/\.(crdownload|part|download|wkdownload)$/.test(name)) going = true;
+      if (name.startsWith('.') || going) continue;
       try {
         const info = fs.statSync(path.join(dir, name));
         if (info.isFile()) sizes.push([name, info.size]);
@@ -110,7 +114,7 @@ async function settledFiles(dir, timeoutMs) {
       }
     }
     const now = JSON.stringify(sizes);
-    if (sizes.length > 0 && now === last) return sizes.map(([name]) => name);
+    if (sizes.length > 0 && !going && now === last) return sizes.map(([name]) => name);
     if (Date.now() > end) throw new Error(`no download in ${dir} after ${timeoutMs} ms`);
     last = now;
     await sleep(200);
