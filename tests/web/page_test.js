@@ -165,6 +165,37 @@ function shown() {
 
 const finished = () => Number(document.body.dataset.finished || 0);
 
+// In the page: delays each read of a piece of a chosen file by `ms` (0: none)
+// where the page reads it, by either of the ways the page has (a whole
+// piece, or a byte stream read into a buffer).
+function slowReads(ms) {
+  if (!window.slowReadsMs && !ms) return;
+  if (window.slowReadsMs === undefined) {
+    const slice = Blob.prototype.slice;
+    const later = () => new Promise((resolve) => setTimeout(resolve, window.slowReadsMs));
+    Blob.prototype.slice = function (...args) {
+      const blob = slice.apply(this, args);
+      if (!(this instanceof File) || !window.slowReadsMs) return blob;
+      const arrayBuffer = blob.arrayBuffer.bind(blob);
+      const stream = blob.stream.bind(blob);
+      blob.arrayBuffer = () => later().then(arrayBuffer);
+      blob.stream = () => {
+        const s = stream();
+        const getReader = s.getReader.bind(s);
+        s.getReader = (options) => {
+          const reader = getReader(options);
+          const read = reader.read.bind(reader);
+          reader.read = (view) => later().then(() => read(view));
+          return reader;
+        };
+        return s;
+      };
+      return blob;
+    };
+  }
+  window.slowReadsMs = ms;
+}
+
 class PageUnderTest {
   constructor(session) { this.s = session; }
   js(fn, ...args) { return this.s.js(fn, ...args); }
@@ -180,8 +211,19 @@ class PageUnderTest {
   }
 
   // Chooses a file through the page's input; the number of runs finished
-  // before it.
+  // before it.  The page reads it as fast as it can.
   async pick(file) {
+    await this.s.js(slowReads, 0);
+    const before = await this.s.js(finished);
+    await this.s.pick('#file', file);
+    return before;
+  }
+
+  // The same, with each piece of the chosen file read `ms` later than it
+  // could be: a run that lasts, whatever the engine's speed, for what is
+  // looked at or done while it runs.
+  async pickSlowly(file, ms = 250) {
+    await this.s.js(slowReads, ms);
     const before = await this.s.js(finished);
     await this.s.pick('#file', file);
     return before;
@@ -462,7 +504,7 @@ function casesFor(engine, way, ctx) {
   test('a cancelled run is marked incomplete and its report is a beginning of the report', async () => {
     const data = bigFile(24, 2);
     const want = native(data);
-    const before = await page().pick(writeFile('zruseny.txt', data));
+    const before = await page().pickSlowly(writeFile('zruseny.txt', data));
     await page().waitProgress();
     await ctx.session.click('#cancel');
     await page().waitRun(before);
@@ -498,7 +540,7 @@ function casesFor(engine, way, ctx) {
       const file = writeFile('meneny.txt', data);
       const hourAgo = new Date(Date.now() - 3600 * 1000);
       fs.utimesSync(file, hourAgo, hourAgo);
-      const before = await page().pick(file);
+      const before = await page().pickSlowly(file);
       await page().waitProgress();
       change(file, data.length);
       await page().waitRun(before);
@@ -515,7 +557,7 @@ function casesFor(engine, way, ctx) {
     const data = bigFile(24, 4);
     const want = native(data);
     const gone = writeFile('smazany.txt', Buffer.from('1\r\n2\r\n'));
-    const before = await page().pick(writeFile('prvni.txt', data));
+    const before = await page().pickSlowly(writeFile('prvni.txt', data));
     await page().waitProgress();
     await ctx.session.pick('#file', gone);
     assert.ok(await page().js(() => !document.getElementById('pending').hidden));
@@ -647,7 +689,7 @@ function casesFor(engine, way, ctx) {
       const at = (what) => `${width}×${height}, ${what}`;
       await ctx.session.openSized(ctx.url, width, height, frameUrl);
       await look(at('before a run'));
-      const before = await page().pick(big);
+      const before = await page().pickSlowly(big);
       await page().waitProgress();
       const firstScreen = await page().js(() => ['progress', 'cancel'].map((id) => {
         const r = document.getElementById(id).getBoundingClientRect();
@@ -682,7 +724,7 @@ function casesFor(engine, way, ctx) {
       }
     };
     await check('before a run');
-    const before = await page().pick(writeFile('axe-velky.txt', bigFile(24, 8)));
+    const before = await page().pickSlowly(writeFile('axe-velky.txt', bigFile(24, 8)));
     await page().waitProgress();
     await check('during a run');
     await ctx.session.click('#cancel');
@@ -696,7 +738,7 @@ function casesFor(engine, way, ctx) {
     await page().run(writeFile('axe-casti.txt', manyLines));
     await check('after a run shown in parts');
     // A file chosen during a run, waiting for it.
-    const during = await page().pick(writeFile('axe-velky2.txt', bigFile(24, 10)));
+    const during = await page().pickSlowly(writeFile('axe-velky2.txt', bigFile(24, 10)));
     await page().waitProgress();
     await ctx.session.pick('#file', writeFile('axe-ceka.txt', EXAMPLE));
     await check('with a file waiting');
@@ -742,7 +784,7 @@ function casesFor(engine, way, ctx) {
     await page().waitFor((id) => { const t = document.querySelector('#report .target'); return t && t.id === id; },
       'the fourth bad entry\'s line', 10000, 'L' + bad[3]);
     // Cancel from the keyboard: focus on the verdict, which is announced.
-    const before = await page().pick(writeFile('klavesnice-velky.txt', bigFile(24, 9)));
+    const before = await page().pickSlowly(writeFile('klavesnice-velky.txt', bigFile(24, 9)));
     await page().waitProgress();
     await page().js(() => document.getElementById('cancel').focus());
     await ctx.session.press('Enter');
