@@ -204,13 +204,14 @@
   // A report may be larger than the memory the browser can spare (a file of
   // 1 GB gives one of 1.2 GB), so it is kept where it costs least: in the
   // browser's cache storage, on disk, where the browser lets the page keep
-  // things there (it has a storage manager, and room for about three times
-  // the file); elsewhere, and for any piece the cache does not take, in
-  // Blobs of the browser's.  Either way it is kept in pieces of SPOOL_PIECE
-  // bytes, and what is on disk costs the page only the Blob of each piece.
-  // (WebKit, Safari's engine, has the cache but no storage manager: where it
-  // was measured, its cache kept the pieces in memory, three times over,
-  // and plain Blobs cost less.)
+  // things there (it has a storage manager, and room for at least the
+  // file's size); elsewhere, and for any piece the cache does not take (its
+  // room run out), in Blobs of the browser's.  Either way it is kept in
+  // pieces of SPOOL_PIECE bytes, and what is on disk costs the page only the
+  // Blob of each piece.  (WebKit, Safari's engine, has the cache but no
+  // storage manager: where it was measured, its cache kept the pieces in
+  // memory, three times over, and plain Blobs cost less.  A private window
+  // keeps the cache in memory too, or has none.)
   const SPOOL_PIECE = 8 << 20;
   const SPOOL_BACKLOG = 24 << 20;  // waiting to be kept: the file's next piece waits too
   // Each page holds a lock of its own name while it is open; each run's
@@ -243,7 +244,7 @@
     try {
       if (!(await cachesReady)) return null;
       const { quota = 0, usage = 0 } = await navigator.storage.estimate();
-      if (quota - usage < 3 * size + (64 << 20)) return null;
+      if (quota - usage < size + (64 << 20)) return null;
       return await caches.open(name);
     } catch (e) {
       return null;
