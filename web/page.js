@@ -1,17 +1,19 @@
 // The page: picks a file, runs the program on it in a worker (a fresh one,
 // so a fresh start of the program, for every run), and shows what the program
 // wrote.  The page reads the file, a piece at a time as the worker asks for
-// it (see worker.js for why the worker does not).  The report is kept as the
-// Blobs the worker sends, never as one string; only the lines on screen are
-// text.
+// it (see worker.js for why the worker does not).  What the program writes
+// is kept where it costs least (see Spool), never as one string; only the
+// lines on screen are text.  What the page says about the run (the counts,
+// the chart, the bad entries and why each is bad, where each line of the
+// report begins) comes from what the program told the worker as it ran.
 // WORKER_SOURCE (the program and worker.js) is put in front of this script
 // when the page is assembled.
 'use strict';
 (() => {
   const PAGE_LINES = 10000;       // the most report lines on screen at once
+  const LIST_PAGE = 1000;         // bad entries the list shows at once (as worker.js)
   const PIECE = 1 << 20;          // file bytes read and handed to the worker at a time
   const COPY_MAX = 32 << 20;      // larger reports are saved, not copied
-  const BAD_PREFIX = '    0.00 --- ';
   const $ = (id) => document.getElementById(id);
 
   const TEXT = {
@@ -65,7 +67,28 @@
       badCount: (n) => `Chybné údaje: ${n}. Řádky s nimi jsou zvýrazněny.`,
       badNone: 'Žádné chybné údaje.',
       badItem: (line, entry) => `řádek ${line} (údaj ${entry})`,
-      badMore: (shown, n) => `Seznam ukazuje prvních ${shown} z ${n}; ke všem ostatním vedou tlačítka „Další / Předchozí chybný údaj“.`,
+      badMore: (a, b, n) => `Seznam ukazuje chybné údaje ${a}–${b} z ${n}; k ostatním vedou tlačítka „Další / Předchozí chybný údaj“.`,
+      quotes: ['„', '“'],
+      // Why the program did not take the entry, from its own reading of it.
+      reason: (w) => ({
+        1: 'desetinná čárka: program bere jen desetinnou tečku' + (!w.value ? ''
+          : w.overflow ? '; s tečkou by bylo číslo příliš velké a program by skončil chybou přetečení'
+            : `; s tečkou by to bylo ${w.value}`),
+        2: w.character ? `písmeno ${w.character} na ${w.position}. místě: číslo má jen číslice, znaménko, desetinnou tečku a exponent E`
+          : 'písmena: číslo má jen číslice, znaménko, desetinnou tečku a exponent E',
+        3: 'šestnáctkový zápis (0x…): program čte jen desítková čísla',
+        4: 'jen znaménko, bez číslic',
+        5: `dvě znaménka za sebou (${w.character} na ${w.position}. místě)`,
+        6: 'exponent bez číslic: za E musí následovat číslice',
+        7: 'na začátku je značka pořadí bajtů UTF-8 (BOM, bajty EF BB BF), kterou program nepřeskočí: uložte soubor bez BOM',
+        8: `bajt ${w.character} na ${w.position}. místě není znak ASCII (písmeno s diakritikou, symbol měny a podobně)` +
+          (w.utf8 ? `; v UTF-8 je to znak „${w.utf8}“` : ''),
+        9: `druhá desetinná tečka nebo tečka v exponentu (na ${w.position}. místě)`,
+        10: `znaménko ${w.character} za číslicemi (na ${w.position}. místě): znaménko patří jen na začátek nebo hned za E`,
+        11: `znak ${w.character} na ${w.position}. místě do čísla nepatří`,
+        12: 'příliš dlouhý údaj: program z hodnoty čte nejvýš 64 bajtů a těch 64 končí tam, kde číslo musí pokračovat',
+      }[w.refusal] || (w.code !== 106 ? `soubor se tu nedal dál číst (chyba ${w.code})` : 'není to číslo')),
+      overLong: 'delší než 64 bajtů, ukázáno prvních 64',
       badWhere: (k, n) => `chybný údaj ${k} z ${n}`,
       pageNote: (a, b, n) => `Výstup má ${n} řádků a je zobrazen po částech: teď řádky ${a}–${b}. Uložený výstup je celý.`,
       chartCaption: (total, n, bad, width) => `Součet: ${total}. Položek: ${n}, z toho chybných: ${bad}.` +
@@ -127,7 +150,27 @@
       badCount: (n) => `Bad entries: ${n}. Their lines are highlighted.`,
       badNone: 'No bad entries.',
       badItem: (line, entry) => `line ${line} (entry ${entry})`,
-      badMore: (shown, n) => `The list shows the first ${shown} of ${n}; the Next / Previous bad entry buttons reach all the others.`,
+      badMore: (a, b, n) => `The list shows bad entries ${a}–${b} of ${n}; the Next / Previous bad entry buttons reach the others.`,
+      quotes: ['“', '”'],
+      reason: (w) => ({
+        1: 'a decimal comma: the program takes only a full stop' + (!w.value ? ''
+          : w.overflow ? '; with a full stop the number would be too large, and the program would stop with an overflow'
+            : `; with a full stop it would be ${w.value}`),
+        2: w.character ? `the letter ${w.character} at position ${w.position}: a number has only digits, a sign, a full stop and an exponent E`
+          : 'letters: a number has only digits, a sign, a full stop and an exponent E',
+        3: 'a hexadecimal form (0x…): the program reads decimal numbers only',
+        4: 'a sign without digits',
+        5: `two signs in a row (${w.character} at position ${w.position})`,
+        6: 'an exponent without digits: E must be followed by digits',
+        7: 'the UTF-8 byte-order mark (BOM, bytes EF BB BF) at the start, which the program does not skip: save the file without BOM',
+        8: `byte ${w.character} at position ${w.position} is not an ASCII character (a letter with a diacritic, a currency sign or the like)` +
+          (w.utf8 ? `; in UTF-8 it is the character “${w.utf8}”` : ''),
+        9: `a second full stop, or one in the exponent (at position ${w.position})`,
+        10: `the sign ${w.character} after digits (at position ${w.position}): a sign belongs only at the start or right after E`,
+        11: `the character ${w.character} at position ${w.position} does not belong in a number`,
+        12: 'too long: the program reads at most 64 bytes of a value, and those 64 end where the number must go on',
+      }[w.refusal] || (w.code !== 106 ? `the file could not be read further here (error ${w.code})` : 'not a number')),
+      overLong: 'longer than 64 bytes, the first 64 shown',
       badWhere: (k, n) => `bad entry ${k} of ${n}`,
       pageNote: (a, b, n) => `The report has ${n} lines and is shown in parts: now lines ${a}–${b}. A saved report is whole.`,
       chartCaption: (total, n, bad, width) => `Total: ${total}. Entries: ${n}, of them bad: ${bad}.` +
@@ -155,6 +198,122 @@
   let pendingFile = null; // chosen while a run was going
   let notice = null;      // [key, ...args] of a one-off remark
   let finishedRuns = 0;   // shown on the body for whoever watches the page
+  let runs = 0;           // runs started on this page
+
+  // ---- Keeping what a run writes -------------------------------------------
+  // A report may be larger than the memory the browser can spare (a file of
+  // 1 GB gives one of 1.2 GB), so it is kept where it costs least: in the
+  // browser's cache storage, on disk, where the browser lets the page keep
+  // things there (it has a storage manager, and room for at least the
+  // file's size); elsewhere, and for any piece the cache does not take (its
+  // room run out), in Blobs of the browser's.  Either way it is kept in
+  // pieces of SPOOL_PIECE bytes, and what is on disk costs the page only the
+  // Blob of each piece.  (WebKit, Safari's engine, has the cache but no
+  // storage manager: where it was measured, its cache kept the pieces in
+  // memory, three times over, and plain Blobs cost less.  A private window
+  // keeps the cache in memory too, or has none.)
+  const SPOOL_PIECE = 8 << 20;
+  const SPOOL_BACKLOG = 24 << 20;  // waiting to be kept: the file's next piece waits too
+  // Each page holds a lock of its own name while it is open; each run's
+  // cache bears that name, so that a page opened later deletes what a
+  // closed one left behind, and nothing of one still open.
+  const PAGE_ID = Date.now().toString(36) + '-' + Math.random().toString(36).slice(2, 10);
+  const CACHE_PREFIX = 'soucet-page/';
+  const cachesReady = prepareCaches();
+
+  async function prepareCaches() {
+    try {
+      if (!self.caches || !navigator.storage || !navigator.storage.estimate) return false;
+      if (navigator.locks) {
+        navigator.locks.request(CACHE_PREFIX + PAGE_ID, () => new Promise(() => {})).catch(() => {});
+        const seen = await navigator.locks.query();
+        const alive = new Set([...(seen.held || []), ...(seen.pending || [])].map((l) => l.name));
+        for (const name of await caches.keys()) {
+          const page = name.startsWith(CACHE_PREFIX) ? name.slice(0, name.lastIndexOf('/')) : null;
+          if (page && page !== CACHE_PREFIX + PAGE_ID && !alive.has(page)) await caches.delete(name);
+        }
+      }
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // The cache for a run on a file of `size` bytes, or null: Blobs then.
+  async function runCache(name, size) {
+    try {
+      if (!(await cachesReady)) return null;
+      const { quota = 0, usage = 0 } = await navigator.storage.estimate();
+      if (quota - usage < size + (64 << 20)) return null;
+      return await caches.open(name);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // Bytes in order, kept in pieces; blob() is all of them, once kept.
+  class Spool {
+    constructor(cache, name) {
+      this.cache = cache;
+      this.base = `https://soucet.invalid/${name}/`;
+      this.piece = null;
+      this.n = 0;            // bytes in the piece being gathered
+      this.size = 0;         // bytes added
+      this.parts = [];       // a promise of each kept piece's Blob
+      this.backlog = 0;      // bytes handed to the cache and not yet kept
+      this.waiting = [];     // who waits for the backlog to shrink
+      this.spare = [];       // pieces' buffers kept, to be filled again
+    }
+    add(bytes) {
+      let from = 0;
+      while (from < bytes.length) {
+        if (!this.piece) this.piece = this.spare.pop() || new Uint8Array(SPOOL_PIECE);
+        const n = Math.min(bytes.length - from, SPOOL_PIECE - this.n);
+        this.piece.set(bytes.subarray(from, from + n), this.n);
+        this.n += n;
+        from += n;
+        if (this.n === SPOOL_PIECE) this.keep();
+      }
+      this.size += bytes.length;
+    }
+    keep() {
+      if (this.n === 0) return;
+      const bytes = this.n === SPOOL_PIECE ? this.piece : this.piece.subarray(0, this.n);
+      this.piece = null;
+      this.n = 0;
+      // A Blob and a Response take a copy of the bytes: the buffer is
+      // filled again once the piece is kept.
+      const spent = () => { if (bytes.length === SPOOL_PIECE) this.spare.push(bytes); };
+      if (!this.cache) {
+        this.parts.push(Promise.resolve(new Blob([bytes])));
+        spent();
+        return;
+      }
+      const url = this.base + this.parts.length;
+      const cache = this.cache;
+      this.backlog += bytes.length;
+      this.parts.push(cache.put(url, new Response(bytes)).then(() => cache.match(url)).then((r) => r.blob()).catch(() => {
+        // Not taken (the storage full, say): this piece and the rest are
+        // kept in memory.
+        this.cache = null;
+        return new Blob([bytes]);
+      }).finally(() => {
+        spent();
+        this.backlog -= bytes.length;
+        if (this.backlog < SPOOL_BACKLOG) this.waiting.splice(0).forEach((go) => go());
+      }));
+    }
+    // Resolves once there is room for more.
+    room() {
+      return this.backlog < SPOOL_BACKLOG ? Promise.resolve() : new Promise((go) => this.waiting.push(go));
+    }
+    async blob(type) {
+      this.keep();
+      const parts = await Promise.all(this.parts);
+      this.spare = [];
+      return new Blob(parts, type ? { type } : {});
+    }
+  }
 
   // ---- Runs ---------------------------------------------------------------
   // The file's size and time of change are taken the moment it is chosen:
@@ -164,7 +323,7 @@
   function choose(file) {
     if (!file) return;
     const picked = { file, name: file.name, size: file.size, modified: file.lastModified };
-    if (run && run.state === 'running') {
+    if (run && run.state !== 'done') {
       pendingFile = picked;
       render();
       return;
@@ -178,8 +337,9 @@
     const { file, size, modified } = picked;
     const r = {
       file, name: file.name, size, modified, state: 'running', outcome: null,
-      out: [], err: [], bad: [], scan: null, code: null, fault: null, message: '',
-      report: null, saveUrl: null, page: -1, badCursor: -1,
+      known: null, places: [1, 0], badPages: [], badRecords: 0, err: [], code: null, fault: null, message: '',
+      cacheName: CACHE_PREFIX + PAGE_ID + '/' + ++runs, report: null, badEntries: null, failure: null,
+      lines: 0, totalLine: null, saveUrl: null, page: -1, listPage: -1, badCursor: -1, pagesRead: new Map(),
     };
     run = r;
     r.worker = new Worker(workerUrl);
@@ -192,35 +352,65 @@
     document.body.dataset.run = 'running';
     render();
     announce(t('announceStart', r.name));
-    readPiece(r, 0).then(async (got) => {
+    Promise.all([readPiece(r, 0), runCache(r.cacheName, size)]).then(async ([got, cache]) => {
+      r.out = new Spool(cache, r.cacheName + '/out');
+      r.bad = new Spool(cache, r.cacheName + '/bad');
       if (r !== run || r.state !== 'running') return;
       if (got.error && !(await canReadBlobs())) {
         // Not this file: this browser lets the page read no file at all.
         finish(r, 'refused', { fault: { at: 0, ...got.error } });
         return;
       }
-      const m = { t: 'start', size, piece: PIECE, first: got.buffer, error: got.error };
+      const m = { t: 'start', size, piece: PIECE, first: got.buffer, length: got.length, error: got.error };
       r.worker.postMessage(m, got.buffer ? [got.buffer] : []);
     });
   }
 
-  // The piece of the chosen file from `at`, as {buffer}, or {error} with the
-  // browser's reason when it cannot be had as the file was when chosen.  A
-  // browser that finds the file changed refuses to read it; one that reads
-  // it as it is now gives fewer bytes when it has become shorter.
-  async function readPiece(r, at) {
+  // The piece of the chosen file from `at`, as {buffer, length}, or {error}
+  // with the browser's reason when it cannot be had as the file was when
+  // chosen.  A browser that finds the file changed refuses to read it; one
+  // that reads it as it is now gives fewer bytes when it has become shorter.
+  // `spent` is a piece's buffer the worker has done with: where the browser
+  // reads a file into a buffer it is given, it is filled again (fewer
+  // buffers, less garbage waiting for the collector).
+  async function readPiece(r, at, spent) {
     const want = Math.min(PIECE, r.size - at);
     const { file } = r;
     try {
       if (file.size !== r.size || file.lastModified !== r.modified) {
         return { error: { name: '', message: '', changed: true } };
       }
-      const buffer = await file.slice(at, at + want).arrayBuffer();
-      if (buffer.byteLength !== want) return { error: { name: '', message: '', shorter: true } };
-      return { buffer };
+      const slice = file.slice(at, at + want);
+      const got = spent && readsInto ? await readInto(slice, spent, want) : null;
+      const buffer = got || await slice.arrayBuffer();
+      const length = got ? got.length : buffer.byteLength;
+      if (length !== want) return { error: { name: '', message: '', shorter: true } };
+      return { buffer: got ? got.buffer : buffer, length };
     } catch (e) {
       return { error: { name: String((e && e.name) || 'Error'), message: String((e && e.message) || e) } };
     }
+  }
+
+  // Reads the Blob into `buffer` (a byte stream read into what it is given),
+  // as {buffer, length}; null where the browser's Blob streams cannot.
+  let readsInto = true;
+  async function readInto(blob, buffer, want) {
+    let reader;
+    try {
+      reader = blob.stream().getReader({ mode: 'byob' });
+    } catch (e) {
+      readsInto = false;
+      return null;
+    }
+    let length = 0;
+    while (length < want) {
+      const { value, done } = await reader.read(new Uint8Array(buffer, length, want - length));
+      if (done) break;
+      buffer = value.buffer;
+      length += value.byteLength;
+    }
+    reader.releaseLock();
+    return { buffer, length };
   }
 
   // Whether this page may read a Blob at all: one made here, so that nothing
@@ -238,35 +428,61 @@
     if (r !== run || r.state !== 'running') return;
     switch (m.t) {
       case 'need':
-        readPiece(r, m.at).then((got) => {
+        // The report's keeping sets the pace: while it lags behind, the
+        // program waits for the file's next piece.
+        Promise.all([r.out.room(), r.bad.room()]).then(() => readPiece(r, m.at, m.spent)).then((got) => {
           if (r !== run || r.state !== 'running') return;
           r.worker.postMessage({ t: 'piece', at: m.at, ...got }, got.buffer ? [got.buffer] : []);
         });
         break;
-      case 'out': r.out.push(m.blob); break;
-      case 'err': r.err.push(m.blob); break;
-      case 'bad': r.bad.push({ blob: m.blob, count: m.count }); break;
-      case 'progress': r.scan = m.scan; showProgress(r); break;
-      case 'exit': r.scan = m.scan; r.code = m.code; finish(r, m.fault ? 'fault' : 'exit', m); break;
-      case 'crash': r.scan = m.scan || r.scan; finish(r, m.fault ? 'fault' : 'crash', m); break;
+      case 'out':
+        r.out.add(new Uint8Array(m.buffer, 0, m.length));
+        r.worker.postMessage({ t: 'spent', buffer: m.buffer }, [m.buffer]);
+        break;
+      case 'err': r.err.push(new Uint8Array(m.buffer, 0, m.length)); break;
+      case 'bad':
+        for (let i = 0; i < m.pages.length; i++) r.badPages.push(m.pages[i]);
+        r.bad.add(new Uint8Array(m.buffer));
+        r.badRecords += m.count;
+        break;
+      case 'progress': learn(r, m.known); showProgress(r); break;
+      case 'exit': learn(r, m.known); r.code = m.code; finish(r, m.fault ? 'fault' : 'exit', m); break;
+      case 'crash': learn(r, m.known); finish(r, m.fault ? 'fault' : 'crash', m); break;
     }
+  }
+
+  // What the worker passed on of the program's knowledge.
+  function learn(r, known) {
+    if (!known) return;
+    for (let i = 0; i < known.places.length; i++) r.places.push(known.places[i]);
+    r.known = known;
   }
 
   function cancel() {
     if (run && run.state === 'running') finish(run, 'cancelled', {});
   }
 
-  function finish(r, outcome, m) {
+  // The run has ended, one way or another: what it wrote is put together
+  // and shown.
+  async function finish(r, outcome, m) {
     if (r.state !== 'running') return;
     r.worker.terminate();
     r.worker = null;
-    r.state = 'done';
+    r.state = 'ending';
     r.outcome = outcome;
     r.fault = m.fault || null;
     r.message = m.message || '';
-    r.report = new Blob(r.out, { type: 'text/plain' });
-    r.failure = new Blob(r.err);
     r.complete = outcome === 'exit';
+    $('cancel').disabled = true;
+    if (!r.out) {
+      r.out = new Spool(null, '');
+      r.bad = new Spool(null, '');
+    }
+    [r.report, r.badEntries] = await Promise.all([r.out.blob('text/plain'), r.bad.blob()]);
+    r.failure = new Blob(r.err);
+    await measureReport(r);
+    r.state = 'done';
+    if (r !== run) return;
     render();
     showResult(r);
   }
@@ -274,15 +490,245 @@
   function dispose(r) {
     if (r.worker) r.worker.terminate();
     if (r.saveUrl) URL.revokeObjectURL(r.saveUrl);
+    if (self.caches) caches.delete(r.cacheName).catch(() => {});
+  }
+
+  // ---- Where the report's lines are -------------------------------------------
+  // The program told where its batches left the report: r.places holds
+  // [line, offset] pairs, line `line` (1 the first) beginning at `offset`,
+  // every few thousand lines.  Those beyond the bytes kept (a run cut short)
+  // do not count.  The report's lines after the last place are counted here,
+  // and the total line taken from them.
+  async function measureReport(r) {
+    const size = r.report.size;
+    let k = r.places.length - 2;
+    while (k > 0 && r.places[k + 1] > size) k -= 2;
+    r.places.length = k + 2;
+    const [line, offset] = r.places.slice(k, k + 2);
+    let tail = new Uint8Array(0);
+    try {
+      if (offset < size) tail = new Uint8Array(await r.report.slice(offset).arrayBuffer());
+    } catch (e) {
+      // Kept, but not to be read back: the lines the places give are shown.
+    }
+    let ends = 0, last = -1;
+    for (let at = tail.indexOf(10); at >= 0; at = tail.indexOf(10, at + 1)) {
+      ends++;
+      last = at;
+    }
+    r.lines = line - 1 + ends + (last + 1 < tail.length ? 1 : 0);
+    r.totalLine = null;
+    if (r.known && r.known.state === 'summed-up' && last > 0) {
+      const before = tail.lastIndexOf(10, last - 1);
+      r.totalLine = new TextDecoder().decode(tail.subarray(before + 1, last)).trim();
+    }
+  }
+
+  // The place at or before line `line` (the largest place not after it).
+  function placeBefore(r, line) {
+    const p = r.places;
+    let lo = 0, hi = p.length / 2 - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (p[2 * mid] <= line) lo = mid; else hi = mid - 1;
+    }
+    return [p[2 * lo], p[2 * lo + 1]];
+  }
+
+  // The offset where line `line` begins, or a later one, or the end.
+  function offsetAfter(r, line) {
+    const p = r.places;
+    for (let lo = 0, hi = p.length / 2; lo < hi;) {
+      const mid = (lo + hi) >> 1;
+      if (p[2 * mid] < line) lo = mid + 1; else hi = mid;
+      if (lo === hi) return lo < p.length / 2 ? p[2 * lo + 1] : r.report.size;
+    }
+    return r.report.size;
+  }
+
+  // Lines `first` to `last` (from 1) of the report, as text without their
+  // line ends; the last line of a report cut short may have none.
+  async function reportLines(r, first, last) {
+    const [from, fromOffset] = placeBefore(r, first);
+    const text = await r.report.slice(fromOffset, offsetAfter(r, last + 1)).text();
+    const lines = text.split('\n').slice(first - from, last - from + 1);
+    return lines.map((line, i) => ({ text: line.endsWith('\r') ? line.slice(0, -1) : line,
+      ended: first + i < r.lines || text.endsWith('\n') }));
+  }
+
+  // ---- The bad entries ------------------------------------------------------
+  // Kept as the worker's records (worker.js, BadRecords); r.badPages holds
+  // [offset, line] of the first record of each page of the list.
+  const RECORD_HEAD = 29;
+  async function listPage(r, q) {
+    if (r.pagesRead.has(q)) return r.pagesRead.get(q);
+    const from = r.badPages[2 * q];
+    const to = 2 * q + 2 < r.badPages.length ? r.badPages[2 * q + 2] : r.badEntries.size;
+    const bytes = new Uint8Array(await r.badEntries.slice(from, to).arrayBuffer());
+    const v = new DataView(bytes.buffer);
+    const records = [];
+    for (let at = 0; at + RECORD_HEAD <= bytes.length;) {
+      const length = bytes[at + 28];
+      records.push({
+        k: q * LIST_PAGE + records.length, line: v.getFloat64(at, true), value: v.getFloat64(at + 8, true),
+        entry: v.getInt32(at + 16, true), code: v.getInt32(at + 20, true), refusal: bytes[at + 24],
+        position: bytes[at + 25], character: bytes[at + 26], flags: bytes[at + 27],
+        token: bytes.slice(at + RECORD_HEAD, at + RECORD_HEAD + length),
+      });
+      at += RECORD_HEAD + length;
+    }
+    // A few pages kept: those of the list and the part of the report shown.
+    if (r.pagesRead.size >= 12) r.pagesRead.delete(r.pagesRead.keys().next().value);
+    r.pagesRead.set(q, records);
+    return records;
+  }
+
+  const listPages = (r) => r.badPages.length / 2;
+
+  // The report lines from `first` to `last` that are bad entries.
+  async function badLinesIn(r, first, last) {
+    const found = new Set();
+    const pages = listPages(r);
+    let q = 0;
+    while (q + 1 < pages && r.badPages[2 * (q + 1) + 1] <= first) q++;
+    for (; q < pages && r.badPages[2 * q + 1] <= last; q++) {
+      for (const record of await listPage(r, q)) {
+        if (record.line >= first && record.line <= last) found.add(record.line);
+      }
+    }
+    return found;
+  }
+
+  // A bad entry's text as it is shown: its printable characters as they
+  // are, a byte-order mark at its start named, every other byte as \xNN.
+  function tokenParts(record) {
+    const parts = [];
+    const bytes = record.token;
+    let i = 0, text = '';
+    const mark = (shown) => {
+      if (text) parts.push(text);
+      text = '';
+      parts.push({ mark: shown });
+    };
+    if (bytes.length >= 3 && bytes[0] === 0xEF && bytes[1] === 0xBB && bytes[2] === 0xBF) {
+      mark('BOM');
+      i = 3;
+    }
+    for (; i < bytes.length; i++) {
+      const b = bytes[i];
+      if (b > 32 && b < 127) text += String.fromCharCode(b);
+      else mark(hexByte(b));
+    }
+    if (text) parts.push(text);
+    if (record.flags & 8) parts.push({ more: true });
+    return parts;
+  }
+
+  const hexByte = (b) => '\\x' + b.toString(16).toUpperCase().padStart(2, '0');
+
+  // What the reason says, from the record.
+  function reasonOf(record) {
+    const [open, close] = t('quotes');
+    const c = record.character;
+    const w = {
+      refusal: record.refusal, code: record.code, position: record.position,
+      character: c > 32 && c < 127 ? open + String.fromCharCode(c) + close : c ? hexByte(c) : '',
+      value: record.flags & 1 ? valueText(record.value) : '', overflow: !!(record.flags & 2),
+      utf8: record.refusal === 8 ? utf8At(record.token, record.position - 1) : '',
+    };
+    return t('reason', w);
+  }
+
+  // The value with a full stop, as JavaScript writes a double: the shortest
+  // text that reads back as it; the infinities as the program prints them.
+  function valueText(v) {
+    if (v === Infinity) return '+Inf';
+    if (v === -Infinity) return '-Inf';
+    return Object.is(v, -0) ? '-0' : String(v);
+  }
+
+  // The character a UTF-8 sequence from bytes[at] makes, if it makes one.
+  function utf8At(bytes, at) {
+    for (let n = 2; n <= 4 && at + n <= bytes.length; n++) {
+      try {
+        const c = new TextDecoder('utf-8', { fatal: true }).decode(bytes.subarray(at, at + n));
+        if ([...c].length === 1) return c;
+      } catch (e) {
+        // not n bytes long
+      }
+    }
+    return '';
+  }
+
+  // One item of the list: where the entry is, its text, why it is bad.
+  function fillBadItem(a, record) {
+    const [open, close] = t('quotes');
+    a.textContent = t('badItem', num(record.line), num(record.entry)) + ': ';
+    if (record.token.length) {
+      const token = document.createElement('span');
+      token.className = 'token data';
+      token.append(open);
+      for (const part of tokenParts(record)) {
+        if (typeof part === 'string') token.append(part);
+        else if (part.mark) {
+          const b = document.createElement('span');
+          b.className = 'byte';
+          b.textContent = part.mark;
+          token.append(b);
+        } else {
+          const more = document.createElement('span');
+          more.textContent = '…';
+          more.title = t('overLong');
+          token.append(more);
+        }
+      }
+      token.append(close);
+      a.append(token, ' – ');
+    }
+    a.append(reasonOf(record));
+  }
+
+  // Shows page q of the list (LIST_PAGE entries).
+  async function showListPage(r, q) {
+    if (r.listPage === q) return;
+    const records = await listPage(r, q);
+    if (r !== run) return;
+    const list = $('badList');
+    list.textContent = '';
+    for (const record of records) {
+      const li = document.createElement('li');
+      const a = document.createElement('a');
+      a.href = '#L' + (record.line - 1);
+      a.tabIndex = -1;
+      a.dataset.k = record.k;
+      a.dataset.line = record.line;
+      fillBadItem(a, record);
+      li.append(a);
+      list.append(li);
+    }
+    list.start = q * LIST_PAGE + 1;
+    const current = r.badCursor >= q * LIST_PAGE && r.badCursor < (q + 1) * LIST_PAGE ? r.badCursor - q * LIST_PAGE : 0;
+    if (list.children[current]) list.children[current].firstChild.tabIndex = 0;
+    r.listPage = q;
+    renderBadMore(r);
+  }
+
+  function renderBadMore(r) {
+    const many = r.badRecords > LIST_PAGE;
+    $('badMore').hidden = !many;
+    if (many && r.listPage >= 0) {
+      const a = r.listPage * LIST_PAGE + 1, b = Math.min(r.badRecords, (r.listPage + 1) * LIST_PAGE);
+      $('badMore').textContent = t('badMore', num(a), num(b), num(r.badRecords));
+    }
   }
 
   // ---- Showing a run ------------------------------------------------------
   function showProgress(r) {
-    const s = r.scan;
+    const s = r.known;
     const p = $('progress');
-    p.max = Math.max(1, s.size);
+    p.max = Math.max(1, r.size);
     p.value = s.delivered;
-    $('status').textContent = t('running', r.name, Math.floor(100 * s.delivered / Math.max(1, s.size)));
+    $('status').textContent = t('running', r.name, Math.floor(100 * s.delivered / Math.max(1, r.size)));
   }
 
   function render() {
@@ -292,11 +738,12 @@
     for (const el of document.querySelectorAll('[data-t]')) el.textContent = t(el.dataset.t);
     for (const el of document.querySelectorAll('[data-t-label]')) el.setAttribute('aria-label', t(el.dataset.tLabel));
     const running = !!run && run.state === 'running';
+    const busy = !!run && run.state !== 'done';
     $('run').hidden = !run && !pendingFile;
-    $('runBar').hidden = !running;
+    $('runBar').hidden = !busy;
     $('cancel').disabled = !running;
-    if (running) {
-      if (run.scan) showProgress(run);
+    if (busy) {
+      if (run.known) showProgress(run);
       else {
         $('progress').removeAttribute('value');
         $('status').textContent = t('starting', run.name);
@@ -307,7 +754,7 @@
     $('pending').hidden = !pendingFile;
     if (pendingFile) {
       $('pendingText').textContent = t('pending', pendingFile.name) + ' ';
-      $('runPending').disabled = running;
+      $('runPending').disabled = busy;
     }
     $('notice').hidden = !notice;
     if (notice) $('notice').textContent = t(...notice);
@@ -318,9 +765,14 @@
     }
   }
 
+  // What the program told of the run; nothing before its first word.
+  function knownOf(r) {
+    return r.known || { delivered: 0, entries: 0, badEntries: 0, state: 'running', total: null, series: null };
+  }
+
   // The words about a finished run (redone when the language changes).
   function renderResultText(r) {
-    const s = scanOf(r);
+    const s = knownOf(r);
     const v = $('verdict');
     let verdict;
     if (r.outcome === 'fault') verdict = t('verdictFault', r.name, why(r.fault));
@@ -328,7 +780,7 @@
     else if (r.outcome === 'cancelled') verdict = t('verdictCancelled', num(s.delivered), num(r.size));
     else if (r.outcome === 'crash') verdict = t('verdictCrash', r.message);
     else if (r.failure.size > 0) verdict = t('verdictFailure');
-    else if (s.missing) verdict = t('verdictMissing');
+    else if (s.state === 'missing-file') verdict = t('verdictMissing');
     else verdict = t('verdictOk');
     v.textContent = verdict;
     v.className = 'verdict ' + (r.complete && r.code === 0 ? 'ok' : 'bad');
@@ -340,16 +792,17 @@
     const rs = $('reportState');
     rs.textContent = r.complete ? t('stateComplete') : t('statePartial');
     rs.className = r.complete ? '' : 'partial';
-    $('badCount').textContent = s.badCount ? t('badCount', num(s.badCount)) : t('badNone');
-    $('badMore').hidden = !(s.badCount > s.badFirst.length);
-    if (s.badCount > s.badFirst.length) $('badMore').textContent = t('badMore', num(s.badFirst.length), num(s.badCount));
+    $('badCount').textContent = r.badRecords ? t('badCount', num(r.badRecords)) : t('badNone');
+    renderBadMore(r);
     for (const a of $('badList').querySelectorAll('a')) {
-      a.textContent = t('badItem', num(Number(a.dataset.line) + 1), num(Number(a.dataset.entry)));
+      const q = Math.floor(Number(a.dataset.k) / LIST_PAGE);
+      const record = r.pagesRead.has(q) && r.pagesRead.get(q)[Number(a.dataset.k) - q * LIST_PAGE];
+      if (record) fillBadItem(a, record);
     }
-    if (r.badCursor >= 0) $('badWhere').textContent = t('badWhere', num(r.badCursor + 1), num(s.badCount));
+    if (r.badCursor >= 0) $('badWhere').textContent = t('badWhere', num(r.badCursor + 1), num(r.badRecords));
     renderPageNote(r);
-    $('chartCaption').textContent = s.entries === 0 && !s.badCount ? t('chartEmpty')
-      : t('chartCaption', s.total === null ? t('chartNoTotal') : s.total.trim(), num(s.entries), num(s.badCount),
+    $('chartCaption').textContent = s.entries === 0 && !s.badEntries ? t('chartEmpty')
+      : t('chartCaption', r.totalLine === null ? t('chartNoTotal') : r.totalLine, num(s.entries), num(s.badEntries),
         s.series ? num(s.series.width) : 1);
     drawChart(r);
   }
@@ -363,16 +816,8 @@
     return t('why', fault.message ? `${fault.name}: ${fault.message}` : fault.name);
   }
 
-  // What the worker found in the report so far; nothing before its first word.
-  function scanOf(r) {
-    return r.scan || {
-      delivered: 0, size: r.size, bytes: 0, lines: 0, partialLine: false, entries: 0, badCount: 0,
-      badFirst: [], pageOffsets: [0], separator: false, total: null, missing: false, series: null,
-    };
-  }
-
   function renderPageNote(r) {
-    const n = lineCount(r);
+    const n = r.lines;
     const paged = n > PAGE_LINES;
     $('pageNav').hidden = !paged;
     if (paged && r.page >= 0) {
@@ -381,35 +826,18 @@
     }
   }
 
-  function lineCount(r) {
-    const s = r.scan;
-    if (!s) return r.report.size > 0 ? 1 : 0;
-    return s.lines + (s.partialLine ? 1 : 0);
-  }
-
   async function showResult(r) {
     $('result').hidden = false;
     $('reportParts').hidden = r.outcome === 'refused';
     const failure = r.failure.size > 0;
     $('failure').hidden = !failure;
     if (failure) $('failureText').textContent = await r.failure.text();
-    const s = scanOf(r);
     // One Tab stop for the whole list: the arrow keys move in it.
-    const list = $('badList');
-    list.textContent = '';
-    s.badFirst.forEach(([line, entry], k) => {
-      const li = document.createElement('li');
-      const a = document.createElement('a');
-      a.href = '#L' + line;
-      a.tabIndex = k === 0 ? 0 : -1;
-      a.dataset.k = k;
-      a.dataset.line = line;
-      a.dataset.entry = entry;
-      li.append(a);
-      list.append(li);
-    });
-    $('badNav').hidden = !s.badCount;
+    $('badList').textContent = '';
+    $('badNav').hidden = !r.badRecords;
     $('badWhere').textContent = '';
+    if (r.badRecords) await showListPage(r, 0);
+    if (r !== run) return;
     renderResultText(r);
     await showPage(r, 0);
     if (r !== run) return;
@@ -436,15 +864,15 @@
     const r = run, k = Number(a.dataset.k);
     r.badCursor = k;
     rove(a);
-    $('badWhere').textContent = t('badWhere', num(k + 1), num(scanOf(r).badCount));
-    goToLine(r, Number(a.dataset.line));
+    $('badWhere').textContent = t('badWhere', num(k + 1), num(r.badRecords));
+    goToLine(r, Number(a.dataset.line) - 1);
   }
 
   function badListKey(e) {
     const a = e.target.closest('a');
     if (!a) return;
     const items = $('badList').querySelectorAll('a');
-    const k = Number(a.dataset.k), last = items.length - 1;
+    const k = Number(a.dataset.k) - Number(items[0].dataset.k), last = items.length - 1;
     const to = { ArrowDown: k + 1, ArrowUp: k - 1, Home: 0, End: last, PageDown: k + 10, PageUp: k - 10 }[e.key];
     if (to === undefined) return;
     e.preventDefault();
@@ -458,79 +886,115 @@
     a.tabIndex = 0;
   }
 
-  // The report's lines of page p, as text, a highlighted bad-entry line each
-  // where the program wrote one.
+  // The report's lines of part p: runs of lines as text, a bad-entry line as
+  // an element of its own (highlighted), where the program wrote one.  Ten
+  // thousand lines as so many elements cost the browser tens of megabytes.
   async function showPage(r, p) {
-    const s = r.scan;
-    const offsets = s ? s.pageOffsets : [0];
-    const pages = Math.max(1, Math.ceil(lineCount(r) / PAGE_LINES));
+    const pages = Math.max(1, Math.ceil(r.lines / PAGE_LINES));
     p = Math.max(0, Math.min(p, pages - 1));
     if (r.page === p) return;
-    const from = offsets[p] || 0;
-    const to = p + 1 < offsets.length ? offsets[p + 1] : r.report.size;
-    const text = await r.report.slice(from, to).text();
+    const first = p * PAGE_LINES + 1, last = Math.min(r.lines, first + PAGE_LINES - 1);
+    const [lines, bad] = r.lines ? await Promise.all([reportLines(r, first, last), badLinesIn(r, first, last)])
+      : [[], new Set()];
     if (r !== run) return;
     const pre = $('report');
     pre.textContent = '';
-    pre.style.counterReset = 'ln ' + p * PAGE_LINES;
-    const lines = text.split('\n');
-    const last = lines.pop();  // after the last LF: empty, or an unfinished line
-    const frag = document.createDocumentFragment();
-    const add = (line, end, index) => {
-      const span = document.createElement('span');
-      const body = end && line.endsWith('\r') ? line.slice(0, -1) : line;
-      span.textContent = body + end;
-      if (body.startsWith(BAD_PREFIX)) span.className = 'bad';
-      span.id = 'L' + index;
-      frag.append(span);
+    const numbers = document.createElement('span');
+    numbers.id = 'lineNumbers';
+    numbers.setAttribute('aria-hidden', 'true');
+    numbers.dataset.numbers = lines.map((line, i) => first + i).join('\n');
+    pre.append(numbers);
+    r.runs = [];
+    let text = '', runFirst = first;
+    const endRun = (next) => {
+      if (text) {
+        const node = document.createTextNode(text);
+        pre.append(node);
+        r.runs.push({ node, first: runFirst });
+      }
+      text = '';
+      runFirst = next;
     };
-    lines.forEach((line, i) => add(line, '\n', p * PAGE_LINES + i));
-    if (last !== '') add(last, '', p * PAGE_LINES + lines.length);
-    pre.append(frag);
+    lines.forEach((line, i) => {
+      const shown = line.ended ? line.text + '\n' : line.text;
+      if (!bad.has(first + i)) {
+        text += shown;
+        return;
+      }
+      endRun(first + i + 1);
+      const span = document.createElement('span');
+      span.textContent = shown;
+      span.className = 'bad';
+      span.id = 'L' + (first - 1 + i);
+      pre.append(span);
+    });
+    endRun(0);
     r.page = p;
     renderPageNote(r);
   }
 
-  async function goToLine(r, line) {
-    await showPage(r, Math.floor(line / PAGE_LINES));
-    const el = document.getElementById('L' + line);
+  // The element of line `index` (from 0) of the part shown: a line inside a
+  // run of text is made one.
+  function lineElement(r, index) {
+    const found = document.getElementById('L' + index);
+    if (found) return found;
+    const line = index + 1;
+    let k = r.runs.length - 1;
+    while (k >= 0 && r.runs[k].first > line) k--;
+    if (k < 0) return null;
+    const { node, first } = r.runs[k];
+    const text = node.data;
+    let from = 0;
+    for (let n = first; n < line; n++) {
+      const end = text.indexOf('\n', from);
+      if (end < 0) return null;
+      from = end + 1;
+    }
+    if (from >= text.length) return null;
+    const end = text.indexOf('\n', from);
+    const rest = node.splitText(from);
+    const after = end >= 0 && end + 1 < text.length ? rest.splitText(end + 1 - from) : null;
+    const span = document.createElement('span');
+    span.id = 'L' + index;
+    rest.replaceWith(span);
+    span.append(rest);
+    r.runs.splice(k + 1, 0, ...(after ? [{ node: after, first: line + 1 }] : []));
+    return span;
+  }
+
+  // Shows line `index` (from 0) of the report, marked.
+  async function goToLine(r, index) {
+    await showPage(r, Math.floor(index / PAGE_LINES));
+    if (r !== run) return;
+    const el = lineElement(r, index);
     if (!el) return;
     for (const old of document.querySelectorAll('#report .target')) old.classList.remove('target');
     el.classList.add('target');
     el.scrollIntoView({ block: 'center' });
   }
 
-  // The report line of bad entry k (from 0), from the list the worker kept.
-  async function badLine(r, k) {
-    const first = r.scan.badFirst;
-    if (k < first.length) return first[k][0];
-    for (const chunk of r.bad) {
-      if (k < chunk.count) return new Float64Array(await chunk.blob.slice(8 * k, 8 * k + 8).arrayBuffer())[0];
-      k -= chunk.count;
-    }
-    return -1;
-  }
-
+  // Bad entry `delta` after the chosen one (from none: the first, or the
+  // last), its page of the list shown and its line.
   async function stepBad(delta) {
     const r = run;
-    if (!r || r.state !== 'done' || !r.scan || !r.scan.badCount) return;
-    const known = r.bad.reduce((n, c) => n + c.count, 0);
-    const n = Math.max(known, r.scan.badFirst.length);
-    if (n === 0) return;
+    if (!r || r.state !== 'done' || !r.badRecords) return;
+    const n = r.badRecords;
     const k = Math.max(0, Math.min(n - 1, r.badCursor < 0 ? (delta > 0 ? 0 : n - 1) : r.badCursor + delta));
-    const line = await badLine(r, k);
-    if (line < 0 || r !== run) return;
+    const q = Math.floor(k / LIST_PAGE);
+    const record = (await listPage(r, q))[k - q * LIST_PAGE];
+    if (!record || r !== run) return;
     r.badCursor = k;
-    const item = $('badList').querySelectorAll('a')[k];
+    await showListPage(r, q);
+    const item = $('badList').querySelector(`a[data-k="${k}"]`);
     if (item) rove(item);
-    $('badWhere').textContent = t('badWhere', num(k + 1), num(r.scan.badCount));
-    await goToLine(r, line);
+    $('badWhere').textContent = t('badWhere', num(k + 1), num(n));
+    await goToLine(r, record.line - 1);
   }
 
   // ---- The chart ------------------------------------------------------------
   function drawChart(r) {
     const canvas = $('chart');
-    const series = r.scan && r.scan.series;
+    const series = r.known && r.known.series;
     const ratio = window.devicePixelRatio || 1;
     const cssW = canvas.clientWidth || 960, cssH = canvas.clientHeight || 240;
     canvas.width = Math.round(cssW * ratio);
@@ -564,7 +1028,7 @@
     g.moveTo(left, Math.round(y(0)) + 0.5);
     g.lineTo(left + w, Math.round(y(0)) + 0.5);
     g.stroke();
-    const entries = r.scan.entries;
+    const entries = r.known.entries;
     const span = Math.max(entries, 1);
     for (let c = 0; c < series.used; c++) {
       const x0 = left + (c * series.width) / span * w;
@@ -663,7 +1127,7 @@
   });
   $('cancel').addEventListener('click', cancel);
   $('runPending').addEventListener('click', () => {
-    if (pendingFile && !(run && run.state === 'running')) start(pendingFile);
+    if (pendingFile && !(run && run.state !== 'done')) start(pendingFile);
   });
   $('save').addEventListener('click', save);
   $('copy').addEventListener('click', copy);
@@ -671,19 +1135,24 @@
   $('badList').addEventListener('keydown', badListKey);
   $('badNext').addEventListener('click', () => stepBad(1));
   $('badPrev').addEventListener('click', () => stepBad(-1));
-  const pages = () => Math.max(1, Math.ceil(lineCount(run) / PAGE_LINES));
+  const pages = () => Math.max(1, Math.ceil(run.lines / PAGE_LINES));
   $('pageFirst').addEventListener('click', () => showPage(run, 0));
   $('pagePrev').addEventListener('click', () => showPage(run, run.page - 1));
   $('pageNext').addEventListener('click', () => showPage(run, run.page + 1));
   $('pageLast').addEventListener('click', () => showPage(run, pages() - 1));
   $('lineGo').addEventListener('click', () => {
     const n = Math.floor(Number($('lineInput').value));
-    if (n >= 1 && n <= lineCount(run)) goToLine(run, n - 1);
+    if (n >= 1 && n <= run.lines) goToLine(run, n - 1);
   });
   $('lang').addEventListener('click', () => {
     lang = lang === 'cs' ? 'en' : 'cs';
     render();
   });
   window.addEventListener('resize', () => { if (run && run.state === 'done') drawChart(run); });
+  // A page closed takes its run's cache along (a page opened later deletes
+  // it otherwise); one kept for going back to keeps it.
+  window.addEventListener('pagehide', (e) => {
+    if (run && !e.persisted && self.caches) caches.delete(run.cacheName).catch(() => {});
+  });
   render();
 })();

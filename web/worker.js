@@ -14,55 +14,84 @@
 // when the piece comes.  The next piece is asked for as soon as the program
 // begins on one, so it is usually there already.
 //
+// What the page shows besides the report, it learns from the program: the
+// run's batches (observe) give each entry's value as read, each bad entry
+// with its text and why it is no number, the counts, the total, how the run
+// ended, and where each batch leaves the report, so that any of its lines
+// can be found without reading it.  Nothing here looks at the report's bytes.
+//
 // Messages from the page:
-//   {t: 'start', size, piece, first}   the file's size, the size of a piece,
-//                                      and the first piece (an ArrayBuffer), or
+//   {t: 'start', size, piece, first, length}  the file's size, the size of a
+//                                      piece, and the first piece (the first
+//                                      `length` bytes of an ArrayBuffer), or
 //   {t: 'start', size, piece, error}   why the first piece could not be read
-//   {t: 'piece', at, buffer}           the piece from `at`, or
+//   {t: 'piece', at, buffer, length}   the piece from `at` (the first `length`
+//                                      bytes of the buffer), or
 //   {t: 'piece', at, error}            why it could not be read
-// Messages to the page:
-//   {t: 'need', at}         the piece from `at`, please
-//   {t: 'out', blob}        the next bytes of standard output (the report)
-//   {t: 'err', blob}        the next bytes of standard error (a failure report)
-//   {t: 'bad', blob, count} the report line numbers (Float64) of the next bad-entry lines
-//   {t: 'progress', scan}   bytes delivered so far and what the report holds so far
-//   {t: 'exit', code, fault, scan}   the program ended with this exit code
-//   {t: 'crash', message, fault, scan}  the program stopped without ending
-// Everything sent before a 'progress' message is consistent with its scan, so
-// a run cancelled after one is a clean prefix.  `fault` is the browser's
-// reason ({at, name, message}) when the file could not be read as chosen.
+//   {t: 'spent', buffer}               a buffer of 'out' back, to fill again
+// Messages to the page (ArrayBuffers are transferred):
+//   {t: 'need', at, spent}    the piece from `at`, please; `spent`, if
+//                             there, the buffer of the piece used up, to
+//                             read it into
+//   {t: 'out', buffer, length}  the next bytes of standard output (the
+//                             report), the first `length` of the buffer
+//   {t: 'err', buffer, length}  the next bytes of standard error (a failure
+//                             report)
+//   {t: 'bad', buffer, count, pages}  the next bad entries, `count` records
+//                             (see BadRecords); `pages`: [record offset, line]
+//                             of each one that begins a page of the list
+//   {t: 'progress', known}    what the program has told so far (see Knowledge)
+//   {t: 'exit', code, fault, known}     the program ended with this exit code
+//   {t: 'crash', message, fault, known}  the program stopped without ending
+// Everything sent before a 'progress' message is consistent with it, so a
+// run cancelled after one has a clean beginning of the report, and the bad
+// entries and places of its lines that the report holds.  `fault` is the
+// browser's reason ({at, name, message}) when the file could not be read as
+// chosen.
 'use strict';
 
-const STAGE = 1 << 20;          // output bytes gathered before they become a Blob
-const PAGE_LINES = 10000;       // must match the page
-const BAD_LIST_MAX = 1000;      // bad entries described in full to the page
+const STAGE = 1 << 20;          // report bytes gathered before they go to the page
+const LIST_PAGE = 1000;         // bad entries a page of the page's list shows
 const BUCKETS = 1024;           // columns of the reduced series for the chart
 const HANDLE = 3;               // the measurement file's handle
 // Error codes in the program's own numbering.
 const NOT_FOUND = -2, BAD_HANDLE = -6, READ_FAULT = -31;
 
+// Bytes of one kind of output, gathered and handed to the page in pieces.
+// The page hands each piece's buffer back once it has taken the bytes, to be
+// filled again: so few buffers are made, and little is left for the
+// browser's garbage collector, which otherwise lets tens of megabytes of
+// spent buffers wait.
 class Staging {
-  constructor(kind) { this.kind = kind; this.buf = new Uint8Array(STAGE); this.n = 0; }
+  constructor(kind) { this.kind = kind; this.spare = []; this.buf = null; this.n = 0; }
   add(bytes) {
-    if (this.n + bytes.length > this.buf.length) this.flush();
-    if (bytes.length > this.buf.length) {
-      postMessage({ t: this.kind, blob: new Blob([bytes.slice()]) });
-      return;
+    let from = 0;
+    while (from < bytes.length) {
+      if (!this.buf) this.buf = this.spare.pop() || new Uint8Array(STAGE);
+      const n = Math.min(bytes.length - from, STAGE - this.n);
+      this.buf.set(bytes.subarray(from, from + n), this.n);
+      this.n += n;
+      from += n;
+      if (this.n === STAGE) this.flush();
     }
-    this.buf.set(bytes, this.n);
-    this.n += bytes.length;
   }
   flush() {
     if (this.n === 0) return;
-    postMessage({ t: this.kind, blob: new Blob([this.buf.subarray(0, this.n)]) });
+    const { buffer } = this.buf;
+    postMessage({ t: this.kind, buffer, length: this.n }, [buffer]);
+    this.buf = null;
     this.n = 0;
+  }
+  takeBack(buffer) {
+    if (buffer.byteLength === STAGE) this.spare.push(new Uint8Array(buffer));
   }
 }
 
 // The chart's series: at most BUCKETS columns, each covering `width` entries
 // (a power of two, doubled whenever the entries outgrow the columns), with the
 // smallest and largest finite accepted value, the number of accepted values,
-// of infinite ones and of bad entries.
+// of infinite ones and of bad entries.  It takes the values as the program
+// read them, a batch at a time: a bad entry is a NaN among them.
 class Series {
   constructor() {
     this.width = 1;
@@ -72,15 +101,6 @@ class Series {
     this.values = new Uint32Array(BUCKETS);
     this.infinite = new Uint32Array(BUCKETS);
     this.bad = new Uint32Array(BUCKETS);
-  }
-  column(entry) {
-    let c = Math.floor(entry / this.width);
-    while (c >= BUCKETS) {
-      this.halve();
-      c = Math.floor(entry / this.width);
-    }
-    if (c >= this.used) this.used = c + 1;
-    return c;
   }
   halve() {
     const half = BUCKETS / 2;
@@ -100,17 +120,35 @@ class Series {
     this.width *= 2;
     this.used = Math.ceil(this.used / 2);
   }
-  addValue(entry, v) {
-    const c = this.column(entry);
-    this.values[c]++;
-    if (Number.isFinite(v)) {
-      if (v < this.min[c]) this.min[c] = v;
-      if (v > this.max[c]) this.max[c] = v;
-    } else {
-      this.infinite[c]++;
+  // The entries from `first` (from 0) on, with these values.
+  add(first, values) {
+    const n = values.length;
+    while (first + n > BUCKETS * this.width) this.halve();
+    for (let i = 0; i < n;) {
+      const c = Math.floor((first + i) / this.width);
+      const end = Math.min(n, (c + 1) * this.width - first);
+      let lo = this.min[c], hi = this.max[c], accepted = 0, infinite = 0, bad = 0;
+      for (; i < end; i++) {
+        const v = values[i];
+        if (v !== v) {
+          bad++;
+        } else {
+          accepted++;
+          if (v - v !== 0) infinite++;
+          else {
+            if (v < lo) lo = v;
+            if (v > hi) hi = v;
+          }
+        }
+      }
+      this.min[c] = lo;
+      this.max[c] = hi;
+      this.values[c] += accepted;
+      this.infinite[c] += infinite;
+      this.bad[c] += bad;
+      if (c >= this.used) this.used = c + 1;
     }
   }
-  addBad(entry) { this.bad[this.column(entry)]++; }
   snapshot() {
     const u = this.used;
     return {
@@ -120,109 +158,117 @@ class Series {
   }
 }
 
-// Follows the report as the program writes it, line by line: which lines are
-// bad-entry lines, the accepted values for the chart, where each page of
-// PAGE_LINES lines begins, the separator and the total line.
-const BAD_PREFIX = '    0.00 --- ';
-const SEPARATOR = '----------';
-class ReportScanner {
+// The bad entries as records, one after another, for the page to keep and
+// to show a page of its list at a time.  A record, little-endian:
+//   0 line (float64)   8 value (float64)   16 entry (int32)   20 code (int32)
+//   24 refusal, position, character, flags, length (uint8 each)
+//   29 the token's bytes (length of them)
+// The fields are the batch's (web_host.js); a record is 29 bytes and its
+// token's.
+const RECORD_HEAD = 29;
+class BadRecords {
   constructor() {
-    this.bytes = 0;          // report bytes seen
-    this.lines = 0;          // complete lines (ended by LF)
-    this.carry = [];         // char codes of the line begun
-    this.entries = 0;
-    this.badCount = 0;
-    this.badFirst = [];      // [line, entry] of the first BAD_LIST_MAX bad entries
-    this.badLines = new Float64Array(65536);
-    this.badPending = 0;
-    this.pageOffsets = [0];
-    this.separator = false;
-    this.total = null;
-    this.missing = false;
-    this.series = new Series();
+    this.buf = new Uint8Array(1 << 18);
+    this.view = new DataView(this.buf.buffer);
+    this.n = 0;          // bytes gathered
+    this.count = 0;      // records gathered
+    this.written = 0;    // bytes handed over before
+    this.total = 0;      // records so far
+    this.pages = [];     // [offset, line] of the records beginning a list page
   }
-  feed(bytes) {
-    for (let i = 0; i < bytes.length; i++) {
-      const b = bytes[i];
-      if (b !== 10) {
-        if (this.carry.length < 4096) this.carry.push(b);
-        continue;
-      }
-      this.line(this.carry.length && this.carry[this.carry.length - 1] === 13
-        ? this.carry.slice(0, -1) : this.carry);
-      this.carry = [];
-      this.lines++;
-      if (this.lines % PAGE_LINES === 0) this.pageOffsets.push(this.bytes + i + 1);
-    }
-    this.bytes += bytes.length;
-  }
-  line(codes) {
-    const text = String.fromCharCode.apply(null, codes);
-    if (this.separator) {
-      if (this.total === null) this.total = text;
-      return;
-    }
-    if (text === SEPARATOR) { this.separator = true; return; }
-    if (this.lines === 0 && text.startsWith('Soubor ')) { this.missing = true; return; }
-    const entry = this.entries++;
-    if (text.startsWith(BAD_PREFIX)) {
-      this.badCount++;
-      if (this.badFirst.length < BAD_LIST_MAX) {
-        const m = / (\d+)$/.exec(text);
-        this.badFirst.push([this.lines, m ? Number(m[1]) : entry + 1]);
-      }
-      this.badLines[this.badPending++] = this.lines;
-      if (this.badPending === this.badLines.length) this.flushBad();
-      this.series.addBad(entry);
-    } else {
-      this.series.addValue(entry, parseReal(text));
+  add(bad) {
+    for (let i = 0; i < bad.count; i++) {
+      const length = bad.length[i];
+      if (this.n + RECORD_HEAD + length > this.buf.length) this.flush();
+      if (this.total % LIST_PAGE === 0) this.pages.push(this.written + this.n, bad.line[i]);
+      const v = this.view, at = this.n;
+      v.setFloat64(at, bad.line[i], true);
+      v.setFloat64(at + 8, bad.value[i], true);
+      v.setInt32(at + 16, bad.entry[i], true);
+      v.setInt32(at + 20, bad.code[i], true);
+      this.buf[at + 24] = bad.refusal[i];
+      this.buf[at + 25] = bad.position[i];
+      this.buf[at + 26] = bad.character[i];
+      this.buf[at + 27] = bad.flags[i];
+      this.buf[at + 28] = length;
+      this.buf.set(bad.bytes.subarray(64 * i, 64 * i + length), at + RECORD_HEAD);
+      this.n += RECORD_HEAD + length;
+      this.count++;
+      this.total++;
     }
   }
-  flushBad() {
-    if (this.badPending === 0) return;
-    postMessage({ t: 'bad', blob: new Blob([this.badLines.subarray(0, this.badPending)]), count: this.badPending });
-    this.badPending = 0;
-  }
-  snapshot(delivered, size) {
-    return {
-      delivered, size, bytes: this.bytes, lines: this.lines, partialLine: this.carry.length > 0,
-      entries: this.entries, badCount: this.badCount, badFirst: this.badFirst.slice(),
-      pageOffsets: this.pageOffsets.slice(), separator: this.separator, total: this.total,
-      missing: this.missing, series: this.series.snapshot(),
-    };
+  flush() {
+    if (this.count === 0) return;
+    const buffer = this.buf.slice(0, this.n).buffer;
+    const pages = new Float64Array(this.pages);
+    postMessage({ t: 'bad', buffer, count: this.count, pages }, [buffer, pages.buffer]);
+    this.written += this.n;
+    this.n = 0;
+    this.count = 0;
+    this.pages = [];
   }
 }
 
-// A value line's number, for drawing only: the fixed form, the scientific
-// form or an infinity as the program prints them.
-function parseReal(text) {
-  const s = text.trim();
-  if (s === '+Inf') return Infinity;
-  if (s === '-Inf') return -Infinity;
-  return parseFloat(s);
+// What the program has told so far, as the page is given it: the counts,
+// how the run stands, the chart's series, and the places of the report's
+// lines: [line, offset] pairs, the report's line `line` (1 the first)
+// beginning at byte `offset`, one for every batch while the run went on
+// (the new ones since the last message).
+class Knowledge {
+  constructor() {
+    this.entries = 0;
+    this.badEntries = 0;
+    this.state = 'running';
+    this.total = null;
+    this.failure = null;
+    this.reportBytes = 0;
+    this.places = [1, 0];
+    this.series = new Series();
+  }
+  take(batch) {
+    this.series.add(batch.firstLine - 1, batch.values);
+    this.entries = batch.entries;
+    this.badEntries = batch.badEntries;
+    this.state = batch.state;
+    this.reportBytes = batch.reportBytes;
+    if (batch.state === 'running') this.places.push(batch.entries + 1, batch.reportBytes);
+    if (batch.total !== undefined) this.total = batch.total;
+    if (batch.failure) this.failure = { ...batch.failure };
+  }
+  message(delivered) {
+    const places = new Float64Array(this.places);
+    this.places = [];
+    return {
+      delivered, entries: this.entries, badEntries: this.badEntries, state: this.state, total: this.total,
+      failure: this.failure, reportBytes: this.reportBytes, places, series: this.series.snapshot(),
+    };
+  }
 }
 
 // One run on a file of `size` bytes, served in pieces of `pieceSize` bytes
 // (the last one shorter): `first` is the first piece, or `firstError` why it
 // could not be had.
 function run(size, pieceSize, first, firstError) {
-  const out = new Staging('out'), err = new Staging('err'), scan = new ReportScanner();
+  const out = new Staging('out'), err = new Staging('err');
+  const bad = new BadRecords(), known = new Knowledge();
   let piece = new Uint8Array(0), pieceStart = 0, pos = 0;
   let fault = null, opened = false, ended = false;
   // The next piece: asked for, and either here (`ahead`) or still on its way.
   let ahead = null, aheadAt = -1, asked = -1;
   let waiter = null;  // the read waiting for `ahead`
 
-  function tick() {
+  // What has gathered goes to the page, the program's knowledge last.
+  function tell() {
     out.flush();
     err.flush();
-    scan.flushBad();
-    postMessage({ t: 'progress', scan: scan.snapshot(pos, size) });
+    bad.flush();
+    return known.message(pos);
   }
-  function ask(at) {
+  function ask(at, spent) {
     if (at >= size || asked === at) return;
     asked = at;
-    postMessage({ t: 'need', at });
+    if (spent) postMessage({ t: 'need', at, spent }, [spent]);
+    else postMessage({ t: 'need', at });
   }
   // Makes the piece from `at` (which has arrived) the one served; false, and
   // `fault` set, when the browser could not give it as the file was chosen.
@@ -233,9 +279,10 @@ function run(size, pieceSize, first, firstError) {
       fault = { at, ...arrived.error };
       return false;
     }
-    piece = new Uint8Array(arrived.buffer);
+    const spent = piece.buffer;
+    piece = new Uint8Array(arrived.buffer, 0, arrived.length);
     pieceStart = at;
-    ask(at + piece.length);
+    ask(at + piece.length, spent.byteLength ? spent : null);
     return true;
   }
   // What a read answers once the piece it needs is served.
@@ -249,6 +296,10 @@ function run(size, pieceSize, first, firstError) {
   }
   self.onmessage = (e) => {
     const m = e.data;
+    if (m.t === 'spent') {
+      out.takeBack(m.buffer);
+      return;
+    }
     if (m.t !== 'piece' || m.at !== asked || ended) return;
     ahead = m;
     aheadAt = m.at;
@@ -275,7 +326,7 @@ function run(size, pieceSize, first, firstError) {
         fault = { at: 0, ...firstError };
         return NOT_FOUND;
       }
-      piece = new Uint8Array(first);
+      piece = new Uint8Array(first.buffer, 0, first.length);
       pieceStart = 0;
       ask(piece.length);
       return HANDLE;
@@ -286,7 +337,9 @@ function run(size, pieceSize, first, firstError) {
       if (fault) return READ_FAULT;
       if (pos >= size) return 0;
       if (pos < pieceStart + piece.length) return serve(dest);
-      tick();
+      // The program has told all it knows and written all but its last
+      // block before each read: the page hears of it now.
+      postMessage({ t: 'progress', known: tell() });
       if (aheadAt === pos) return take(pos, ahead) ? serve(dest) : READ_FAULT;
       ask(pos);
       // Not here yet: the program waits for it.
@@ -295,7 +348,6 @@ function run(size, pieceSize, first, firstError) {
     write(handle, bytes) {
       if (handle === 1) {
         out.add(bytes);
-        scan.feed(bytes);
         return true;
       }
       if (handle === 2) {
@@ -309,6 +361,10 @@ function run(size, pieceSize, first, firstError) {
     writeAhead(handle) {
       return handle === 1 || handle === 2 ? Infinity : 0;
     },
+    observe(batch) {
+      known.take(batch);
+      if (batch.bad.count) bad.add(batch.bad);
+    },
     close(handle) {
       if (handle !== HANDLE || !opened) return false;
       piece = new Uint8Array(0);
@@ -318,8 +374,7 @@ function run(size, pieceSize, first, firstError) {
     exit(code) {
       if (ended) return;
       ended = true;
-      tick();
-      postMessage({ t: 'exit', code, fault, scan: scan.snapshot(pos, size) });
+      postMessage({ t: 'exit', code, fault, known: tell() });
     },
   };
   const noText = () => {};
@@ -338,14 +393,13 @@ function run(size, pieceSize, first, firstError) {
   function stopped(message) {
     if (ended) return;
     ended = true;
-    tick();
-    postMessage({ t: 'crash', message, fault, scan: scan.snapshot(pos, size) });
+    postMessage({ t: 'crash', message, fault, known: tell() });
   }
 }
 
 // Whatever escapes the program's own handling ends the run as a crash here,
 // not as an error in the browser's console.
-let stopRun = (message) => postMessage({ t: 'crash', message, fault: null, scan: null });
+let stopRun = (message) => postMessage({ t: 'crash', message, fault: null, known: null });
 self.addEventListener('error', (e) => {
   e.preventDefault();
   stopRun(e.message || 'error');
@@ -361,5 +415,5 @@ self.onmessage = (e) => {
   const m = e.data;
   if (m.t !== 'start') return;
   self.onmessage = null;
-  run(m.size, m.piece, m.first, m.error);
+  run(m.size, m.piece, m.first && { buffer: m.first, length: m.length }, m.error);
 };

@@ -68,6 +68,15 @@ void badEntry(const BadEntry& entry);
 // prepared for them.
 bool hostListens();
 
+// Where the report stands at each batch, so that a host can find any line
+// of it without reading it: the bytes of standard output the platform has
+// taken (handed to the host or gathered for it), which its writes count, and
+// those the run's standard output still holds in its own buffer, which the
+// run names once (the count of waiting bytes at the start of that buffer).
+inline double reportBytesTaken = 0;
+inline void reportTaken(std::uint32_t bytes) { reportBytesTaken += bytes; }
+void watchReportBuffer(const std::uint32_t* waitingBytes);
+
 // How the run ends: the missing-file line written; the total line written,
 // with the stored total; a failure reported, with its class, its I/O code
 // (0 for other classes) and its address as the failure report gives it.

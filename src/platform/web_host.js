@@ -66,6 +66,13 @@
 //                     NaN for a bad entry (the program never stores a NaN)
 //   batch.entries     entries so far, this batch's among them
 //   batch.badEntries  bad entries so far
+//   batch.reportBytes the report's bytes so far.  While the state is
+//                     'running', those of every line up to and including
+//                     the line of the batch's last entry, so that the line
+//                     of the next entry (firstLine + values.length) begins
+//                     there; after it, every byte written so far (in the
+//                     last batch, the whole report).  The bytes themselves
+//                     come in the host's writes, perhaps later.
 //   batch.bad         this batch's bad entries, a typed array a field:
 //     count           how many
 //     line[i]         its report line (Float64Array)
@@ -235,6 +242,7 @@ mergeInto(LibraryManager.library, {
       values: HEAPF64.subarray(values, values + count),
       entries: HEAPF64[f + 1],
       badEntries: HEAPF64[f + 2],
+      reportBytes: HEAPF64[f + 14],
       bad: {
         count: badCount,
         line: column64(18),

@@ -65,13 +65,16 @@ struct Batch {
     std::uint32_t badFlags;            // 100
     std::uint32_t badLength;           // 104
     std::uint32_t badBytes;            // 108
+    double reportBytes;                // 112: the report's bytes so far (see send)
 };
-static_assert(offsetof(Batch, values) == 32 && offsetof(Batch, badBytes) == 108);
+static_assert(offsetof(Batch, values) == 32 && offsetof(Batch, badBytes) == 108 &&
+              offsetof(Batch, reportBytes) == 112);
 
 Batch batch;
 double entriesBefore = 0;  // entries handed over in earlier batches
 double badBefore = 0;
 int listening = -1;  // not asked yet
+const std::uint32_t* reportWaiting = nullptr;
 
 std::uint32_t address(const void* p) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
@@ -96,6 +99,11 @@ void send(bool last, std::int32_t exitCode) {
     batch.badFlags = address(bad.flags);
     batch.badLength = address(bad.length);
     batch.badBytes = address(bad.bytes);
+    // A batch comes right after an entry's line, or at a read, when the run
+    // is between lines: while it is running, the report so far ends with
+    // the line of the batch's last entry; once it has ended (the pause's
+    // read, the last batch), with the lines that end it.
+    batch.reportBytes = reportBytesTaken + (reportWaiting != nullptr ? *reportWaiting : 0);
     if (hostListens()) {
         soucet_host_observe(&batch);
     }
@@ -142,6 +150,8 @@ void badEntry(const BadEntry& entry) {
         send(false, 0);
     }
 }
+
+void watchReportBuffer(const std::uint32_t* waitingBytes) { reportWaiting = waitingBytes; }
 
 void missingFile() { batch.state = static_cast<std::int32_t>(RunState::missingFile); }
 

@@ -92,7 +92,9 @@ public:
     void startProcess() override {}
 
     Handle standardHandle(StandardStream stream) override {
-        return stream == StandardStream::input ? 0 : stream == StandardStream::output ? 1 : 2;
+        return stream == StandardStream::input    ? 0
+               : stream == StandardStream::output ? standardOutputHandle
+                                                  : 2;
     }
 
     Handle openForRead(std::u16string_view name) override {
@@ -136,6 +138,9 @@ public:
             stashedHandle_ = noHandle;
             lastError_ = stashedError_;
             return false;
+        }
+        if (handle == standardOutputHandle) {
+            observations::reportTaken(size);
         }
         if (size == fullBlock) {
             if (gathered_ == 0) {
@@ -203,6 +208,7 @@ public:
 
 private:
     static constexpr Handle noHandle = -1;
+    static constexpr Handle standardOutputHandle = 1;
 
     std::uint32_t serveRead(std::uint8_t* buffer, std::uint32_t size) {
         const std::uint32_t count = std::min(size, readEnd_ - readStart_);

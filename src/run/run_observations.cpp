@@ -3,12 +3,21 @@
 #if SOUCET_HOST_OBSERVES
 
 #include "input/refused_token.h"
+#include "output/text_output.h"
 #include "platform/platform.h"
 #include "run/failures.h"
 
 namespace soucet {
 
 std::int32_t observedEntryCode = 0;
+
+namespace {
+// The report's bytes waiting in standard output's buffer are part of where
+// the report stands at a batch.  Named before the run starts: the buffer is
+// the same object all through it.
+[[maybe_unused]] const bool reportBufferWatched =
+    (platform::observations::watchReportBuffer(&standardOutput.position), true);
+}  // namespace
 
 void observeBadEntry(std::int32_t entryNumber) {
     namespace observed = platform::observations;

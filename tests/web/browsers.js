@@ -227,11 +227,23 @@ class PuppeteerSession extends Session {
         },
       };
     }
-    this.browser = await puppeteer.launch({ ...options, defaultViewport: { width: 1280, height: 1000 } });
-    this.context = await this.browser.createBrowserContext({
-      downloadBehavior: { policy: 'allow', downloadPath: this.downloads },
+    // The page is kept as a person's browser keeps it: storage on disk.  A
+    // context made apart is a private one in Chromium (what the page keeps
+    // on disk stays in memory there), so Chromium uses its own profile's;
+    // in Firefox such a context is a container of the profile, and the one
+    // where downloads can be sent elsewhere.
+    const downloadBehavior = { policy: 'allow', downloadPath: this.downloads };
+    this.browser = await puppeteer.launch({
+      ...options, defaultViewport: { width: 1280, height: 1000 },
+      ...(this.engine === 'chromium' ? { downloadBehavior } : {}),
     });
-    this.page = await this.context.newPage();
+    if (this.engine === 'chromium') {
+      this.context = this.browser.defaultBrowserContext();
+      this.page = (await this.context.pages())[0] || await this.context.newPage();
+    } else {
+      this.context = await this.browser.createBrowserContext({ downloadBehavior });
+      this.page = await this.context.newPage();
+    }
     await this.page.setViewport({ width: 1280, height: 1000 });
     this.page.on('pageerror', (e) => this.errors.push('page error: ' + (e.message || e)));
     this.page.on('console', (m) => {

@@ -201,6 +201,18 @@ function checkBatches(seen, native) {
   assert.ok(last.last && seen.batches.slice(0, -1).every(b => !b.last), 'the last batch comes last');
   assert.strictEqual(last.exitCode, native.code);
   const entries = entriesOf(seen.batches);
+  // Where each batch leaves the report: the start of its next entry's line,
+  // and the whole report at the end.
+  const lineStarts = [0];
+  for (let at = native.out.indexOf(10); at >= 0; at = native.out.indexOf(10, at + 1)) lineStarts.push(at + 1);
+  for (const b of seen.batches) {
+    if (b.state === 'running') {
+      assert.strictEqual(b.reportBytes, lineStarts[b.entries], `the report's bytes at the batch up to line ${b.entries}`);
+    } else {
+      assert.ok(b.reportBytes >= lineStarts[b.entries] && b.reportBytes <= native.out.length, 'the report\'s bytes after its entries');
+    }
+  }
+  assert.strictEqual(last.reportBytes, native.out.length, 'the report\'s bytes at the end');
   let lines = native.out.toString('latin1').split('\r\n').slice(0, -1);
   if (last.state === 'missing-file') {
     assert.deepStrictEqual(lines, ['Soubor mereni.txt neexistuje']);

@@ -165,6 +165,37 @@ function shown() {
 
 const finished = () => Number(document.body.dataset.finished || 0);
 
+// In the page: delays each read of a piece of a chosen file by `ms` (0: none)
+// where the page reads it, by either of the ways the page has (a whole
+// piece, or a byte stream read into a buffer).
+function slowReads(ms) {
+  if (!window.slowReadsMs && !ms) return;
+  if (window.slowReadsMs === undefined) {
+    const slice = Blob.prototype.slice;
+    const later = () => new Promise((resolve) => setTimeout(resolve, window.slowReadsMs));
+    Blob.prototype.slice = function (...args) {
+      const blob = slice.apply(this, args);
+      if (!(this instanceof File) || !window.slowReadsMs) return blob;
+      const arrayBuffer = blob.arrayBuffer.bind(blob);
+      const stream = blob.stream.bind(blob);
+      blob.arrayBuffer = () => later().then(arrayBuffer);
+      blob.stream = () => {
+        const s = stream();
+        const getReader = s.getReader.bind(s);
+        s.getReader = (options) => {
+          const reader = getReader(options);
+          const read = reader.read.bind(reader);
+          reader.read = (view) => later().then(() => read(view));
+          return reader;
+        };
+        return s;
+      };
+      return blob;
+    };
+  }
+  window.slowReadsMs = ms;
+}
+
 class PageUnderTest {
   constructor(session) { this.s = session; }
   js(fn, ...args) { return this.s.js(fn, ...args); }
@@ -180,8 +211,19 @@ class PageUnderTest {
   }
 
   // Chooses a file through the page's input; the number of runs finished
-  // before it.
+  // before it.  The page reads it as fast as it can.
   async pick(file) {
+    await this.s.js(slowReads, 0);
+    const before = await this.s.js(finished);
+    await this.s.pick('#file', file);
+    return before;
+  }
+
+  // The same, with each piece of the chosen file read `ms` later than it
+  // could be: a run that lasts, whatever the engine's speed, for what is
+  // looked at or done while it runs.
+  async pickSlowly(file, ms = 250) {
+    await this.s.js(slowReads, ms);
     const before = await this.s.js(finished);
     await this.s.pick('#file', file);
     return before;
@@ -319,6 +361,48 @@ function longLines(count, seed) {
   return Buffer.from(lines.join('\r\n') + '\r\n');
 }
 
+// Bad entries and what the list says of them, from the reader's rules: a
+// token is no number where its first character that does not fit the number
+// syntax stands (its place from 1), or where it ends while more is needed.
+// [the token's bytes, its text as shown (a byte-order mark named, bytes
+// outside printable ASCII as \xNN), why in Czech, why in English, the
+// marked parts of the text].
+const explained = [
+  ['1,5', '1,5', /^desetinná čárka: program bere jen desetinnou tečku; s tečkou by to bylo 1\.5$/,
+    /^a decimal comma: the program takes only a full stop; with a full stop it would be 1\.5$/],
+  ['-0,25', '-0,25', /; s tečkou by to bylo -0\.25$/, /; with a full stop it would be -0\.25$/],
+  // 1.5e400 is beyond the doubles: its store would stop the run.
+  ['1,5e400', '1,5e400', /^desetinná čárka: .*; s tečkou by bylo číslo příliš velké a program by skončil chybou přetečení$/,
+    /^a decimal comma: .*; with a full stop the number would be too large, and the program would stop with an overflow$/],
+  // With a full stop for the comma, 1.234.5 is no number either.
+  ['1.234,5', '1.234,5', /^desetinná čárka: program bere jen desetinnou tečku$/, /^a decimal comma: the program takes only a full stop$/],
+  ['12abc', '12abc', /^písmeno „a“ na 3\. místě: číslo má jen číslice/, /^the letter “a” at position 3: a number has only digits/],
+  ['INF', 'INF', /^písmeno „I“ na 1\. místě/, /^the letter “I” at position 1/],
+  ['1e5x', '1e5x', /^písmeno „x“ na 4\. místě/, /^the letter “x” at position 4/],
+  ['Eur', 'Eur', /^písmeno „u“ na 2\. místě/, /^the letter “u” at position 2/],
+  ['0x10', '0x10', /^šestnáctkový zápis \(0x…\): program čte jen desítková čísla$/, /^a hexadecimal form \(0x…\)/],
+  ['-', '-', /^jen znaménko, bez číslic$/, /^a sign without digits$/],
+  ['+', '+', /^jen znaménko, bez číslic$/, /^a sign without digits$/],
+  ['--5', '--5', /^dvě znaménka za sebou \(„-“ na 2\. místě\)$/, /^two signs in a row \(“-” at position 2\)$/],
+  ['1e', '1e', /^exponent bez číslic: za E musí následovat číslice$/, /^an exponent without digits: E must be followed by digits$/],
+  ['1e+', '1e+', /^exponent bez číslic/, /^an exponent without digits/],
+  ['1.2.3', '1.2.3', /^druhá desetinná tečka nebo tečka v exponentu \(na 4\. místě\)$/,
+    /^a second full stop, or one in the exponent \(at position 4\)$/],
+  ['1e5.5', '1e5.5', /^druhá desetinná tečka nebo tečka v exponentu \(na 4\. místě\)$/, /\(at position 4\)$/],
+  ['5-', '5-', /^znaménko „-“ za číslicemi \(na 2\. místě\): znaménko patří jen na začátek nebo hned za E$/,
+    /^the sign “-” after digits \(at position 2\)/],
+  ['$10', '$10', /^znak „\$“ na 1\. místě do čísla nepatří$/, /^the character “\$” at position 1 does not belong in a number$/],
+  ['12:30', '12:30', /^znak „:“ na 3\. místě do čísla nepatří$/, /^the character “:” at position 3/],
+  // Byte 127 is no blank: it is part of the token, and no character of a number.
+  ['1\x7F', '1\\x7F', /^znak \\x7F na 2\. místě do čísla nepatří$/, /^the character \\x7F at position 2/, ['\\x7F']],
+  ['12\xE2\x82\xAC', '12\\xE2\\x82\\xAC', /^bajt \\xE2 na 3\. místě není znak ASCII .*; v UTF-8 je to znak „€“$/,
+    /^byte \\xE2 at position 3 is not an ASCII character .*; in UTF-8 it is the character “€”$/, ['\\xE2', '\\x82', '\\xAC']],
+  ['\xEF\xBB\xBF2', 'BOM2', /^na začátku je značka pořadí bajtů UTF-8 \(BOM, bajty EF BB BF\)/, /^the UTF-8 byte-order mark \(BOM/, ['BOM']],
+  // The reader takes 64 bytes of a value: these end after the E, more follows.
+  ['1'.repeat(63) + 'e5', '1'.repeat(63) + 'e…', /^příliš dlouhý údaj: program z hodnoty čte nejvýš 64 bajtů/,
+    /^too long: the program reads at most 64 bytes of a value/],
+];
+
 // More lines than the page shows at once, so that it shows them in parts.
 const manyLines = Buffer.from(Array.from({ length: 12000 }, (_, i) => String(i % 7 ? i : 'x')).join('\n') + '\n');
 
@@ -383,26 +467,44 @@ function casesFor(engine, way, ctx) {
 
       const bad = lines.map((line, i) => (line.includes(BAD_TEXT) ? i : -1)).filter((i) => i >= 0);
       assert.ok(bad.length > 1000, 'more bad entries than the page lists');
-      // From no bad entry chosen, Previous goes to the last one, beyond the
-      // list; the list's last item, then Next, to the first beyond the list.
+      // The list shows a thousand at a time, the first thousand first, each
+      // with its own text and reason.
+      const listed = () => Array.from(document.querySelectorAll('#badList a'), (a) => Number(a.dataset.line));
+      assert.deepStrictEqual(await page().js(listed), bad.slice(0, 1000).map((i) => i + 1));
+      const target = (what, index) => page().waitFor((id) => {
+        const t = document.querySelector('#report .target');
+        return t && t.id === id;
+      }, what, 30000, 'L' + index);
+      // From no bad entry chosen, Previous goes to the last one, its part of
+      // the report and its page of the list shown.
       await ctx.session.click('#badPrev');
-      await page().waitFor((id) => { const t = document.querySelector('#report .target'); return t && t.id === id; },
-        'the last bad entry', 30000, 'L' + bad[bad.length - 1]);
+      await target('the last bad entry', bad[bad.length - 1]);
       assert.strictEqual(await page().js(() => document.querySelector('#report .target').textContent),
         lines[bad[bad.length - 1]] + '\n');
-      await ctx.session.click('#badList li:nth-child(1000) a');
-      await page().waitFor((id) => { const t = document.querySelector('#report .target'); return t && t.id === id; },
-        'the 1000th bad entry from the list', 30000, 'L' + bad[999]);
+      const lastPage = Math.floor((bad.length - 1) / 1000) * 1000;
+      assert.deepStrictEqual(await page().js(listed), bad.slice(lastPage).map((i) => i + 1));
+      assert.strictEqual(await page().js(() => document.querySelector('#badList a[tabindex="0"]').dataset.k),
+        String(bad.length - 1));
+      // The first of that page of the list, then Previous: the page before.
+      await ctx.session.click('#badList li:nth-child(1) a');
+      await target('the first bad entry of the last page of the list', bad[lastPage]);
+      await ctx.session.click('#badPrev');
+      await target('the bad entry before, by Previous', bad[lastPage - 1]);
+      assert.deepStrictEqual(await page().js(listed), bad.slice(lastPage - 1000, lastPage).map((i) => i + 1));
       await ctx.session.click('#badNext');
-      await page().waitFor((id) => { const t = document.querySelector('#report .target'); return t && t.id === id; },
-        'the 1001st bad entry by Next', 30000, 'L' + bad[1000]);
+      await target('the bad entry after, by Next', bad[lastPage]);
+      // A line of its own, gone to: marked, with its text.
+      await page().js(() => { document.getElementById('lineInput').value = '12345'; });
+      await ctx.session.click('#lineGo');
+      await target('line 12345', 12344);
+      assert.strictEqual(await page().js(() => document.querySelector('#report .target').textContent), lines[12344] + '\n');
     });
   }
 
   test('a cancelled run is marked incomplete and its report is a beginning of the report', async () => {
     const data = bigFile(24, 2);
     const want = native(data);
-    const before = await page().pick(writeFile('zruseny.txt', data));
+    const before = await page().pickSlowly(writeFile('zruseny.txt', data));
     await page().waitProgress();
     await ctx.session.click('#cancel');
     await page().waitRun(before);
@@ -438,7 +540,7 @@ function casesFor(engine, way, ctx) {
       const file = writeFile('meneny.txt', data);
       const hourAgo = new Date(Date.now() - 3600 * 1000);
       fs.utimesSync(file, hourAgo, hourAgo);
-      const before = await page().pick(file);
+      const before = await page().pickSlowly(file);
       await page().waitProgress();
       change(file, data.length);
       await page().waitRun(before);
@@ -455,7 +557,7 @@ function casesFor(engine, way, ctx) {
     const data = bigFile(24, 4);
     const want = native(data);
     const gone = writeFile('smazany.txt', Buffer.from('1\r\n2\r\n'));
-    const before = await page().pick(writeFile('prvni.txt', data));
+    const before = await page().pickSlowly(writeFile('prvni.txt', data));
     await page().waitProgress();
     await ctx.session.pick('#file', gone);
     assert.ok(await page().js(() => !document.getElementById('pending').hidden));
@@ -473,6 +575,33 @@ function casesFor(engine, way, ctx) {
     assert.strictEqual(result.outcome, 'fault');
     assert.ok(!result.complete);
     assert.ok(result.verdict.includes('smazany.txt'));
+  });
+
+  // Each bad entry in the list: its own text and why the program did not
+  // take it, in each language.
+  test('each bad entry is listed with its own text and why it is no number', async () => {
+    const data = Buffer.from(explained.map(([token]) => token).join('\r\n') + '\r\n', 'latin1');
+    await page().run(writeFile('vysvetleni.txt', data));
+    const items = () => Array.from(document.querySelectorAll('#badList a'), (a) => ({
+      where: a.firstChild.textContent,
+      token: a.querySelector('.token') ? a.querySelector('.token').textContent : null,
+      marks: Array.from(a.querySelectorAll('.byte'), (b) => b.textContent),
+      why: a.lastChild.textContent,
+    }));
+    for (const [language, where, quote, column] of [['cs', 'řádek', ['„', '“'], 2], ['en', 'line', ['“', '”'], 3]]) {
+      if (await page().js(() => document.documentElement.lang) !== language) await ctx.session.click('#lang');
+      const listed = await page().js(items);
+      assert.strictEqual(listed.length, explained.length, 'every entry bad, every one listed');
+      explained.forEach((row, i) => {
+        const [token, shown, marks] = [row[0], row[1], row[4] || []];
+        const item = listed[i];
+        const what = `${language} ${JSON.stringify(token)}: ${JSON.stringify(item)}`;
+        assert.strictEqual(item.where, `${where} ${i + 1} (${language === 'cs' ? 'údaj' : 'entry'} ${i + 1}): `, what);
+        assert.strictEqual(item.token, quote[0] + shown + quote[1], what);
+        assert.deepStrictEqual(item.marks, marks, what);
+        assert.match(item.why, row[column], what);
+      });
+    }
   });
 
   test('a dropped file runs as a chosen one; the language changes the page\'s words, not the report', async () => {
@@ -560,7 +689,7 @@ function casesFor(engine, way, ctx) {
       const at = (what) => `${width}×${height}, ${what}`;
       await ctx.session.openSized(ctx.url, width, height, frameUrl);
       await look(at('before a run'));
-      const before = await page().pick(big);
+      const before = await page().pickSlowly(big);
       await page().waitProgress();
       const firstScreen = await page().js(() => ['progress', 'cancel'].map((id) => {
         const r = document.getElementById(id).getBoundingClientRect();
@@ -595,7 +724,7 @@ function casesFor(engine, way, ctx) {
       }
     };
     await check('before a run');
-    const before = await page().pick(writeFile('axe-velky.txt', bigFile(24, 8)));
+    const before = await page().pickSlowly(writeFile('axe-velky.txt', bigFile(24, 8)));
     await page().waitProgress();
     await check('during a run');
     await ctx.session.click('#cancel');
@@ -609,7 +738,7 @@ function casesFor(engine, way, ctx) {
     await page().run(writeFile('axe-casti.txt', manyLines));
     await check('after a run shown in parts');
     // A file chosen during a run, waiting for it.
-    const during = await page().pick(writeFile('axe-velky2.txt', bigFile(24, 10)));
+    const during = await page().pickSlowly(writeFile('axe-velky2.txt', bigFile(24, 10)));
     await page().waitProgress();
     await ctx.session.pick('#file', writeFile('axe-ceka.txt', EXAMPLE));
     await check('with a file waiting');
@@ -655,7 +784,7 @@ function casesFor(engine, way, ctx) {
     await page().waitFor((id) => { const t = document.querySelector('#report .target'); return t && t.id === id; },
       'the fourth bad entry\'s line', 10000, 'L' + bad[3]);
     // Cancel from the keyboard: focus on the verdict, which is announced.
-    const before = await page().pick(writeFile('klavesnice-velky.txt', bigFile(24, 9)));
+    const before = await page().pickSlowly(writeFile('klavesnice-velky.txt', bigFile(24, 9)));
     await page().waitProgress();
     await page().js(() => document.getElementById('cancel').focus());
     await ctx.session.press('Enter');

@@ -11,7 +11,7 @@
 // the end of the run (polled every 20 ms), the processor time (user +
 // system) the browser's processes took in them, the largest sum of the
 // proportional set sizes (Pss, shared pages divided among their sharers) of
-// all of the browser's processes, sampled every second, with the same sum
+// all of the browser's processes, sampled every 200 ms, with the same sum
 // for the page before the file was chosen, and the peak resident set
 // (VmHWM) of the browser's largest process, all in KiB.
 'use strict';
@@ -97,7 +97,7 @@ async function main() {
     for (;;) {
       if (await session.js(finished) > before) break;
       const now = Date.now();
-      if (now - lastSample >= 1000) {
+      if (now - lastSample >= 200) {
         peak = Math.max(peak, pss(processTree(session.rootPid())));
         lastSample = now;
       }
