@@ -38,23 +38,7 @@ mkdir -p "$work"
 work=$(realpath "$work")
 file=$work/mereni-$mb.txt
 if [[ ! -f $file ]]; then
-    # Two-decimal values, one a line, a bad entry every 1009th line.
-    /usr/bin/python3 - "$file" "$mb" <<'PY'
-import random, sys
-path, mb = sys.argv[1], int(sys.argv[2])
-rng = random.Random(100)
-with open(path, 'wb') as f:
-    size, n = 0, 0
-    while size < mb * 1000 * 1000:
-        chunk = []
-        for _ in range(10000):
-            n += 1
-            line = b'abc\r\n' if n % 1009 == 0 else b'%d.%02d\r\n' % (rng.randint(-99999, 99999), rng.randint(0, 99))
-            chunk.append(line)
-        data = b''.join(chunk)
-        f.write(data)
-        size += len(data)
-PY
+    /usr/bin/python3 bench/page_file.py "$file" "$mb"
 fi
 echo "machine: $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "file: $file, $(stat -c %s "$file") bytes, $(wc -l <"$file") lines"
