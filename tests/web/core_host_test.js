@@ -15,10 +15,9 @@
 // JavaScript exception escaping the module.
 'use strict';
 const assert = require('assert');
-const childProcess = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
+const {runProgram} = require('./run_program');
 
 const [nativeProgram, webDir] = process.argv.slice(2).map(p => path.resolve(p));
 const createSoucet = require(path.join(webDir, 'soucet-core.js'));
@@ -94,18 +93,6 @@ function runModule(data, overrides = {}, optional = {}) {
         seen.errText = Buffer.concat(seen.err).toString('latin1');
         return seen;
       });
-}
-
-// A program run in a fresh directory holding `data` as mereni.txt.
-function runProgram(command, args, data) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'soucet-web-'));
-  try {
-    fs.writeFileSync(path.join(dir, 'mereni.txt'), data);
-    const result = childProcess.spawnSync(command, args, {cwd: dir, stdio: ['ignore', 'pipe', 'pipe']});
-    return {out: result.stdout, err: result.stderr.toString('latin1'), code: result.status};
-  } finally {
-    fs.rmSync(dir, {recursive: true, force: true});
-  }
 }
 
 function checkContract(seen, gathering = false) {

@@ -16,10 +16,9 @@
 // waiting does.
 'use strict';
 const assert = require('assert');
-const childProcess = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
+const {runProgram} = require('./run_program');
 
 const [nativeProgram, webDir] = process.argv.slice(2).map(p => path.resolve(p));
 const createSoucet = require(path.join(webDir, 'soucet-core.js'));
@@ -91,17 +90,6 @@ function runModule(data, {piece, wait, failAt = Infinity}) {
     const quit = (status, toThrow) => { throw toThrow; };
     createSoucet({soucetHost: host, print() {}, printErr() {}, quit}).catch(reject);
   });
-}
-
-function runProgram(command, args, data) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'soucet-wait-'));
-  try {
-    fs.writeFileSync(path.join(dir, 'mereni.txt'), data);
-    const result = childProcess.spawnSync(command, args, {cwd: dir, stdio: ['ignore', 'pipe', 'pipe']});
-    return {out: result.stdout, err: result.stderr.toString('latin1'), code: result.status};
-  } finally {
-    fs.rmSync(dir, {recursive: true, force: true});
-  }
 }
 
 function seeded(count, pick) {
