@@ -184,8 +184,10 @@ function slowReads(ms) {
         const getReader = s.getReader.bind(s);
         s.getReader = (options) => {
           const reader = getReader(options);
+          // Once a piece: a stream may give a piece in many reads.
           const read = reader.read.bind(reader);
-          reader.read = (view) => later().then(() => read(view));
+          let waited = false;
+          reader.read = (view) => (waited ? read(view) : later().then(() => { waited = true; return read(view); }));
           return reader;
         };
         return s;
