@@ -7,6 +7,7 @@
 #include "run/totaling_run.h"
 #include "support/allocation_gate.h"
 #include "support/fake_platform.h"
+#include "support/sweep_judgement.h"
 
 #include <gtest/gtest.h>
 
@@ -91,74 +92,9 @@ std::string failureReport(const char* className, const std::string& message) {
            message + ".\r\n\r\n";
 }
 
-// Where a read of the measurement file that fails at byte `offset` leaves the
-// run.  The failed read counts as the end of the data for the operation that
-// asked for it, and the next read asks again.  At the start of an entry that
-// operation is the end-of-file test, and the run ends with the code.  Inside
-// an entry the entry becomes a bad one, and the run goes on: the report is
-// that of a file in which the failure is a byte that spoils the entry's token
-// (while the token is still being read), or a line end that cuts the line
-// short (while the rest of the line is being skipped).
-struct ReadFailureEffect {
-    bool endsRun;
-    std::string equivalentFile;
-};
-
-ReadFailureEffect readFailureAt(const std::string& data, std::size_t offset) {
-    std::size_t position = 0;
-    while (position < data.size()) {
-        std::size_t entryStart = position;
-        while (position < data.size() && static_cast<unsigned char>(data[position]) <= ' ') {
-            ++position;
-        }
-        std::size_t tokenStart = position;
-        while (position < data.size() && static_cast<unsigned char>(data[position]) > ' ' &&
-               position - tokenStart < 64) {
-            ++position;
-        }
-        std::size_t tokenEnd = position;
-        std::size_t lineEnd = data.find('\n', tokenEnd);
-        // An entry that runs into the end of the data asks for one more read.
-        std::size_t entryEnd = lineEnd == std::string::npos ? data.size() + 1 : lineEnd + 1;
-        position = entryEnd;
-        if (offset == entryStart) {
-            return {true, ""};
-        }
-        if (offset < entryEnd) {
-            if (offset <= tokenEnd) {
-                return {false, data.substr(0, offset) + "x" + data.substr(offset)};
-            }
-            return {false, data.substr(0, tokenStart) + "x" +
-                               data.substr(tokenEnd, offset - tokenEnd) + "\n" +
-                               data.substr(offset)};
-        }
-    }
-    return {true, ""};  // the read that finds the end of the data, after the last entry
-}
-
-// `written` is the start of `report`, short of at most one piece within a
-// line: the bytes of one output operation that were dropped, because
-// standard output could not be opened for it, or because the block they were
-// to follow failed to go out.
-bool isReportShortOfOnePiece(const std::string& written, const std::string& report) {
-    if (report.compare(0, written.size(), written) == 0) {
-        return true;
-    }
-    for (std::size_t dropped = 1; dropped <= report.size(); ++dropped) {
-        for (std::size_t at = 0; at <= written.size(); ++at) {
-            if (written.compare(0, at, report, 0, at) != 0) {
-                break;
-            }
-            std::size_t rest = written.size() - at;
-            if (at + dropped + rest <= report.size() &&
-                written.compare(at, rest, report, at + dropped, rest) == 0 &&
-                report.find('\n', at) >= at + dropped) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
+using sweep::isReportShortOfOnePiece;
+using sweep::readFailureAt;
+using sweep::ReadFailureEffect;
 
 // A measurement file over several 128-byte blocks, with a bad entry, a value
 // with words after it, an empty line, and a report over several blocks.

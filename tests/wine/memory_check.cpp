@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include "child_process.h"
+#include "../support/sweep_judgement.h"
 #include "start_with_dll.h"
 
 #include <cstddef>
@@ -68,22 +69,7 @@ Outcome run(const std::wstring& program, const std::wstring& dll, const std::wst
     return outcome;
 }
 
-// The failure report with its address digits as ########.
-std::string masked(std::string err) {
-    const std::string at = " at ";
-    std::size_t position = err.find(at);
-    if (position != std::string::npos && position + at.size() + 8 <= err.size()) {
-        bool digits = true;
-        for (std::size_t i = position + at.size(); i < position + at.size() + 8; ++i) {
-            digits =
-                digits && ((err[i] >= '0' && err[i] <= '9') || (err[i] >= 'A' && err[i] <= 'F'));
-        }
-        if (digits) {
-            err.replace(position + at.size(), 8, "########");
-        }
-    }
-    return err;
-}
+using sweep::masked;
 
 std::string report(const char* className, const char* message) {
     return "Exception " + std::string(className) + " in module soucet.exe at ########.\r\n" +
