@@ -208,10 +208,10 @@
   // file's size); elsewhere, and for any piece the cache does not take (its
   // room run out), in Blobs of the browser's.  Either way it is kept in
   // pieces of SPOOL_PIECE bytes, and what is on disk costs the page only the
-  // Blob of each piece.  (WebKit, Safari's engine, has the cache but no
-  // storage manager: where it was measured, its cache kept the pieces in
-  // memory, three times over, and plain Blobs cost less.  A private window
-  // keeps the cache in memory too, or has none.)
+  // Blob of each piece.  (WebKitGTK as distributions ship it has the cache
+  // but leaves the storage manager off, so there the pieces are Blobs, which
+  // it keeps in memory; Safari has both.  A private window, and a browser
+  // driven by tests, keeps its cache in memory, or has none.)
   const SPOOL_PIECE = 8 << 20;
   const SPOOL_BACKLOG = 24 << 20;  // waiting to be kept: the file's next piece waits too
   // Each page holds a lock of its own name while it is open; each run's

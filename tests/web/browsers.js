@@ -151,7 +151,7 @@ class Session {
   static async launch(engine) {
     const lack = missing(engine);
     if (lack.length) throw new Error(`${engine}: not installed: ${lack.join(', ')}`);
-    const session = engine === 'webkit' ? new WebKitSession() : new PuppeteerSession(engine);
+    const session = engine === 'webkit' ? new WebKitSession('webkit') : new PuppeteerSession(engine);
     try {
       await session.start();
     } catch (e) {
@@ -323,6 +323,11 @@ const WEBDRIVER_KEYS = {
   ArrowDown: '\uE015',
 };
 
+// WebKitGTK leaves off by default what Safari has on: the storage manager
+// (navigator.storage and its estimate), which decides where the page keeps a
+// report.  On here, so that the page takes Safari's way.
+const SAFARI_FEATURES = ['--features=+StorageAPI,+StorageAPIEstimate'];
+
 class WebKitSession extends Session {
   async start() {
     const env = { ...process.env, HOME: this.profile };
@@ -358,7 +363,7 @@ class WebKitSession extends Session {
       }
     }
     const created = await this.call('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation', ...SAFARI_FEATURES] } } },
     });
     this.id = created.sessionId;
     await this.call('POST', `/session/${this.id}/timeouts`, { script: 600000 });
