@@ -503,6 +503,48 @@ function casesFor(engine, way, ctx) {
     });
   }
 
+  test('the report is kept whole where the browser has no room on disk for it, and where the room runs out during the run', async () => {
+    // A report of three pieces and more.
+    const data = bigFile(16, 11);
+    const want = native(data);
+    const lastLine = want.out.toString('latin1').split('\r\n').slice(-2, -1)[0];
+    const ways = [
+      ['no room at all: every piece in memory', () => {
+        window.keptEstimate = navigator.storage && navigator.storage.estimate;
+        if (navigator.storage) navigator.storage.estimate = () => Promise.resolve({ quota: 0, usage: 0 });
+      }],
+      ['the room run out after the first piece: the rest in memory', () => {
+        if (!window.Cache) return;
+        const put = Cache.prototype.put;
+        let puts = 0;
+        window.keptPut = put;
+        Cache.prototype.put = function (...args) {
+          return ++puts > 1 ? Promise.reject(new DOMException('full', 'QuotaExceededError')) : put.apply(this, args);
+        };
+      }],
+    ];
+    for (const [what, squeeze] of ways) {
+      await page().js(squeeze);
+      try {
+        const result = await page().run(writeFile('misto.txt', data));
+        assert.ok(result.complete, what);
+        assert.strictEqual(result.code, String(want.code), what);
+        const [, saved] = await page().save();
+        assert.ok(saved.equals(want.out), `${what}: the saved report is the native program's`);
+        // The report's last part is read back from what was kept.
+        await ctx.session.click('#pageLast');
+        await page().waitFor((line) => document.getElementById('report').textContent.includes(line),
+          `${what}: the last part shown`, 30000, lastLine);
+      } finally {
+        await page().js(() => {
+          if (window.keptEstimate) navigator.storage.estimate = window.keptEstimate;
+          if (window.keptPut) Cache.prototype.put = window.keptPut;
+          window.keptEstimate = window.keptPut = undefined;
+        });
+      }
+    }
+  });
+
   test('a cancelled run is marked incomplete and its report is a beginning of the report', async () => {
     const data = bigFile(24, 2);
     const want = native(data);
