@@ -40,8 +40,12 @@ dist: web-page
 dist dist-check: export WEB_DIR := $(WEB_DIR)
 dist-check: $(WEB_TEST_MODULES)
 
-# The page's time and peak memory on a 100 MB file in each engine, beside
-# the native program (bench/README.md).
+# The page's time and peak memory in each engine, beside the native program,
+# on a 100 MB file (best of 3 runs) and a 1 GB one (one run; about 5 GB of
+# disk while it runs, 1 GB of it kept): bench/README.md.  BENCH_PAGE_LARGE=0 leaves the 1 GB
+# file out.
+BENCH_PAGE_LARGE ?= 1
 .PHONY: bench-web-page
 bench-web-page: web-page build $(WEB_TEST_MODULES)
 	bench/web_page.sh $(WEB_DIR) $(BUILD_DIR) </dev/null
+	if [ "$(BENCH_PAGE_LARGE)" != 0 ]; then MB=1000 RUNS=1 bench/web_page.sh $(WEB_DIR) $(BUILD_DIR) </dev/null; fi
