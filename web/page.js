@@ -442,8 +442,9 @@
       case 'err': r.err.push(new Uint8Array(m.buffer, 0, m.length)); break;
       case 'bad':
         for (let i = 0; i < m.pages.length; i++) r.badPages.push(m.pages[i]);
-        r.bad.add(new Uint8Array(m.buffer));
+        r.bad.add(new Uint8Array(m.buffer, 0, m.length));
         r.badRecords += m.count;
+        r.worker.postMessage({ t: 'spent', kind: 'bad', buffer: m.buffer }, [m.buffer]);
         break;
       case 'progress': learn(r, m.known); showProgress(r); break;
       case 'exit': learn(r, m.known); r.code = m.code; finish(r, m.fault ? 'fault' : 'exit', m); break;

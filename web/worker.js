@@ -28,7 +28,8 @@
 //   {t: 'piece', at, buffer, length}   the piece from `at` (the first `length`
 //                                      bytes of the buffer), or
 //   {t: 'piece', at, error}            why it could not be read
-//   {t: 'spent', buffer}               a buffer of 'out' back, to fill again
+//   {t: 'spent', buffer, kind}         a buffer of 'out' (or, kind 'bad', of
+//                                      'bad') back, to fill again
 // Messages to the page (ArrayBuffers are transferred):
 //   {t: 'need', at, spent}    the piece from `at`, please; `spent`, if
 //                             there, the buffer of the piece used up, to
@@ -37,8 +38,9 @@
 //                             report), the first `length` of the buffer
 //   {t: 'err', buffer, length}  the next bytes of standard error (a failure
 //                             report)
-//   {t: 'bad', buffer, count, pages}  the next bad entries, `count` records
-//                             (see BadRecords); `pages`: [record offset, line]
+//   {t: 'bad', buffer, length, count, pages}  the next bad entries, `count`
+//                             records in the first `length` bytes of the
+//                             buffer (see BadRecords); `pages`: [record offset, line]
 //                             of each one that begins a page of the list
 //   {t: 'progress', known}    what the program has told so far (see Knowledge)
 //   {t: 'exit', code, fault, known}     the program ended with this exit code
@@ -51,6 +53,7 @@
 'use strict';
 
 const STAGE = 1 << 20;          // report bytes gathered before they go to the page
+const BAD_STAGE = 1 << 18;      // bad entries' records gathered before they go
 const LIST_PAGE = 1000;         // bad entries a page of the page's list shows
 const BUCKETS = 1024;           // columns of the reduced series for the chart
 const HANDLE = 3;               // the measurement file's handle
@@ -168,8 +171,8 @@ class Series {
 const RECORD_HEAD = 29;
 class BadRecords {
   constructor() {
-    this.buf = new Uint8Array(1 << 18);
-    this.view = new DataView(this.buf.buffer);
+    this.spare = [];     // buffers the page has handed back
+    this.fresh();
     this.n = 0;          // bytes gathered
     this.count = 0;      // records gathered
     this.written = 0;    // bytes handed over before
@@ -199,13 +202,22 @@ class BadRecords {
   }
   flush() {
     if (this.count === 0) return;
-    const buffer = this.buf.slice(0, this.n).buffer;
+    const { buffer } = this.buf;
     const pages = new Float64Array(this.pages);
-    postMessage({ t: 'bad', buffer, count: this.count, pages }, [buffer, pages.buffer]);
+    postMessage({ t: 'bad', buffer, length: this.n, count: this.count, pages }, [buffer, pages.buffer]);
+    this.fresh();
     this.written += this.n;
     this.n = 0;
     this.count = 0;
     this.pages = [];
+  }
+  // A buffer to gather in: one handed back, as the report's are (Staging).
+  fresh() {
+    this.buf = this.spare.pop() || new Uint8Array(BAD_STAGE);
+    this.view = new DataView(this.buf.buffer);
+  }
+  takeBack(buffer) {
+    if (buffer.byteLength === BAD_STAGE) this.spare.push(new Uint8Array(buffer));
   }
 }
 
@@ -297,7 +309,7 @@ function run(size, pieceSize, first, firstError) {
   self.onmessage = (e) => {
     const m = e.data;
     if (m.t === 'spent') {
-      out.takeBack(m.buffer);
+      (m.kind === 'bad' ? bad : out).takeBack(m.buffer);
       return;
     }
     if (m.t !== 'piece' || m.at !== asked || ended) return;
