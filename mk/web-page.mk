@@ -31,7 +31,7 @@ $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json
 
 test-web-page: web-page build $(WEB_TEST_MODULES)
 	$(WEB_NODE) tests/web/waiting_read_test.js $(BUILD_DIR)/soucet $(WEB_DIR) </dev/null
-	$(WEB_NODE) --test-reporter=spec tests/web/page_test.js $(WEB_DIR)/soucet.html $(BUILD_DIR)/soucet \
+	$(WEB_NODE) tests/web/page_test.js $(WEB_DIR)/soucet.html $(BUILD_DIR)/soucet \
 	    $(WEB_DIR)/soucet.js $(WEB_DIR) </dev/null
 
 # make dist packs the page too; make-dist.sh finds it in WEB_DIR.  Its check
