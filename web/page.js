@@ -92,7 +92,7 @@
       badWhere: (k, n) => `chybný údaj ${k} z ${n}`,
       pageNote: (a, b, n) => `Výstup má ${n} řádků a je zobrazen po částech: teď řádky ${a}–${b}. Uložený výstup je celý.`,
       chartCaption: (total, n, bad, width) => `Součet: ${total}. Položek: ${n}, z toho chybných: ${bad}.` +
-        (width > 1 ? ` Každý sloupec grafu shrnuje ${width} položek (nejmenší až největší hodnota).` : ''),
+        (width > 1 ? ` Každý sloupec grafu zahrnuje ${width} položek a sahá od nejmenší do největší z jejich hodnot.` : ''),
       chartNoTotal: 'součet nebyl vypsán',
       chartEmpty: 'Žádné položky.',
       copied: 'Výstup je ve schránce.',
@@ -174,7 +174,7 @@
       badWhere: (k, n) => `bad entry ${k} of ${n}`,
       pageNote: (a, b, n) => `The report has ${n} lines and is shown in parts: now lines ${a}–${b}. A saved report is whole.`,
       chartCaption: (total, n, bad, width) => `Total: ${total}. Entries: ${n}, of them bad: ${bad}.` +
-        (width > 1 ? ` Each column of the chart sums up ${width} entries (smallest to largest value).` : ''),
+        (width > 1 ? ` Each column of the chart covers ${width} entries, from the smallest to the largest of their values.` : ''),
       chartNoTotal: 'no total was written',
       chartEmpty: 'No entries.',
       copied: 'The report is on the clipboard.',
@@ -1038,8 +1038,10 @@
       if (series.min[c] <= series.max[c]) {
         // One entry a column: a bar from zero; more: the span of their values.
         const single = series.width === 1;
-        const ya = y(single ? Math.max(0, series.max[c]) : series.max[c]);
-        const yb = y(single ? Math.min(0, series.min[c]) : series.min[c]);
+        // On whole pixels: rectangles of a fraction of a pixel's height are
+        // blended, and a straight run of values shows steps of blur.
+        const ya = Math.round(y(single ? Math.max(0, series.max[c]) : series.max[c]));
+        const yb = Math.round(y(single ? Math.min(0, series.min[c]) : series.min[c]));
         g.fillStyle = '#2f5fa8';
         g.fillRect(x0, ya - 1, bw, Math.max(2, yb - ya + 2));
       }

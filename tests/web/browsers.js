@@ -392,6 +392,7 @@ class WebKitSession extends Session {
   }
 
   async goto(url) {
+    this.frame = null;
     await this.in('/url', { url });
     await this.js(pageWatch);
   }
@@ -455,13 +456,15 @@ class WebKitSession extends Session {
       if (!frameUrl) throw e;
     }
     await this.viewport(1280, 1000);
+    this.frame = null;
     await this.in('/url', { url: `${frameUrl}?w=${width}&h=${height}` });
     const end = Date.now() + 20000;
     while (!(await this.js(() => !!document.getElementById('page')))) {
       if (Date.now() > end) throw new Error('the frame did not come');
       await sleep(50);
     }
-    await this.in('/frame', { id: { 'element-6066-11e4-a52e-4f735466cecf': await this.element('#page') } });
+    this.frame = { 'element-6066-11e4-a52e-4f735466cecf': await this.element('#page') };
+    await this.in('/frame', { id: this.frame });
     for (;;) {
       if (await this.js(() => document.readyState === 'complete' && !!document.getElementById('file'))) break;
       if (Date.now() > end) throw new Error('the framed page did not load');
@@ -470,8 +473,16 @@ class WebKitSession extends Session {
     await this.js(pageWatch);
   }
 
+  // Of the page: inside a frame, of the frame alone, not of the window
+  // around it.
   async screenshot(file) {
-    fs.writeFileSync(file, Buffer.from(await this.in('/screenshot', undefined, 'GET'), 'base64'));
+    let image;
+    if (this.frame) {
+      image = await this.in(`/element/${await this.element('html')}/screenshot`, undefined, 'GET');
+    } else {
+      image = await this.in('/screenshot', undefined, 'GET');
+    }
+    fs.writeFileSync(file, Buffer.from(image, 'base64'));
   }
 
   async close() {
