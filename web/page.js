@@ -539,12 +539,12 @@
   // The offset where line `line` begins, or a later one, or the end.
   function offsetAfter(r, line) {
     const p = r.places;
-    for (let lo = 0, hi = p.length / 2; lo < hi;) {
+    let lo = 0, hi = p.length / 2;
+    while (lo < hi) {
       const mid = (lo + hi) >> 1;
       if (p[2 * mid] < line) lo = mid + 1; else hi = mid;
-      if (lo === hi) return lo < p.length / 2 ? p[2 * lo + 1] : r.report.size;
     }
-    return r.report.size;
+    return lo < p.length / 2 ? p[2 * lo + 1] : r.report.size;
   }
 
   // Lines `first` to `last` (from 1) of the report, as text without their
@@ -561,6 +561,10 @@
   // Kept as the worker's records (worker.js, BadRecords); r.badPages holds
   // [offset, line] of the first record of each page of the list.
   const RECORD_HEAD = 29;
+  // A record's flags and the refusal of a byte above ASCII, as the program
+  // gives them (web_host.js).
+  const HAS_VALUE = 1, VALUE_OVERFLOWS = 2, MAY_GO_ON = 8;
+  const BYTE_ABOVE_127 = 8;
   async function listPage(r, q) {
     if (r.pagesRead.has(q)) return r.pagesRead.get(q);
     const from = r.badPages[2 * q];
@@ -621,7 +625,7 @@
       else mark(hexByte(b));
     }
     if (text) parts.push(text);
-    if (record.flags & 8) parts.push({ more: true });
+    if (record.flags & MAY_GO_ON) parts.push({ more: true });
     return parts;
   }
 
@@ -634,8 +638,8 @@
     const w = {
       refusal: record.refusal, code: record.code, position: record.position,
       character: c > 32 && c < 127 ? open + String.fromCharCode(c) + close : c ? hexByte(c) : '',
-      value: record.flags & 1 ? valueText(record.value) : '', overflow: !!(record.flags & 2),
-      utf8: record.refusal === 8 ? utf8At(record.token, record.position - 1) : '',
+      value: record.flags & HAS_VALUE ? valueText(record.value) : '', overflow: !!(record.flags & VALUE_OVERFLOWS),
+      utf8: record.refusal === BYTE_ABOVE_127 ? utf8At(record.token, record.position - 1) : '',
     };
     return t('reason', w);
   }
@@ -800,7 +804,7 @@
       const record = r.pagesRead.has(q) && r.pagesRead.get(q)[Number(a.dataset.k) - q * LIST_PAGE];
       if (record) fillBadItem(a, record);
     }
-    if (r.badCursor >= 0) $('badWhere').textContent = t('badWhere', num(r.badCursor + 1), num(r.badRecords));
+    if (r.badCursor >= 0) showBadWhere(r);
     renderPageNote(r);
     $('chartCaption').textContent = s.entries === 0 && !s.badEntries ? t('chartEmpty')
       : t('chartCaption', r.totalLine === null ? t('chartNoTotal') : r.totalLine, num(s.entries), num(s.badEntries),
@@ -865,7 +869,7 @@
     const r = run, k = Number(a.dataset.k);
     r.badCursor = k;
     rove(a);
-    $('badWhere').textContent = t('badWhere', num(k + 1), num(r.badRecords));
+    showBadWhere(r);
     goToLine(r, Number(a.dataset.line) - 1);
   }
 
@@ -880,6 +884,11 @@
     const next = items[Math.max(0, Math.min(last, to))];
     rove(next);
     next.focus();
+  }
+
+  // Which bad entry is the chosen one, of how many.
+  function showBadWhere(r) {
+    $('badWhere').textContent = t('badWhere', num(r.badCursor + 1), num(r.badRecords));
   }
 
   function rove(a) {
@@ -988,7 +997,7 @@
     await showListPage(r, q);
     const item = $('badList').querySelector(`a[data-k="${k}"]`);
     if (item) rove(item);
-    $('badWhere').textContent = t('badWhere', num(k + 1), num(n));
+    showBadWhere(r);
     await goToLine(r, record.line - 1);
   }
 

@@ -12,7 +12,6 @@
 // (comma-separated).
 'use strict';
 const assert = require('assert');
-const childProcess = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
@@ -20,6 +19,7 @@ const os = require('os');
 const path = require('path');
 const { describe, test, before, after, beforeEach, afterEach } = require('node:test');
 const { ENGINES, Session } = require('./browsers');
+const { runProgram } = require('./run_program');
 
 const [PAGE, NATIVE, NODE_FORM, OUT_DIR] = process.argv.slice(2).map((p) => p && path.resolve(p));
 if (!OUT_DIR) {
@@ -55,22 +55,10 @@ function writeFile(name, data) {
   return file;
 }
 
-// `command` run in a fresh directory holding `data` as mereni.txt, its
-// standard input /dev/null.
-function runIn(command, args, data) {
-  const dir = fs.mkdtempSync(path.join(work, 'run-'));
-  try {
-    fs.writeFileSync(path.join(dir, 'mereni.txt'), data);
-    const r = childProcess.spawnSync(command, args, { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 1 << 30 });
-    return { out: r.stdout, err: r.stderr, code: r.status };
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
 const nativeCache = new Map();
 function native(data) {
   const key = crypto.createHash('sha256').update(data).digest('hex');
-  if (!nativeCache.has(key)) nativeCache.set(key, runIn(NATIVE, [], data));
+  if (!nativeCache.has(key)) nativeCache.set(key, runProgram(NATIVE, [], data));
   return nativeCache.get(key);
 }
 
@@ -327,7 +315,7 @@ async function assertLikeNative(page, result, data) {
   if (want.err.length) {
     assert.notStrictEqual(result.failure, null, 'a failure report is shown apart');
     const pageErr = result.failure;
-    assert.strictEqual(maskPlace(pageErr), maskPlace(want.err.toString('latin1')));
+    assert.strictEqual(maskPlace(pageErr), maskPlace(want.err));
     assert.ok(!result.report.includes(pageErr), 'the failure report is not in the report');
   } else {
     assert.strictEqual(result.failure, null);
@@ -430,7 +418,7 @@ function casesFor(engine, way, ctx) {
     for (const text of ['1\r\n2\r\n1e400\r\n', '1e308\r\n1e308\r\n', '1e4932\r\n']) {
       const data = Buffer.from(text);
       const result = await page().run(writeFile('selhani.txt', data));
-      assert.strictEqual(result.failure, runIn(process.execPath, [NODE_FORM], data).err.toString('latin1'), text);
+      assert.strictEqual(result.failure, runProgram(process.execPath, [NODE_FORM], data).err, text);
     }
   });
 
