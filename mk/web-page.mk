@@ -11,7 +11,7 @@
 #                       compared with the native program's bytes
 #                       (tests/web/page_test.js); screenshots left in
 #                       build-web/.  Needs chromium, firefox-esr,
-#                       webkit2gtk-driver and xvfb from Debian, and the npm
+#                       webkit2gtk-driver, xvfb and xclip from Debian, and the npm
 #                       packages of tests/web/package-lock.json, which it
 #                       installs (npm ci) when they are missing.
 #                       SOUCET_PAGE_ENGINES=chromium,firefox,webkit chooses.

@@ -26,13 +26,18 @@ function knownOf(r) {
   return r.known || { delivered: 0, entries: 0, badEntries: 0, state: "running", total: null, series: null };
 }
 
-// The browser's reason why the file could not be read, as the verdict
-// gives it.
-function why(fault) {
+// The browser's reason why the file could not be read.
+const browserReason = (fault) => (fault.message ? `${fault.name}: ${fault.message}` : fault.name);
+
+// What was found when the file could not be read, a detail beside the
+// verdict, which is in the page's own words: browsers give their reasons
+// in words of their own (Chromium's "TypeError: network error" for a file
+// gone), which would confuse as the verdict.
+function faultDetail(fault) {
   if (!fault) return "";
-  if (fault.changed) return t("whyChanged");
-  if (fault.shorter) return t("whyShorter");
-  return t("why", fault.message ? `${fault.name}: ${fault.message}` : fault.name);
+  if (fault.changed) return t("faultChanged");
+  if (fault.shorter) return t("faultShorter");
+  return t("faultBrowser", browserReason(fault));
 }
 
 // The words about a finished run (redone when the language changes).
@@ -40,8 +45,8 @@ export function renderResultText(r) {
   const s = knownOf(r);
   const v = $("verdict");
   let verdict;
-  if (r.outcome === "fault") verdict = t("verdictFault", r.name, why(r.fault));
-  else if (r.outcome === "refused") verdict = t("verdictRefused", why(r.fault));
+  if (r.outcome === "fault") verdict = t("verdictFault", r.name);
+  else if (r.outcome === "refused") verdict = t("verdictRefused", t("why", browserReason(r.fault)));
   else if (r.outcome === "cancelled") verdict = t("verdictCancelled", num(s.delivered), num(r.size));
   else if (r.outcome === "crash") verdict = t("verdictCrash", r.message);
   else if (r.failure.size > 0) verdict = t("verdictFailure");
@@ -51,6 +56,9 @@ export function renderResultText(r) {
   v.className = "verdict " + (r.complete && r.code === 0 ? "ok" : "bad");
   v.dataset.outcome = r.outcome;
   v.dataset.complete = String(r.complete);
+  const detail = r.outcome === "fault" ? faultDetail(r.fault) : "";
+  $("verdictDetail").textContent = detail;
+  $("verdictDetail").hidden = !detail;
   $("exitLine").textContent = t(
     "exitLine",
     r.name,
@@ -70,6 +78,7 @@ export function renderResultText(r) {
   }
   if (r.badCursor >= 0) showBadWhere(r);
   renderPageNote(r);
+  renderLineNote(r);
   $("chartCaption").textContent =
     s.entries === 0 && !s.badEntries
       ? t("chartEmpty")
@@ -221,11 +230,18 @@ async function goToLine(r, index) {
   el.scrollIntoView({ block: "center" });
 }
 
-// Goes to the line a text asks for (the go-to-line field's).
+// Goes to the line a text asks for (the go-to-line field's), or says which
+// lines there are.
 export function goToAskedLine(r, text) {
   if (!r || r.state !== "done") return;
   const n = lineAskedFor(text, r.lines);
+  r.lineOutside = n === null;
+  renderLineNote(r);
   if (n !== null) goToLine(r, n - 1);
+}
+
+function renderLineNote(r) {
+  $("lineNote").textContent = r.lineOutside ? t("lineRange", num(r.lines)) : "";
 }
 
 // ---- The bad entries --------------------------------------------------------

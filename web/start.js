@@ -104,7 +104,7 @@ function render() {
   }
   $("pending").hidden = !pendingFile;
   if (pendingFile) {
-    $("pendingText").textContent = t("pending", pendingFile.name) + " ";
+    $("pendingText").textContent = t(busy() ? "pending" : "pendingReady", pendingFile.name) + " ";
     $("runPending").disabled = busy();
   }
   $("notice").hidden = !notice;
@@ -183,6 +183,11 @@ $("pagePrev").addEventListener("click", () => stepPart(run, "prev"));
 $("pageNext").addEventListener("click", () => stepPart(run, "next"));
 $("pageLast").addEventListener("click", () => stepPart(run, "last"));
 $("lineGo").addEventListener("click", () => goToAskedLine(run, $("lineInput").value));
+$("lineInput").addEventListener("keydown", (e) => {
+  if (e.key !== "Enter") return;
+  e.preventDefault();
+  goToAskedLine(run, $("lineInput").value);
+});
 $("lang").addEventListener("click", () => {
   setLanguage(LANGUAGES.find((l) => l !== language()));
   render();

@@ -347,6 +347,8 @@ class WebKitSession extends Session {
       });
       env.DISPLAY = ':' + display;
     }
+    // The X display the browser is on: its clipboard is this display's.
+    this.display = env.DISPLAY;
     const port = await freePort();
     this.driver = childProcess.spawn('WebKitWebDriver', ['--port=' + port], { stdio: ['ignore', 'ignore', 'pipe'], env });
     this.driverLog = '';

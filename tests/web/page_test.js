@@ -12,6 +12,7 @@
 // (comma-separated).
 'use strict';
 const assert = require('assert');
+const childProcess = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
@@ -143,6 +144,7 @@ function shown() {
     complete: $('verdict').dataset.complete === 'true',
     verdict: $('verdict').textContent,
     verdictClass: $('verdict').className,
+    verdictDetail: $('verdictDetail').hidden ? null : $('verdictDetail').textContent,
     code: $('exitLine').dataset.code,
     failure: failure.hidden ? null : $('failureText').textContent,
     badLines: Array.from(document.querySelectorAll('#report span.bad')).map((s) => s.id),
@@ -396,6 +398,15 @@ const explained = [
 // More lines than the page shows at once, so that it shows them in parts.
 const manyLines = Buffer.from(Array.from({ length: 12000 }, (_, i) => String(i % 7 ? i : 'x')).join('\n') + '\n');
 
+// A file that could not be read as chosen: the verdict in the page's own
+// words, the same in every engine, whatever the browser said; that only as
+// a detail beside it.
+function assertFaultVerdict(result, name, what) {
+  assert.strictEqual(result.verdict, `Soubor ${name} nešel přečíst celý: po výběru se změnil nebo byl smazán ` +
+    '(nebo to není soubor). Výstup NENÍ úplný a neodpovídá souboru. Vyberte soubor znovu.', what);
+  assert.match(result.verdictDetail || '', /^(Technická podrobnost|Podrobnost): /, what);
+}
+
 function casesFor(engine, way, ctx) {
   const page = () => ctx.page;
 
@@ -581,7 +592,7 @@ function casesFor(engine, way, ctx) {
       assert.ok(!result.complete, what);
       assert.strictEqual(result.reportState, 'partial', what);
       assert.strictEqual(result.verdictClass, 'verdict bad', what);
-      assert.ok(result.verdict.includes('meneny.txt'), what);
+      assertFaultVerdict(result, 'meneny.txt', what);
     }
   });
 
@@ -596,6 +607,14 @@ function casesFor(engine, way, ctx) {
     assert.ok((await page().js(() => document.getElementById('pendingText').textContent)).includes('smazany.txt'));
     fs.rmSync(gone);
     await page().waitRun(before);
+    // The run it waited for has ended: it says so, and it may start.
+    const waiting = await page().js(() => document.getElementById('pendingText').textContent);
+    assert.match(waiting, /^Čeká soubor smazany\.txt: předchozí výpočet skončil\. Spustí se, až kliknete na Spustit\./);
+    assert.ok(await page().js(() => !document.getElementById('runPending').disabled));
+    await ctx.session.click('#lang');
+    assert.match(await page().js(() => document.getElementById('pendingText').textContent),
+      /^smazany\.txt is waiting: the previous run has ended\./);
+    await ctx.session.click('#lang');
     let result = await page().js(shown);
     assert.ok(result.complete);
     const [, saved] = await page().save();
@@ -606,7 +625,7 @@ function casesFor(engine, way, ctx) {
     result = await page().js(shown);
     assert.strictEqual(result.outcome, 'fault');
     assert.ok(!result.complete);
-    assert.ok(result.verdict.includes('smazany.txt'));
+    assertFaultVerdict(result, 'smazany.txt', 'deleted');
   });
 
   // Each bad entry in the list: its own text and why the program did not
@@ -660,20 +679,74 @@ function casesFor(engine, way, ctx) {
     assert.strictEqual(await page().js(() => document.getElementById('verdict').textContent), 'Výstup je úplný.');
   });
 
-  test('Copy hands the clipboard the exact report', async () => {
+  test('Copy hands the clipboard the exact report, as an item within the click, or as text where there are no items', async () => {
     // The clipboard itself is the browser's: it is watched, not read.
     const data = Buffer.from('1.5\r\nx\r\n2\r\n');
     await page().run(writeFile('kopie.txt', data));
-    await page().js(() => {
-      window.copiedText = null;
-      const writeText = (text) => { window.copiedText = text; return Promise.resolve(); };
-      Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText } });
+    for (const items of [true, false]) {
+      await page().js((withItems) => {
+        window.copied = null;
+        const writeText = (text) => { window.copied = ['text', text]; return Promise.resolve(); };
+        const write = (list) => list[0].getType('text/plain').then((blob) => blob.text())
+          .then((text) => { window.copied = ['item', text]; });
+        const value = withItems ? { write, writeText } : { writeText };
+        Object.defineProperty(navigator, 'clipboard', { configurable: true, value });
+        document.getElementById('toolNote').textContent = '';
+      }, items);
+      await ctx.session.click('#copy');
+      await page().waitFor(() => window.copied !== null, 'the copy', 10000);
+      const [how, copied] = await page().js(() => window.copied);
+      const hasItems = await page().js(() => typeof ClipboardItem === 'function');
+      assert.strictEqual(how, items && hasItems ? 'item' : 'text');
+      assert.ok(Buffer.from(copied, 'latin1').equals(native(data).out), how);
+      await page().waitFor(() => document.getElementById('toolNote').textContent === 'Výstup je ve schránce.', 'the note', 5000);
+    }
+  });
+
+  if (engine === 'webkit') {
+    // WebKit lets a page write the clipboard within a click only: a real
+    // click, and the X server's clipboard read back.
+    test('Copy puts the report\'s bytes on the clipboard, by a real click', async () => {
+      const data = Buffer.concat([Buffer.from('1.5\r\nx\r\n2\r\n'), EXAMPLE]);
+      await page().run(writeFile('schranka.txt', data));
+      await ctx.session.click('#copy');
+      await page().waitFor(() => document.getElementById('toolNote').textContent !== '', 'the note', 10000);
+      assert.strictEqual(await page().js(() => document.getElementById('toolNote').textContent), 'Výstup je ve schránce.');
+      const clipboard = childProcess.spawnSync('xclip', ['-selection', 'clipboard', '-out', '-target', 'UTF8_STRING'],
+        { env: { ...process.env, DISPLAY: ctx.session.display }, timeout: 10000 });
+      assert.ok(!clipboard.error, 'xclip (Debian\'s xclip) reads the clipboard: ' + (clipboard.error && clipboard.error.message));
+      assert.strictEqual(clipboard.status, 0, String(clipboard.stderr));
+      assert.ok(clipboard.stdout.equals(native(data).out),
+        `the clipboard holds the report: ${JSON.stringify(clipboard.stdout.toString('latin1').slice(0, 200))}`);
     });
-    await ctx.session.click('#copy');
-    await page().waitFor(() => window.copiedText !== null, 'the copy', 10000);
-    const copied = await page().js(() => window.copiedText);
-    assert.ok(Buffer.from(copied, 'latin1').equals(native(data).out));
-    assert.ok(await page().js(() => document.getElementById('toolNote').textContent));
+  }
+
+  test('Go to a line acts on Enter; a line outside the report is answered with the lines there are', async () => {
+    const want = native(manyLines).out.toString('latin1').split('\r\n').slice(0, -1);
+    await page().run(writeFile('radky.txt', manyLines));
+    const ask = async (text) => {
+      await page().js((value) => {
+        const input = document.getElementById('lineInput');
+        input.value = value;
+        input.focus();
+      }, text);
+      await ctx.session.press('Enter');
+    };
+    const note = () => page().js(() => document.getElementById('lineNote').textContent.replace(/\u00A0/g, ''));
+    const range = `Výstup má řádky 1–${want.length}; zadejte číslo jednoho z nich.`;
+    await ask('0');
+    await page().waitFor(() => document.getElementById('lineNote').textContent !== '', 'the range, for line 0', 5000);
+    assert.strictEqual(await note(), range);
+    await ask('11000');
+    await page().waitFor(() => { const t = document.querySelector('#report .target'); return t && t.id === 'L10999'; },
+      'line 11000', 30000);
+    assert.strictEqual(await page().js(() => document.querySelector('#report .target').textContent), want[10999] + '\n');
+    assert.strictEqual(await note(), '');
+    await ask(String(want.length + 1));
+    await page().waitFor(() => document.getElementById('lineNote').textContent !== '', 'the range, beyond the end', 5000);
+    assert.strictEqual(await note(), range);
+    await ctx.session.click('#lang');
+    assert.strictEqual((await note()).replace(/,/g, ''), `The report has lines 1–${want.length}; enter the number of one of them.`);
   });
 
   test('the policy forbids every connection, and the page works under it', async () => {
@@ -800,10 +873,9 @@ function casesFor(engine, way, ctx) {
       if (stops[stops.length - 1] === 'report') break;
     }
     assert.strictEqual(stops[stops.length - 1], 'report', 'the report is reached by Tab: ' + stops.join(', '));
-    // One item of the list; Firefox also stops at the list itself, which
-    // scrolls.
-    assert.deepStrictEqual(stops.filter((id) => id.startsWith('badList item')), ['badList item 0'], stops.join(', '));
-    assert.ok(stops.filter((id) => id === 'badList').length <= 1, stops.join(', '));
+    // One item of the list, and not the list itself (which scrolls, and
+    // which Firefox would otherwise stop at too).
+    assert.deepStrictEqual(stops.filter((id) => id.startsWith('badList')), ['badList item 0'], stops.join(', '));
     // The report scrolls from the keyboard.
     const top = await page().js(() => document.getElementById('report').scrollTop);
     await ctx.session.press('PageDown', 2);
