@@ -118,13 +118,27 @@ const LENGTH_AT = BAD_RECORD.find((f) => f.name === "length").at;
 // Bytes a record of bad entry `i` of a batch's `bad` takes.
 export const badRecordSize = (bad, i) => BAD_RECORD_HEAD + bad.length[i];
 
-// Writes bad entry `i` of a batch's `bad` (a typed array a field, the
-// tokens MAX_TOKEN_BYTES apart in bad.bytes) at `at` of `bytes`, whose
-// DataView is `view`.
-export function writeBadRecord(bytes, view, at, bad, i) {
-  for (const f of BAD_RECORD) f.set(view, at + f.at, bad[f.name][i]);
-  const from = MAX_TOKEN_BYTES * i;
-  bytes.set(bad.bytes.subarray(from, from + bad.length[i]), at + BAD_RECORD_HEAD);
+// The writer of a batch's bad entries (`bad`: a typed array a field, the
+// tokens MAX_TOKEN_BYTES apart in bad.bytes): write(bytes, view, at, i)
+// writes entry `i`'s record at `at` of `bytes`, whose DataView is `view`.
+// The batch's columns are looked up once, and each type's fields written
+// by one call site: a record is written about as fast as by literal
+// offsets (a lookup of every field by its name for every record took five
+// times as long).
+const fieldsOf = (type) => BAD_RECORD.filter((f) => f.type === type);
+export function badRecordWriter(bad) {
+  const f64 = fieldsOf("float64").map((f) => [bad[f.name], f.at]);
+  const i32 = fieldsOf("int32").map((f) => [bad[f.name], f.at]);
+  const u8 = fieldsOf("uint8").map((f) => [bad[f.name], f.at]);
+  const tokens = bad.bytes;
+  const lengths = bad.length;
+  return (bytes, view, at, i) => {
+    for (let k = 0; k < f64.length; k++) view.setFloat64(at + f64[k][1], f64[k][0][i], true);
+    for (let k = 0; k < i32.length; k++) view.setInt32(at + i32[k][1], i32[k][0][i], true);
+    for (let k = 0; k < u8.length; k++) bytes[at + u8[k][1]] = u8[k][0][i];
+    const from = MAX_TOKEN_BYTES * i;
+    bytes.set(tokens.subarray(from, from + lengths[i]), at + BAD_RECORD_HEAD);
+  };
 }
 
 // The records in `bytes` (whole records, one after another), as objects of

@@ -19,6 +19,7 @@ let pendingFile = null; // chosen while a run was going
 let notice = null; // [key, ...args] of a one-off remark
 let finishedRuns = 0; // shown on the body for whoever watches the page
 const idle = []; // called when a run has ended
+const languageChanged = []; // called when the language has changed
 let saver = null; // the site's way to save a report, if it has one
 
 const busy = () => !!run && run.state !== "done";
@@ -62,11 +63,16 @@ async function done(r) {
   // has done its part: the verdict is where to go on from.
   const at = document.activeElement;
   if (!at || at === document.body || at === $("file") || $("run").contains(at)) $("verdict").focus();
-  for (const callback of idle) {
+  tell(idle);
+}
+
+// Calls each of the callbacks; the page goes on whatever one does.
+function tell(callbacks, ...args) {
+  for (const callback of callbacks) {
     try {
-      callback();
+      callback(...args);
     } catch (e) {
-      // The page goes on whatever a listener does.
+      // not the page's
     }
   }
 }
@@ -191,6 +197,7 @@ $("lineInput").addEventListener("keydown", (e) => {
 $("lang").addEventListener("click", () => {
   setLanguage(LANGUAGES.find((l) => l !== language()));
   render();
+  tell(languageChanged, language());
 });
 window.addEventListener("resize", () => redrawChart(run));
 // A page closed takes its run's cache along (a page opened later deletes it
@@ -220,8 +227,12 @@ export const page = Object.freeze({
   },
   // Says `text` in the page's live region (screen readers hear it).
   announce,
-  // The page's language now ("cs" or "en").
+  // The page's language now ("cs" or "en"), and `callback(language)`
+  // whenever the user changes it.
   language,
+  onLanguage(callback) {
+    languageChanged.push(callback);
+  },
   // `save({report, name, complete, download})` is asked first when the user
   // saves a report, within the click: true when it has taken care of it (a
   // share sheet offered, say), false to have the page download it.

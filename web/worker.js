@@ -22,7 +22,7 @@
 //
 // What the page and the worker say to each other is in protocol.js.
 import { Chunker } from "./chunker.js";
-import { LIST_PAGE, MSG, badRecordSize, writeBadRecord } from "./protocol.js";
+import { LIST_PAGE, MSG, badRecordSize, badRecordWriter } from "./protocol.js";
 import { Series } from "./series.js";
 
 /* global createSoucet */ // the program's module, above this script
@@ -60,11 +60,12 @@ class BadRecords {
   }
   add(bad) {
     const chunks = this.chunks;
+    const write = badRecordWriter(bad);
     for (let i = 0; i < bad.count; i++) {
       const at = chunks.reserve(badRecordSize(bad, i));
       if (this.total % LIST_PAGE === 0) this.pages.push(chunks.passed + at, bad.line[i]);
       if (!this.view || this.view.buffer !== chunks.buf.buffer) this.view = new DataView(chunks.buf.buffer);
-      writeBadRecord(chunks.buf, this.view, at, bad, i);
+      write(chunks.buf, this.view, at, i);
       this.count++;
       this.total++;
     }

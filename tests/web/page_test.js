@@ -38,6 +38,11 @@ process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
 const site = path.join(work, 'site');
 fs.mkdirSync(site);
 fs.copyFileSync(PAGE, path.join(site, 'soucet.html'));
+// The page with a module of the test's own after it, as the served site
+// joins its own: the interface the site is given.
+const PROBE = path.join(site, 'probe.html');
+childProcess.execFileSync('python3', [path.join(__dirname, '..', '..', 'web', 'assemble.py'),
+  path.join(path.dirname(NODE_FORM), 'soucet-core.js'), PROBE, path.join(__dirname, 'site_probe.mjs')]);
 fs.writeFileSync(path.join(site, 'frame.html'), `<!DOCTYPE html>
 <html><head><meta charset="utf-8"><link rel="icon" href="data:,"><style>html, body { margin: 0; } iframe { border: 0; display: block; }</style></head>
 <body><script>
@@ -222,7 +227,16 @@ class PageUnderTest {
   }
 
   async waitRun(before, timeoutMs = 600000) {
-    await this.waitFor((n) => Number(document.body.dataset.finished || 0) > n, 'the run to end', timeoutMs, before);
+    try {
+      await this.waitFor((n) => Number(document.body.dataset.finished || 0) > n, 'the run to end', timeoutMs, before);
+    } catch (e) {
+      // Where the page stands, for whoever looks into it.
+      const state = await this.s.js(() => ({
+        run: document.body.dataset.run, status: document.getElementById('status').textContent,
+        progress: document.getElementById('progress').value, verdict: document.getElementById('verdict').textContent,
+      })).catch((e2) => e2.message);
+      throw new Error(`${e.message}: ${JSON.stringify(state)}`, { cause: e });
+    }
   }
 
   async run(file) {
@@ -404,7 +418,7 @@ const manyLines = Buffer.from(Array.from({ length: 12000 }, (_, i) => String(i %
 function assertFaultVerdict(result, name, what) {
   assert.strictEqual(result.verdict, `Soubor ${name} nešel přečíst celý: po výběru se změnil nebo byl smazán ` +
     '(nebo to není soubor). Výstup NENÍ úplný a neodpovídá souboru. Vyberte soubor znovu.', what);
-  assert.match(result.verdictDetail || '', /^(Technická podrobnost|Podrobnost): /, what);
+  assert.match(result.verdictDetail || '', /^(Technická podrobnost \(hlášení prohlížeče při čtení souboru\): \S|Podrobnost: )/, what);
 }
 
 function casesFor(engine, way, ctx) {
@@ -748,6 +762,54 @@ function casesFor(engine, way, ctx) {
     await ctx.session.click('#lang');
     assert.strictEqual((await note()).replace(/,/g, ''), `The report has lines 1–${want.length}; enter the number of one of them.`);
   });
+
+  if (engine === 'chromium' && way === 'file') {
+    test('the site\'s interface: a file run as if chosen, or waiting for the run going; told when runs end; Save asked first', async () => {
+      await ctx.session.goto('file://' + PROBE);
+      const data = Buffer.from('1\r\nx\r\n2.5\r\n');
+      const runFile = (bytes, name) => window.soucetPage.runFile(new File([new Uint8Array(bytes)], name));
+      let before = await page().js(finished);
+      await page().js(() => {
+        window.idleCalls = 0;
+        window.soucetPage.onIdle(() => window.idleCalls++);
+      });
+      await page().js(runFile, Array.from(data), 'sdileny.txt');
+      await page().waitRun(before);
+      const result = await page().js(shown);
+      assert.ok(asConsoleBytes(result.report).equals(native(data).out));
+      assert.ok((await page().js(() => document.getElementById('exitLine').textContent)).includes('sdileny.txt'));
+      assert.strictEqual(await page().js(() => window.idleCalls), 1);
+      assert.strictEqual(await page().js(() => window.soucetPage.isRunning()), false);
+      // Save: the site's way first, given the report; the page's download
+      // where it declines.
+      await page().js(() => window.soucetPage.setSaver((s) => {
+        window.saved = [s.name, s.complete, s.report.size, typeof s.download];
+        return true;
+      }));
+      await ctx.session.click('#save');
+      assert.deepStrictEqual(await page().js(() => window.saved), ['vystup.txt', true, native(data).out.length, 'function']);
+      await page().js(() => window.soucetPage.setSaver(() => false));
+      const [, saved] = await page().save();
+      assert.ok(saved.equals(native(data).out));
+      // A file handed over during a run waits for it, as a chosen one.
+      before = await page().pickSlowly(writeFile('rozhrani-velky.txt', bigFile(24, 12)));
+      await page().waitProgress();
+      assert.strictEqual(await page().js(() => window.soucetPage.isRunning()), true);
+      await page().js(runFile, Array.from(data), 'druhy.txt');
+      assert.match(await page().js(() => document.getElementById('pendingText').textContent), /^Čeká soubor druhy\.txt: právě běží/);
+      await ctx.session.click('#cancel');
+      await page().waitRun(before);
+      assert.strictEqual(await page().js(() => window.idleCalls), 2, 'told of the cancelled run too');
+      assert.strictEqual(await page().js(() => window.soucetPage.isRunning()), false);
+      // Its words in the live region; the language, and its change.
+      await page().js(() => window.soucetPage.announce('Je připravena nová verze.'));
+      assert.strictEqual(await page().js(() => document.getElementById('announce').textContent), 'Je připravena nová verze.');
+      await page().js(() => { window.soucetPage.onLanguage((l) => { window.languageSeen = l; }); });
+      assert.strictEqual(await page().js(() => window.soucetPage.language()), 'cs');
+      await ctx.session.click('#lang');
+      assert.strictEqual(await page().js(() => window.languageSeen), 'en');
+    });
+  }
 
   test('the policy forbids every connection, and the page works under it', async () => {
     const csp = await page().js(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]').content);

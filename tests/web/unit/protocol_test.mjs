@@ -7,8 +7,8 @@ import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 import {
-  BAD_RECORD, BAD_RECORD_HEAD, FLAG, INVALID_NUMBER, MAX_TOKEN_BYTES, REFUSAL, badRecordSize, readBadRecords,
-  writeBadRecord,
+  BAD_RECORD, BAD_RECORD_HEAD, FLAG, INVALID_NUMBER, MAX_TOKEN_BYTES, REFUSAL, badRecordSize, badRecordWriter,
+  readBadRecords,
 } from "../../../web/protocol.js";
 
 const ROOT = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
@@ -62,9 +62,10 @@ test("bad entries written as records are read back field for field, token and al
   // After some bytes of other records, as in a buffer of the worker's.
   const bytes = new Uint8Array(5 + size + 7);
   const view = new DataView(bytes.buffer);
+  const write = badRecordWriter(bad);
   let at = 5;
   entries.forEach((e, i) => {
-    writeBadRecord(bytes, view, at, bad, i);
+    write(bytes, view, at, i);
     at += badRecordSize(bad, i);
   });
   const records = readBadRecords(bytes.subarray(5, at), 1000);
