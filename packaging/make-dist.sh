@@ -65,7 +65,11 @@ rm -f "${release_files[@]/#/$dist_dir/}" "$dist_dir/SHA256SUMS"
 for build in "$@"; do
     cmake --build "$build" --target release-files >/dev/null ||
         die "cmake --build $build --target release-files failed"
-    out=$work/${build//\//_}
+    # Staged in the build's own tree, not in /tmp: the packages'
+    # Installed-Size, which CPack sums from the sizes of the staged files and
+    # directories, depends on the file system they are on.
+    out=$build/release/cpack
+    rm -rf "$out"
     cpack --config "$build/CPackConfig.cmake" -B "$out" >"$work/cpack.log" 2>&1 ||
         { cat "$work/cpack.log" >&2; die "cpack failed in $build"; }
     find "$out" -maxdepth 1 -type f -exec mv -t "$dist_dir" {} +
