@@ -53,6 +53,7 @@ fi
 export SOURCE_DATE_EPOCH
 # A zip records local time; UTC makes it the same everywhere.
 export TZ=UTC LC_ALL=C
+# The packages' directories and ar members take their modes from the umask.
 umask 022
 
 work=$(mktemp -d)

@@ -14,19 +14,16 @@
 # for each generator are in packaging/cpack-options.cmake.
 #
 # Every file is reproducible: CPack gives each entry SOURCE_DATE_EPOCH's time
-# (make dist sets it to the last commit's), root as owner, the mode of its
-# install() rule and the order of those rules; the compressed files below are
-# made without a name or time stamp.
+# (make dist sets it to the last commit's), root as owner and the mode of its
+# install() rule, and sorts the entries; the compressed files below are made
+# without a name or time stamp.  The package's directories and its ar
+# members take their modes from the umask, a zip's times are local:
+# packaging/make-dist.sh runs cpack with umask 022 and TZ=UTC.
 
 set(SOUCET_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
 set(CPACK_PACKAGE_NAME soucet)
-set(CPACK_PACKAGE_VENDOR soucet)
 set(CPACK_THREADS 1)
-# The directories CPack stages and packs: the same modes whatever the umask.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack-options.cmake)
-set(CPACK_SOURCE_GENERATOR "")
 
 if(WIN32)
   # soucet.exe, the example and a README.txt with CR LF line ends, as Windows
