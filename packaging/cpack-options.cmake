@@ -25,10 +25,13 @@ elseif(CPACK_GENERATOR STREQUAL "TGZ")
   set(CPACK_ARCHIVE_STATIC_FILE_NAME "${CPACK_SOUCET_TGZ_NAME}")
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
-  # A Windows or web zip: its files at the top, no directory.
-  set(CPACK_COMPONENTS_ALL "${CPACK_SOUCET_ZIP_COMPONENT}")
+  # The Windows or web zips, one for each component, their files at the
+  # top, in no directory.
+  set(CPACK_COMPONENTS_ALL ${CPACK_SOUCET_ZIPS})
   set(CPACK_PACKAGING_INSTALL_PREFIX "")
-  string(TOUPPER "${CPACK_SOUCET_ZIP_COMPONENT}" component)
-  set(CPACK_ARCHIVE_${component}_FILE_NAME "${CPACK_SOUCET_ZIP_NAME}")
+  foreach(component IN LISTS CPACK_SOUCET_ZIPS)
+    string(TOUPPER "${component}" component)
+    set(CPACK_ARCHIVE_${component}_FILE_NAME "${CPACK_SOUCET_ZIP_${component}}")
+  endforeach()
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 endif()

@@ -42,8 +42,9 @@ if(WIN32)
   install(FILES ${SOUCET_RELEASE_DIR}/windows/README.txt examples/mereni.txt
     DESTINATION . COMPONENT windows EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_SOUCET_ZIP_COMPONENT windows)
-  set(CPACK_SOUCET_ZIP_NAME soucet-${PROJECT_VERSION}-win${BITS})
+  # The zips, one for each component, and their names.
+  set(CPACK_SOUCET_ZIPS windows)
+  set(CPACK_SOUCET_ZIP_WINDOWS soucet-${PROJECT_VERSION}-win${BITS})
   add_custom_target(release-files)
 elseif(EMSCRIPTEN)
   # The page of make web-page (web/assemble.py writes it into this build)
@@ -54,8 +55,8 @@ elseif(EMSCRIPTEN)
   install(FILES ${SOUCET_RELEASE_DIR}/web/README.txt ${CMAKE_BINARY_DIR}/soucet.html
     DESTINATION . COMPONENT web EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_SOUCET_ZIP_COMPONENT web)
-  set(CPACK_SOUCET_ZIP_NAME soucet-${PROJECT_VERSION}-web)
+  set(CPACK_SOUCET_ZIPS web)
+  set(CPACK_SOUCET_ZIP_WEB soucet-${PROJECT_VERSION}-web)
   add_custom_target(release-files)
 elseif(TARGET soucet_deb)
   # Each Linux processor: the name of its static archive and, where there is
