@@ -110,9 +110,10 @@ elseif(TARGET soucet_deb)
     # CHANGELOG.md.
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER
       "Seed 2dbb889e maintainers <maintainers@users.noreply.c-seed-2dbb889e.example>")
-    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    # (Run by its own first line: python3 is needed for the release files
+    # alone, not to configure.)
     add_custom_command(OUTPUT ${debian}/changelog.gz ${debian}/changelog
-      COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/packaging/debian-changelog.py
+      COMMAND ${PROJECT_SOURCE_DIR}/packaging/debian-changelog.py
         --maintainer ${CPACK_DEBIAN_PACKAGE_MAINTAINER}
         ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${debian}/changelog
       COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${debian}/changelog -DVERSION=${PROJECT_VERSION}
