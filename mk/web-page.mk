@@ -16,8 +16,6 @@
 #                       installs (npm ci) when they are missing.
 #                       SOUCET_PAGE_ENGINES=chromium,firefox,webkit chooses.
 
-WEB_DIR ?= build-web
-WEB_NODE ?= node
 # npm ci leaves this file behind; it is newer than the lock once installed.
 WEB_TEST_MODULES = tests/web/node_modules/.package-lock.json
 
