@@ -10,6 +10,9 @@
 #   SOUCET_PROCESSOR_ARITHMETIC  x87 or software
 #   SOUCET_X86                   whether it is x86, where the x87 computes
 #                                the format
+#   SOUCET_PROCESSOR_DEBIAN_ARCH its Debian architecture where a Debian
+#                                package is made for it, else ""
+#   SOUCET_PROCESSOR_STATIC      whether a static program is shipped for it
 # Included by the cross toolchain files too, before the project's languages
 # are enabled.
 include_guard(GLOBAL)
@@ -17,6 +20,8 @@ include_guard(GLOBAL)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/processors.txt soucet_processor_rows REGEX "^[^#]")
 set(SOUCET_PROCESSOR_ARITHMETIC "")
 set(SOUCET_X86 FALSE)
+set(SOUCET_PROCESSOR_DEBIAN_ARCH "")
+set(SOUCET_PROCESSOR_STATIC FALSE)
 if(EMSCRIPTEN)
   # Emscripten's toolchain calls WebAssembly x86; it has no x87.
   set(SOUCET_PROCESSOR WebAssembly)
@@ -42,6 +47,14 @@ else()
     list(GET fields 3 SOUCET_PROCESSOR_ELF)
     string(REPLACE "," ";" SOUCET_PROCESSOR_ELF "${SOUCET_PROCESSOR_ELF}")
     list(GET fields 4 SOUCET_PROCESSOR_ARITHMETIC)
+    list(GET fields 6 SOUCET_PROCESSOR_DEBIAN_ARCH)
+    if(SOUCET_PROCESSOR_DEBIAN_ARCH STREQUAL "-")
+      set(SOUCET_PROCESSOR_DEBIAN_ARCH "")
+    endif()
+    list(GET fields 7 static)
+    if(static STREQUAL "static")
+      set(SOUCET_PROCESSOR_STATIC TRUE)
+    endif()
     break()
   endforeach()
   if(SOUCET_PROCESSOR_ARITHMETIC STREQUAL "x87")
