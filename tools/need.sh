@@ -201,7 +201,7 @@ for i in "${!packages[@]}"; do
     [[ " ${to_install[*]} " == *" $package "* ]] && continue
     [[ $package == *:i386 ]] && need_i386=yes
     to_install+=("$package")
-    echo "${0##*/}: installing $package: ${reasons[$i]}"
+    echo "${0##*/}: missing $package: ${reasons[$i]}"
 done
 ((${#to_install[@]} > 0)) || exit 0
 
@@ -224,5 +224,6 @@ if [[ $need_i386 == yes ]] && ! dpkg --print-foreign-architectures | grep -qx i3
     echo "${0##*/}: adding the i386 architecture to dpkg (for ${to_install[*]})"
     "${as_root[@]}" dpkg --add-architecture i386
 fi
+echo "${0##*/}: installing ${to_install[*]}${as_root:+ through sudo}"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${to_install[@]}"
