@@ -7,7 +7,7 @@
 #   make web            web-core and the page (mk/web-page.mk)
 #   make web-tests      build-web-tests/: the in-process suites built for
 #                       WebAssembly (GoogleTest from its sources)
-#   make test-web       test-web-node and the page's tests
+#   make test-web       test-web-unit, test-web-node and the page's tests
 #   make bench-web      the node form timed beside a native build in the
 #                       software 80-bit format (build-bench-soft/) on
 #                       WEB_BENCH_ENTRIES-entry files of bench/whole_program.sh
@@ -37,7 +37,7 @@ web-tests:
 	cmake --preset web-tests
 	cmake --build --preset web-tests
 
-test-web: test-web-node test-web-page
+test-web: test-web-unit test-web-node test-web-page
 
 # The in-process suites (the preset web-tests); then the preset web's tests:
 # the native end-to-end suite on the node form, the byte-for-byte comparison
