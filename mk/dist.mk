@@ -34,12 +34,14 @@ DIST_DIR ?= dist
 # the Linux ones their packages and archives from the programs linked for
 # shipping from the objects the tests use (the target shipped), so that make
 # dist after the tests compiles nothing again.  The native build comes first:
-# its version names the files.
-RELEASE_DIRS = $(BUILD_DIR) $(I686_DIR) $(AARCH64_DIR) $(ARMHF_DIR) $(RISCV64_DIR) \
-    $(WIN64_DIR) $(WIN32_DIR) $(WEB_DIR)
+# its version names the files.  The other Linux builds are those of the
+# processors in cmake/processors.txt with a Debian package or a static archive.
+RELEASE_CROSS := $(shell awk '!/^\#/ && NF && $$3 != "-" && ($$7 != "-" || $$8 == "static") { print $$1 }' \
+    cmake/processors.txt)
+RELEASE_DIRS = $(BUILD_DIR) $(addprefix build-,$(RELEASE_CROSS)) $(WIN64_DIR) $(WIN32_DIR) $(WEB_DIR)
 
-dist: build i686 aarch64 armhf riscv64 windows
-	$(WEB_ENV) packaging/make-dist.sh $(DIST_DIR) $(RELEASE_DIRS) </dev/null
+dist: build $(RELEASE_CROSS) windows
+	packaging/make-dist.sh $(DIST_DIR) $(RELEASE_DIRS) </dev/null
 
 dist-check:
 	packaging/check-dist.sh $(BUILD_DIR) $(DIST_DIR) </dev/null

@@ -3,9 +3,9 @@
 # cmake --build BUILD --target release-files; make dist does both for every
 # build and gathers the files in dist/).
 #
-#   Linux      soucet_VERSION_ARCH.deb (DEB, component deb), for the Debian
-#              architectures below, and soucet-VERSION-PROC-linux.tar.gz
-#              (TGZ, component static) for every processor
+#   Linux      soucet_VERSION_ARCH.deb (DEB, component deb) and
+#              soucet-VERSION-PROC-linux.tar.gz (TGZ, component static), each
+#              for the processors of cmake/processors.txt that have one
 #   Windows    soucet-VERSION-win64.zip or -win32.zip (ZIP, component windows)
 #   the web    soucet-VERSION-web.zip (ZIP, component web)
 #
@@ -58,29 +58,11 @@ elseif(EMSCRIPTEN)
   set(CPACK_SOUCET_ZIPS web)
   set(CPACK_SOUCET_ZIP_WEB soucet-${PROJECT_VERSION}-web)
   add_custom_target(release-files)
-elseif(TARGET soucet_deb)
-  # Each Linux processor: the name of its static archive and, where there is
-  # a Debian package for it, Debian's name for the architecture.  The names
-  # are the first part of the compiler's GNU triple, except 32-bit ARM's,
-  # whose triple says only "arm": there it is Debian's, armhf, for the ARMv7
-  # with hardware floating point the program is built for.
-  set(processor ${CMAKE_SYSTEM_PROCESSOR})
-  if(processor MATCHES "^(x86_64|AMD64|amd64)$")
-    set(release_processor x86_64)
-    set(debian_arch amd64)
-  elseif(processor MATCHES "^i[3-6]86$")
-    set(release_processor i686)
-    set(debian_arch i386)
-  elseif(processor MATCHES "^(aarch64|arm64)$")
-    set(release_processor aarch64)
-    set(debian_arch arm64)
-  elseif(processor MATCHES "^armv7")
-    set(release_processor armhf)
-    set(debian_arch armhf)
-  else()
-    set(release_processor ${processor})
-    set(debian_arch "")
-  endif()
+elseif(TARGET soucet_deb AND (SOUCET_PROCESSOR_STATIC OR SOUCET_PROCESSOR_DEBIAN_ARCH))
+  # Each Linux processor of cmake/processors.txt that has a static archive,
+  # a Debian package, or both (cmake/processor.cmake found this build's).
+  set(CPACK_GENERATOR "")
+  set(release_outputs "")
 
   # The shipped programs stripped as Debian's dh_strip does it, without the
   # compiler's notes.
@@ -93,17 +75,20 @@ elseif(TARGET soucet_deb)
       COMMENT "Stripping the shipped ${kind} program"
       VERBATIM)
   endforeach()
-  set(release_outputs ${SOUCET_RELEASE_DIR}/static/soucet)
 
-  # A fully static soucet, its man page, README.md and the example, in
-  # soucet-VERSION-PROC-linux/.
-  install(PROGRAMS ${SOUCET_RELEASE_DIR}/static/soucet DESTINATION . COMPONENT static EXCLUDE_FROM_ALL)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/soucet.1 README.md examples/mereni.txt
-    DESTINATION . COMPONENT static EXCLUDE_FROM_ALL)
-  set(CPACK_GENERATOR TGZ)
-  set(CPACK_SOUCET_TGZ_NAME soucet-${PROJECT_VERSION}-${release_processor}-linux)
+  if(SOUCET_PROCESSOR_STATIC)
+    # A fully static soucet, its man page, README.md and the example, in
+    # soucet-VERSION-PROC-linux/.
+    install(PROGRAMS ${SOUCET_RELEASE_DIR}/static/soucet DESTINATION . COMPONENT static EXCLUDE_FROM_ALL)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/soucet.1 README.md examples/mereni.txt
+      DESTINATION . COMPONENT static EXCLUDE_FROM_ALL)
+    list(APPEND CPACK_GENERATOR TGZ)
+    set(CPACK_SOUCET_TGZ_NAME soucet-${PROJECT_VERSION}-${SOUCET_PROCESSOR}-linux)
+    list(APPEND release_outputs ${SOUCET_RELEASE_DIR}/static/soucet)
+  endif()
 
-  if(debian_arch)
+  if(SOUCET_PROCESSOR_DEBIAN_ARCH)
+    set(debian_arch ${SOUCET_PROCESSOR_DEBIAN_ARCH})
     set(debian ${SOUCET_RELEASE_DIR}/deb)
     # As Debian's own tools do: the man page and the larger documents
     # compressed without a name or time stamp, the changelog made from
@@ -133,8 +118,8 @@ elseif(TARGET soucet_deb)
     endforeach()
     # The package's Depends, from the libraries of the target's Debian
     # architecture (Debian's cross libraries under /usr/TRIPLE for another).
-    if(LINUX_TRIPLE)
-      set(library_dir /usr/${LINUX_TRIPLE}/lib)
+    if(CMAKE_CROSSCOMPILING)
+      set(library_dir /usr/${SOUCET_PROCESSOR_TRIPLE}/lib)
     else()
       set(library_dir "")
     endif()
@@ -172,6 +157,9 @@ report, bit for bit, on every processor.]=])
     set(CPACK_SOUCET_DEPENDS_FILE ${debian}/depends)
   endif()
   add_custom_target(release-files DEPENDS ${release_outputs})
+else()
+  # No release file is made from this build.
+  add_custom_target(release-files)
 endif()
 
 include(CPack)
