@@ -8,7 +8,7 @@
 #
 # The floors, from the top: the run; in output, the value line's field (the
 # choice among its ways), then the ways, then the cents field and the
-# formatter, then the digit words and the output side of TextFile; input;
+# formatter, then the formatter's short fixed form, then the digit words and the output side of TextFile; input;
 # the failures that input and output may raise; the platform layer; the
 # 80-bit format.  A file may include files of its own module (a header and
 # its implementation, or the files of a room that has no floors inside it)
@@ -20,6 +20,7 @@ set(floor_output/stored_field 70)
 set(floor_output/fixed_field 70)
 set(floor_output/cents_field 60)
 set(floor_output/format_real 60)
+set(floor_output/short_fixed 55)
 set(floor_output/text_output 50)
 set(floor_output/digit_words 50)
 set(floor_input 40)

@@ -4,6 +4,7 @@
 #include "output/text_output.h"
 
 #include <bit>
+#include <cstdint>
 
 namespace soucet {
 
@@ -26,6 +27,8 @@ constexpr std::uint64_t exactWholeLimits[23] = {
     exactWholeLimit(16), exactWholeLimit(17), exactWholeLimit(18), exactWholeLimit(19),
     exactWholeLimit(20), exactWholeLimit(21), exactWholeLimit(22),
 };
+
+}  // namespace
 
 // Taken: N (the digits) from 1 to exactWholeLimits[s] with s = exponent -
 // fractionDigits from 0 to 22, and T = N * 10^s of 5 digits or more.  The
@@ -57,7 +60,7 @@ constexpr std::uint64_t exactWholeLimits[23] = {
 // every digit after them is 0: no rounding at n = e + 3 changes anything,
 // and the text is T's digits, the full stop and two zeros, with no spaces
 // before it as it has at least 8 characters.
-[[gnu::always_inline]] inline bool writtenWideField(TextFile& file, const WrittenNumber& written) {
+bool appendWrittenWholeField(TextFile& file, const WrittenNumber& written) {
     using digit_words::eightDigits;
     const std::int32_t scale = written.exponent - written.fractionDigits;
     const std::uint64_t digits = written.digits;
@@ -95,12 +98,6 @@ constexpr std::uint64_t exactWholeLimits[23] = {
     const char* const start = written.negative ? text : text + 1;
     appendShortText(file, start, static_cast<std::uint32_t>(p - start));  // 8 to 44 characters
     return true;
-}
-
-}  // namespace
-
-bool writeWrittenWideField(TextFile& file, const WrittenNumber& written) {
-    return writtenWideField(file, written);
 }
 
 }  // namespace soucet

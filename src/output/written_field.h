@@ -1,12 +1,8 @@
 // The value line's field made from the number as the measurement file wrote
-// it (see WrittenNumber): its characters, its digits and exponent, or a
-// written half cent with its stored double's bits.  Each way here either
-// appends the field, the same bytes as writeFixed with width 8 and 2
+// it (see WrittenNumber): its characters, or its digits and exponent.  Each
+// way appends the field, the same bytes as writeFixed with width 8 and 2
 // decimals of the stored value, and says so, or declines and leaves the file
-// as it was; entry_field.h chooses among them.  The arguments that they give
-// writeFixed's bytes stand at each; `make differential`, the fuzz targets
-// and the tests hold them to it.  They call the cents field, the digit words
-// and the output side of TextFile.
+// as it was; entry_field.h chooses among them.
 #pragma once
 
 #include "input/text_file.h"
@@ -19,11 +15,9 @@
 
 namespace soucet {
 
-// The cents of a written number (see WrittenNumber) whose field the
-// written digits decide: writeCents of them gives the value line's field of
-// the stored value, the same bytes as writeFixed with width 8 and 2
-// decimals.  False for any other number, whose stored value must be
-// formatted.  Taken: t = N * 10^s below 10^6 in magnitude (N the digits, s
+// The cents of a written number whose field its digits decide: true, with
+// cents whose appendCentsField is the value line's field of the stored
+// value; false for any other number.  Taken: t = N * 10^s below 10^6 in magnitude (N the digits, s
 // the exponent minus the fraction digits, P = s + 2 the power of ten of N
 // in cents), when
 //   - P is 0 to 8: the cents N * 10^P are whole;
@@ -58,11 +52,10 @@ namespace soucet {
 //   stored (perhaps as a denormal or zero, within 2^-1074), V < 0.2 and W <
 //   0.3: the cents are 0.
 // The field is then T's cents with the sign of v, which is the token's
-// (the sign is applied after the scaling, to zero too): what writeCents
-// writes for them.  Formatting a finite value cannot fail, and below 10^6
-// the fixed form is the one printed.  `make differential` and the tests hold
-// this to the formatting of the stored value.
-[[gnu::always_inline]] inline bool writtenCents(const WrittenNumber& written,
+// (the sign is applied after the scaling, to zero too): what
+// appendCentsField writes for them.  Formatting a finite value cannot fail,
+// and below 10^6 the fixed form is the one printed.
+[[gnu::always_inline]] inline bool centsFromWrittenDigits(const WrittenNumber& written,
                                                 std::uint32_t& cents) {
     using digit_words::powersOfTen;
     if (written.fractionDigits < 0) {
@@ -97,64 +90,9 @@ namespace soucet {
     return true;
 }
 
-// The cents of the value line's field of an entry whose number is a written
-// half cent (see writtenCents: P is -14 to -1, N < 2^49 and N mod 10^-P is
-// half of 10^-P, such as 12345.675 or 1.005000) and whose stored value `stored` is
-// at least 1 in magnitude, when the stored value lies clearly above or
-// below that half cent: writeCents of them with the token's sign gives the
-// field of the stored value, the same bytes as writeFixed with width 8 and
-// 2 decimals.  False for any other number and stored value, which must be
-// formatted.
-//
-// Why.  With the names of writtenCents, T = H + 1/2 for whole cents H =
-// N div 10^-P, below 10^8 - 1 here, and O = 2H + 1 half cents.  |v| = M *
-// 2^q, M the 53-bit significand and q = its exponent - 52, from -52 (|v|
-// >= 1) to -33 (|v| < 10^6 + 1 < 2^20).  Let K = 200 * |v| * 2^-q - O *
-// 2^-q = M * 200 - O * 2^-q, a whole number: 200 * (|v| - |t|) * 2^-q.
-// As writtenCents shows, |v - t| < |t| * 2^-52, so |K| < 200 * M * 2^-52 *
-// (1 + 2^-52) < 401; K is computed modulo 2^64, which gives it exactly.
-// V - T = 100 * (|v| - |t|) = K * 2^(q - 1).  The formatting's W (in
-// cents) is within V * 2^-60 + 10^(e - 15) of V with 10^e <= |v| here, so
-// within |v| * (100 * 2^-60 + 10^-15) < |v| * 2^-49 = M * 2^(q - 49).  When
-// |K| > M * 2^-48 (which holds when |K| > floor(M / 2^48), K being whole),
-// |V - T| exceeds that: W lies on the same side of H + 1/2 as V, between H
-// and H + 1 (|V - T| < 401 * 2^-34), and rounds to H + 1 when K > 0 (v
-// above the half cent) and to H when K < 0, never at a tie.  The sign is
-// the token's, as at writtenCents.
-[[gnu::always_inline]] inline bool writtenHalfCentCents(const WrittenNumber& written, double stored,
-                                                        std::uint32_t& cents) {
-    using digit_words::powersOfTen;
-    const std::int32_t power = written.exponent - written.fractionDigits + 2;
-    const std::uint64_t digits = written.digits;
-    if (written.fractionDigits < 0 || power > -1 || power < -14 ||
-        digits >= (std::uint64_t{1} << 49)) {
-        return false;
-    }
-    const std::uint64_t divisor = powersOfTen[-power];
-    const std::uint64_t quotient = digit_words::divideByPowerOfTen(digits, -power);
-    if (2 * (digits - quotient * divisor) != divisor || quotient >= centsBelow - 1) {
-        return false;
-    }
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(stored);
-    const std::uint32_t biased = static_cast<std::uint32_t>(bits >> 52) & 0x7FF;
-    if (biased < 1023 || biased >= 1023 + 20) {
-        return false;
-    }
-    const std::uint64_t significand =
-        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const std::uint64_t halfCents = 2 * quotient + 1;
-    const auto k = static_cast<std::int64_t>(significand * 200 - (halfCents << (1075 - biased)));
-    const std::uint64_t distance = static_cast<std::uint64_t>(k < 0 ? -k : k);
-    if (distance <= (significand >> 48)) {
-        return false;
-    }
-    cents = static_cast<std::uint32_t>(quotient) + (k > 0 ? 1 : 0);
-    return true;
-}
-
 // The field of a written number from its own characters, for a token of at
 // most 16 characters whose text (see WrittenNumber) is known: the same bytes
-// as writeCents of writtenCents' cents (and so the field of the stored
+// as appendCentsField of centsFromWrittenDigits' cents (and so the field of the stored
 // value), made without the digits' arithmetic.  Taken when the token has no
 // exponent and is written the way the field writes a number: no plus sign,
 // an integer part that is not empty and has no leading zero (but may be
@@ -168,28 +106,27 @@ namespace soucet {
 //     written half cent (5 and zeros only), and there are at most 6 digits
 //     before the full stop: the cents are the token's truncated to 2
 //     decimals, plus one when the rest is more than half a cent
-//     (writtenCents, whose conditions a token of at most 8 characters meets:
+//     (centsFromWrittenDigits, whose conditions a token of at most 8 characters meets:
 //     at most 7 digits, so N < 2^49, and P = 2 - decimals >= -5).  A longer
-//     one may have up to 15 digits, N < 10^15, above writtenCents' 2^49; the
-//     argument at writtenCents holds for it all the same: with R =
+//     one may have up to 15 digits, N < 10^15, above centsFromWrittenDigits' 2^49;
+//     its argument holds for it all the same: with R =
 //     10^(decimals - 2) <= 10^12, 2R * |W - T| < N * 2^-50 + max(200R, 4N)
 //     * 10^-17 < 0.89 + 0.04 < 1, so W rounds as T does.  The text of the
 //     truncated cents is the token's first characters up to the second
 //     decimal; one cent more changes only its last digit when that is not 9
-//     (a 9 carries: such a token is left to writtenCents).  The cents stay
+//     (a 9 carries: such a token is left to centsFromWrittenDigits).  The cents stay
 //     below 10^8 (at most 6 digits before the full stop, and no carry).
 // The result is the number of the field's characters: 8 for a text of at
-// most 8, right-aligned in `field` as writeCents aligns it; 9 or 10 for a
-// longer one, which writeCents writes unpadded: the first 8 in `field`,
-// the rest in the first bytes of `fieldHigh` (the bytes after them are
-// any); writtenHalfCent for a written half cent, which writtenCents does not
-// take either (its N mod R is R/2: the decimals after the second are 5 and
-// zeros), so that only the formatting of the stored value decides; 0 when
-// not taken otherwise.
+// most 8, right-aligned in `field` as appendCentsField aligns it; 9 or 10
+// for a longer one, which appendCentsField writes unpadded: the first 8 in
+// `field`, the rest in the first bytes of `fieldHigh` (the bytes after them
+// are any); writtenHalfCent for a written half cent (5 and zeros after the
+// second decimal), which neither the text nor the digits decide; 0 when not
+// taken otherwise.
 inline constexpr std::uint32_t writtenHalfCent = 1;
-[[gnu::always_inline]] inline std::uint32_t writtenTextField(const WrittenNumber& written,
-                                                             std::uint64_t& field,
-                                                             std::uint64_t& fieldHigh) {
+[[gnu::always_inline]] inline std::uint32_t fieldFromWrittenText(const WrittenNumber& written,
+                                                                 std::uint64_t& field,
+                                                                 std::uint64_t& fieldHigh) {
     std::uint64_t text = written.text;  // the first character in the lowest byte
     // The bytes of the lowest n characters (n from 0 to 8).
     const auto lowest = [](std::uint32_t n) {
@@ -317,62 +254,49 @@ inline constexpr std::uint32_t writtenHalfCent = 1;
     return centsFieldWidth;
 }
 
-// The value line's field of an entry from the number as written, when its
-// digits decide it (writtenTextField, then writtenCents unless the text is
-// a written half cent): true, with the field appended; false, with nothing
-// done, when the stored value must be formatted.
-[[gnu::always_inline]] inline bool writeWrittenField(TextFile& file, const WrittenNumber& written) {
+// The value line's field from the token's characters (fieldFromWrittenText):
+// true, with the field appended; false, with nothing done, when not taken,
+// and then `halfCent` tells a written half cent.
+[[gnu::always_inline]] inline bool appendWrittenTextField(TextFile& file,
+                                                          const WrittenNumber& written,
+                                                          bool& halfCent) {
     std::uint64_t field = 0;
     std::uint64_t fieldHigh = 0;
-    const std::uint32_t shown = writtenTextField(written, field, fieldHigh);
+    const std::uint32_t shown = fieldFromWrittenText(written, field, fieldHigh);
     if (shown == centsFieldWidth) [[likely]] {
         appendWord(file, field);
         return true;
     }
     if (shown > writtenHalfCent) {
-        // 9 or 10 characters: appendWordPair, written out here.  Through
-        // appendWordPair, as writeLongCents puts its words, the compiler
-        // merges the two copies in the entry loop and lays it out anew, at
-        // about 2 instructions more per entry.
-        const std::uint32_t position = file.position;
-        if (file.mode == FileMode::output) [[likely]] {
-            storeLittleEndian64(file.buffer + position, field);
-            storeLittleEndian64(file.buffer + position + 8, fieldHigh);
-            file.position = position + shown;
-            if (position + shown >= textBufferSize) [[unlikely]] {
-                writeOutFilledBlock(file);
-            }
+        appendWordPair(file, field, fieldHigh, shown);
+        return true;
+    }
+    halfCent = shown == writtenHalfCent;
+    return false;
+}
+
+// The value line's field of a whole number N * 10^s of 5 digits or more
+// stored exactly (N * 5^s below 2^53, s from 0 to 22): true, with the field
+// appended; false, with nothing done, for any other number.
+bool appendWrittenWholeField(TextFile& file, const WrittenNumber& written);
+
+// The value line's field from the token's digits and exponent: its cents
+// below 10^6 (centsFromWrittenDigits), and from 10^6 on an exact whole
+// number (appendWrittenWholeField).  True, with the field appended; false,
+// with nothing done, when the stored value must decide.
+[[gnu::always_inline]] inline bool appendWrittenDigitsField(TextFile& file,
+                                                            const WrittenNumber& written) {
+    std::uint32_t cents = 0;
+    if (centsFromWrittenDigits(written, cents)) [[likely]] {
+        if (cents == 0) {
+            appendWord(file, written.negative ? 0x30302E302D202020ULL : 0x30302E3020202020ULL);
             return true;
         }
-        appendWordPairThroughBuffer(file, field, fieldHigh, shown);
+        appendCentsField(file, cents, written.negative);
         return true;
     }
-    std::uint32_t cents = 0;
-    if (shown == 0 && writtenCents(written, cents)) {
-        writeCents<true>(file, cents, written.negative);
-        return true;
-    }
-    return false;
+    return written.fractionDigits >= 0 && written.exponent - written.fractionDigits >= 0 &&
+           appendWrittenWholeField(file, written);
 }
-
-// The value line's field of an entry whose number is a written half cent
-// taken by writtenHalfCentCents: true, with the field appended; false, with
-// nothing done, for any other number and stored value.
-[[gnu::always_inline]] inline bool writeWrittenHalfCentField(TextFile& file,
-                                                             const WrittenNumber& written,
-                                                             double stored) {
-    std::uint32_t cents = 0;
-    if (writtenHalfCentCents(written, stored, cents)) {
-        writeCents(file, cents, written.negative);
-        return true;
-    }
-    return false;
-}
-
-// The value line's field of an entry whose number (see WrittenNumber) is
-// a whole number N * 10^s stored exactly: true, with the field appended (the
-// same bytes as writeFixed with width 8 and 2 decimals of the stored value);
-// false, with nothing done, for any other number.
-bool writeWrittenWideField(TextFile& file, const WrittenNumber& written);
 
 }  // namespace soucet
