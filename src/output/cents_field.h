@@ -4,8 +4,8 @@
 // ends here.  It calls the digit words and the output side of TextFile.
 #pragma once
 
-#include "input/text_file.h"
-#include "output/digit_words.h"
+#include "base/digit_words.h"
+#include "base/text_file_fields.h"
 #include "output/text_output.h"
 
 #include <cstdint>

@@ -25,7 +25,8 @@
 // The figures that keep each of the first three are in bench/README.md.
 #pragma once
 
-#include "input/text_file.h"
+#include "base/text_file_fields.h"
+#include "input/written_number.h"
 #include "output/cents_field.h"
 #include "output/fixed_field.h"
 #include "output/stored_field.h"

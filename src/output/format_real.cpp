@@ -1,6 +1,5 @@
 #include "output/format_real.h"
 
-#include "input/decimal.h"
 #include "output/short_fixed.h"
 
 #include <cstring>

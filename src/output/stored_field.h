@@ -4,7 +4,7 @@
 // lies too near a half cent.  It calls the cents field and nothing else.
 #pragma once
 
-#include "input/text_file.h"
+#include "base/text_file_fields.h"
 #include "output/cents_field.h"
 
 #include <algorithm>

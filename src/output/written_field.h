@@ -5,9 +5,11 @@
 // as it was; entry_field.h chooses among them.
 #pragma once
 
-#include "input/text_file.h"
+#include "base/digit_words.h"
+#include "base/powers_of_ten.h"
+#include "base/text_file_fields.h"
+#include "input/written_number.h"
 #include "output/cents_field.h"
-#include "output/digit_words.h"
 #include "output/text_output.h"
 
 #include <bit>
@@ -57,7 +59,6 @@ namespace soucet {
 // and below 10^6 the fixed form is the one printed.
 [[gnu::always_inline]] inline bool centsFromWrittenDigits(const WrittenNumber& written,
                                                 std::uint32_t& cents) {
-    using digit_words::powersOfTen;
     if (written.fractionDigits < 0) {
         return false;
     }
@@ -74,7 +75,7 @@ namespace soucet {
             return false;
         }
         const std::uint64_t divisor = powersOfTen[-power];
-        const std::uint64_t quotient = digit_words::divideByPowerOfTen(digits, -power);
+        const std::uint64_t quotient = divideByPowerOfTen(digits, -power);
         const std::uint64_t twiceRest = 2 * (digits - quotient * divisor);
         if (twiceRest == divisor) {
             return false;  // a written half cent
