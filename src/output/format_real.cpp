@@ -146,15 +146,3 @@ std::size_t formatRealReference(Extended value, std::int32_t width, std::int32_t
 }
 
 }  // namespace soucet
-
-namespace soucet {
-
-std::size_t formatReal(Extended value, std::int32_t width, std::int32_t decimals, char* out) {
-    const std::size_t length = format_detail::formatShortFixed(value, decimals, out);
-    if (length != 0) {
-        return length;
-    }
-    return formatRealReference(value, width, decimals, out);
-}
-
-}  // namespace soucet

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "extended/extended.h"
+#include "output/short_fixed.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,12 +25,22 @@ inline constexpr std::size_t maxRealTextLength = 255;
 // away from zero on an 18-digit decimal string computed in 80-bit arithmetic.
 // `value` must be a canonical 80-bit value (as every arithmetic result is).
 // May write past the text, within the room.
-std::size_t formatReal(Extended value, std::int32_t width, std::int32_t decimals, char* out);
+inline std::size_t formatReal(Extended value, std::int32_t width, std::int32_t decimals,
+                              char* out);
 
 // formatReal done literally: the whole 19-digit string, rounded digit by
 // digit.  formatReal must give exactly its text in every case; the tests and
 // fuzz targets hold it to that.
 std::size_t formatRealReference(Extended value, std::int32_t width, std::int32_t decimals,
                                 char* out);
+
+inline std::size_t formatReal(Extended value, std::int32_t width, std::int32_t decimals,
+                              char* out) {
+    const std::size_t length = format_detail::formatShortFixed(value, decimals, out);
+    if (length != 0) {
+        return length;
+    }
+    return formatRealReference(value, width, decimals, out);
+}
 
 }  // namespace soucet

@@ -64,7 +64,7 @@ void checkWrittenField(const soucet::WrittenNumber& written, soucet::Extended va
     const double stored = value.toDouble();
     soucet::appendEntryField(field, stored, written);
     char text[soucet::maxRealTextLength];
-    const std::size_t length = soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, text);
+    const std::size_t length = soucet::formatRealReference(soucet::Extended(stored), 8, 2, text);
     const std::string expected =
         std::string(length < 8 ? 8 - length : 0, ' ') + std::string(text, length);
     const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
