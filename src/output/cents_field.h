@@ -18,7 +18,7 @@ inline constexpr std::uint32_t centsBelow = 100000000;
 // appendCentsField for a text longer than 8 characters: cents of 10^7 or
 // more (below 10^8), or 10^6 or more with the sign.  The text fills the field.
 [[gnu::always_inline]] inline void appendLongCentsField(TextFile& file, std::uint32_t cents,
-                                                  bool negative) {
+                                                        bool negative) {
     // The eight digits of the cents, first digit in the lowest byte: the
     // integer part is bytes 0 to 5, the decimals bytes 6 and 7; the full
     // stop goes between, which makes 9 characters in two words.  Below 10^7
@@ -40,6 +40,10 @@ inline constexpr std::uint32_t centsBelow = 100000000;
     }
     appendWordPair(file, low, high, length);
 }
+
+// appendCentsField's words for 0 cents: "    0.00" and "   -0.00".
+inline constexpr std::uint64_t zeroCentsField = 0x30302E3020202020ULL;
+inline constexpr std::uint64_t zeroCentsFieldNegative = 0x30302E302D202020ULL;
 
 // The fixed text of the number cents / 100 with 2 decimals, a minus sign
 // before it when `negative`, right-aligned in 8 characters ("   12.50",

@@ -51,7 +51,7 @@ std::size_t copyText(const char* text, char* out) {
 }  // namespace
 
 std::size_t formatRealReference(Extended value, std::int32_t width, std::int32_t decimals,
-                               char* out) {
+                                char* out) {
     if (width > maxWidth) {
         width = maxWidth;
     }

@@ -25,8 +25,7 @@ inline constexpr std::size_t maxRealTextLength = 255;
 // away from zero on an 18-digit decimal string computed in 80-bit arithmetic.
 // `value` must be a canonical 80-bit value (as every arithmetic result is).
 // May write past the text, within the room.
-inline std::size_t formatReal(Extended value, std::int32_t width, std::int32_t decimals,
-                              char* out);
+inline std::size_t formatReal(Extended value, std::int32_t width, std::int32_t decimals, char* out);
 
 // formatReal done literally: the whole 19-digit string, rounded digit by
 // digit.  formatReal must give exactly its text in every case; the tests and

@@ -17,48 +17,45 @@
 
 namespace soucet {
 
-// The cents of a written number whose field its digits decide: true, with
-// cents whose appendCentsField is the value line's field of the stored
-// value; false for any other number.  Taken: t = N * 10^s below 10^6 in magnitude (N the digits, s
-// the exponent minus the fraction digits, P = s + 2 the power of ten of N
-// in cents), when
-//   - P is 0 to 8: the cents N * 10^P are whole;
-//   - P is -1 to -14 and N < 2^49: the cents are N / 10^-P, rounded to the
-//     nearest, and the rest of that division is not exactly half of 10^-P
-//     (a written half cent, such as 0.125 or 1.005000, is left to the
-//     formatting, which rounds the stored value, not the text);
-//   - P is -15 or less and N < 10^(-P - 1) (always so from -20 on, N
-//     having at most 19 digits): t is below 0.001 and the cents are 0.
+// The cents of a written number whose digits decide its field: true, with
+// cents whose appendCentsField (with the token's sign) is the value line's
+// field of the stored value; false for any other number.
 //
-// Why.  Let T = |t| * 100 (the written cents, exact) and v the double
-// stored.  For P >= -14, v comes from N (exact in 80 bits, at most 19
-// digits) by one 80-bit multiplication or division by 10^|s| <= 10^22 (an
-// exact table entry), then the store: |v - t| < |t| * (2^-64 + 2^-53) *
-// (1 + 2^-53) < |t| * 2^-52 (v is normal: |t| >= 10^-16 unless N is 0,
-// when everything is an exact zero).  Formatting turns |v| into m * 10^e (m
-// = |v| and e = 0 below 10; else m in [1, 16) after a few divisions, each
-// within 2^-64 relative), takes D = rint(m * 10^17), and prints the
-// multiple of 0.01 nearest to D * 10^(e - 17), the larger at a tie.  In
-// cents, W = D * 10^(e - 15) is within V * 2^-60 + 10^(e - 15) of V = |v| *
-// 100, and 10^e <= max(1, |v|).  So |W - T| <= T * 2^-52 + T * (1 + 2^-52)
-// * 2^-60 + max(100, 2T) * 10^-17 < T * 2^-51 + max(100, 2T) * 10^-17.
-//   For P >= 0, T is a whole number below 10^8, and |W - T| < 10^8 * 2^-51
-//   + 2 * 10^-9 < 1/2: W rounds to T.
-//   For -14 <= P <= -1, let R = 10^-P: T = N / R; its distance to the
-//   nearest half is at least 1 / (2R) when 2 * (N mod R) is not R (both
-//   whole numbers).  2R * |W - T| < N * 2^-50 + max(200R, 4N) * 10^-17 <
-//   1/2 + 0.2 < 1 for N < 2^49 and R <= 10^14: W lies on the same side of
-//   that half as T and rounds to the same whole number, T rounded.
-//   For P <= -15 with N < 10^(-P - 1), T = N / 10^-P < 0.1.  However v is
-//   scaled (up to three rounded factors, each within 2^-64 relative) and
-//   stored (perhaps as a denormal or zero, within 2^-1074), V < 0.2 and W <
-//   0.3: the cents are 0.
-// The field is then T's cents with the sign of v, which is the token's
-// (the sign is applied after the scaling, to zero too): what
-// appendCentsField writes for them.  Formatting a finite value cannot fail,
-// and below 10^6 the fixed form is the one printed.
+// Taken: t = N * 10^s below 10^6 in magnitude (N the digits, s the exponent
+// minus the fraction digits, P = s + 2 the power of ten of N in cents) when
+//   - P is 0 to 8: the cents N * 10^P are whole;
+//   - P is -1 to -14 and N < 2^49: the cents are N / 10^-P rounded to the
+//     nearest, unless the rest of that division is exactly half of 10^-P
+//     (a written half cent, such as 0.125 or 1.005000: the stored value
+//     decides it, not the text);
+//   - P is -15 or less and N < 10^(-P - 1) (always so from -20 on, N having
+//     at most 19 digits): t is below 0.001 and the cents are 0.
+//
+// Claim: the formatting of the stored double v prints those cents.  Let
+// T = 100|t| (the written cents, exact), V = 100|v|.
+//   1. For P >= -14, v comes from N (exact in 80 bits) by one 80-bit
+//      multiplication or division by 10^|s| <= 10^22 (an exact table
+//      entry), then the store: |v - t| < |t| * (2^-64 + 2^-53) * (1 + 2^-53)
+//      < |t| * 2^-52 (v is normal: |t| >= 10^-16 unless N is 0, when all is
+//      an exact zero).
+//   2. The formatting prints floor(W + 1/2) cents, W = D * 10^(e - 15), D =
+//      rint(m * 10^17); W is within V * 2^-60 + 10^(e - 15) of V, and 10^e
+//      <= max(1, |v|) (see formatShortFixed).  With 1: |W - T| < T * 2^-51 +
+//      max(100, 2T) * 10^-17.
+//   3. For P >= 0, T is whole and below 10^8: |W - T| < 10^8 * 2^-51 + 2 *
+//      10^-9 < 1/2, and W rounds to T.
+//   4. For -14 <= P <= -1, with R = 10^-P, T = N / R lies at least 1 / (2R)
+//      from the nearest half when 2 (N mod R) is not R (both whole), and
+//      2R * |W - T| < N * 2^-50 + max(200R, 4N) * 10^-17 < 1/2 + 0.2 < 1 for
+//      N < 2^49 and R <= 10^14: W rounds as T does.
+//   5. For P <= -15 with N < 10^(-P - 1), T < 0.1; however v is scaled (up
+//      to three factors, each within 2^-64 relative) and stored (perhaps as
+//      a denormal or zero, within 2^-1074), V < 0.2 and W < 0.3: 0 cents.
+//   6. The sign of v is the token's (applied after the scaling, to zero
+//      too); below 10^6 the fixed form is the one printed, and formatting a
+//      finite value cannot fail.
 [[gnu::always_inline]] inline bool centsFromWrittenDigits(const WrittenNumber& written,
-                                                std::uint32_t& cents) {
+                                                          std::uint32_t& cents) {
     if (written.fractionDigits < 0) {
         return false;
     }
@@ -91,32 +88,10 @@ namespace soucet {
     return true;
 }
 
-// The field of a written number from its own characters, for a token of at
-// most 16 characters whose text (see WrittenNumber) is known: the same bytes
-// as appendCentsField of centsFromWrittenDigits' cents (and so the field of the stored
-// value), made without the digits' arithmetic.  Taken when the token has no
-// exponent and is written the way the field writes a number: no plus sign,
-// an integer part that is not empty and has no leading zero (but may be
-// "0"), and no full stop without decimals after it; and
-//   - with 0 to 2 decimals, when the token and the full stop or zeros that
-//     make 2 decimals fit 8 characters, or make 9 or 10 characters with at
-//     most 6 digits before the full stop: that text is the field's text of
-//     its cents, N * 10^(2 - decimals), below 10^8, the integer part and
-//     the decimals being the token's;
-//   - with 3 to 14 decimals, when the decimals after the second are not a
-//     written half cent (5 and zeros only), and there are at most 6 digits
-//     before the full stop: the cents are the token's truncated to 2
-//     decimals, plus one when the rest is more than half a cent
-//     (centsFromWrittenDigits, whose conditions a token of at most 8 characters meets:
-//     at most 7 digits, so N < 2^49, and P = 2 - decimals >= -5).  A longer
-//     one may have up to 15 digits, N < 10^15, above centsFromWrittenDigits' 2^49;
-//     its argument holds for it all the same: with R =
-//     10^(decimals - 2) <= 10^12, 2R * |W - T| < N * 2^-50 + max(200R, 4N)
-//     * 10^-17 < 0.89 + 0.04 < 1, so W rounds as T does.  The text of the
-//     truncated cents is the token's first characters up to the second
-//     decimal; one cent more changes only its last digit when that is not 9
-//     (a 9 carries: such a token is left to centsFromWrittenDigits).  The cents stay
-//     below 10^8 (at most 6 digits before the full stop, and no carry).
+// The value line's field of a written number from its own characters (at
+// most 16, see WrittenNumber), made without the digits' arithmetic: the
+// same bytes as appendCentsField of centsFromWrittenDigits' cents.
+//
 // The result is the number of the field's characters: 8 for a text of at
 // most 8, right-aligned in `field` as appendCentsField aligns it; 9 or 10
 // for a longer one, which appendCentsField writes unpadded: the first 8 in
@@ -124,6 +99,30 @@ namespace soucet {
 // are any); writtenHalfCent for a written half cent (5 and zeros after the
 // second decimal), which neither the text nor the digits decide; 0 when not
 // taken otherwise.
+//
+// Taken when the token has no exponent and is written the way the field
+// writes a number (no plus sign, an integer part that is not empty and has
+// no leading zero but may be "0", no full stop without decimals after it),
+// at most 6 digits before the full stop, and
+//   - 0 to 2 decimals: the token with the full stop or zeros that make 2
+//     decimals is 8 to 10 characters;
+//   - 3 to 14 decimals, not a written half cent, and no carry out of the
+//     second decimal (a 9 there, raised by a cent).
+//
+// Claim: that text is the field of centsFromWrittenDigits' cents.
+//   1. With 0 to 2 decimals, the text is the field's text of the cents N *
+//      10^(2 - decimals), below 10^8: its integer part and decimals are the
+//      token's.
+//   2. With 3 or more decimals, the cents are the token's truncated to 2
+//      decimals, plus one when the rest is more than half a cent.  A token
+//      of at most 8 characters meets centsFromWrittenDigits' conditions (at
+//      most 7 digits, so N < 2^49, and P = 2 - decimals >= -5).  A longer
+//      one may have up to 15 digits, N < 10^15; step 4 of that argument
+//      holds all the same: with R = 10^(decimals - 2) <= 10^12, 2R * |W - T|
+//      < N * 2^-50 + max(200R, 4N) * 10^-17 < 0.89 + 0.04 < 1.
+//   3. The text of the truncated cents is the token's first characters up
+//      to the second decimal; one cent more changes only its last digit when
+//      that is not 9.  The cents stay below 10^8.
 inline constexpr std::uint32_t writtenHalfCent = 1;
 [[gnu::always_inline]] inline std::uint32_t fieldFromWrittenText(const WrittenNumber& written,
                                                                  std::uint64_t& field,
@@ -290,7 +289,8 @@ bool appendWrittenWholeField(TextFile& file, const WrittenNumber& written);
     std::uint32_t cents = 0;
     if (centsFromWrittenDigits(written, cents)) [[likely]] {
         if (cents == 0) {
-            appendWord(file, written.negative ? 0x30302E302D202020ULL : 0x30302E3020202020ULL);
+            // Every value below half a cent, common in exponent forms.
+            appendWord(file, written.negative ? zeroCentsFieldNegative : zeroCentsField);
             return true;
         }
         appendCentsField(file, cents, written.negative);

@@ -877,7 +877,8 @@ bool compareWrittenCents(std::uint64_t stride) {
             }
         }
     }
-    std::printf("appendCentsField: %" PRIu64 " written numbers with at most 2 decimals (one in %" PRIu64
+    std::printf("appendCentsField: %" PRIu64
+                " written numbers with at most 2 decimals (one in %" PRIu64
                 "), the fields of their stored values\n",
                 compared, stride);
     return true;
@@ -1062,12 +1063,11 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
         entryFile.position = 0;
         soucet::appendEntryField(entryFile, stored, written);
         if (parsed.position != 0 ||
-            expected != std::string(reinterpret_cast<const char*>(entryFile.buffer),
-                                    entryFile.position)) {
+            expected !=
+                std::string(reinterpret_cast<const char*>(entryFile.buffer), entryFile.position)) {
             std::fprintf(stderr, "written text \"%s\": entry field \"%.*s\", formatted \"%s\"\n",
                          token.c_str(), static_cast<int>(entryFile.position),
-                         reinterpret_cast<const char*>(entryFile.buffer),
-                         expected.c_str());
+                         reinterpret_cast<const char*>(entryFile.buffer), expected.c_str());
             return false;
         }
         if (shown == 0) {
