@@ -36,7 +36,9 @@ namespace soucet {
 
 // The value line's field of an entry whose value was read from the number
 // `written` and stored as the double `stored`: the ways of the table above,
-// tried in its order.
+// tried in its order.  Internal to each file that includes it, so that the
+// compiler inlines it into the run's entry loop after optimizing it alone
+// (doc/perf-log.md: shared or forced in, 14 to 15 instructions more per entry).
 static inline void appendEntryField(TextFile& file, double stored, const WrittenNumber& written) {
     bool halfCent = false;
     if (appendWrittenTextField(file, written, halfCent)) [[likely]] {

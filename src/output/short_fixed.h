@@ -5,9 +5,9 @@
 // the reference shares.
 #pragma once
 
-#include "extended/extended.h"
 #include "base/digit_words.h"
 #include "base/powers_of_ten.h"
+#include "extended/extended.h"
 #include "platform/byte_order.h"
 
 #include <cstddef>
