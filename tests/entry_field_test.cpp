@@ -15,7 +15,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -307,7 +309,8 @@ TEST_F(ValueFieldTest, ExactWholeNumbersHaveTheirFieldFromTheirDigits) {
 
 // The entry point, as the run calls it: tokens read from a file, each of
 // the kind one way of the table in entry_field.h takes, and their field
-// against the step-by-step formatting of the stored value.
+// against the step-by-step formatting of the stored value; and each way
+// alone, which appends that field or nothing.
 TEST_F(ValueFieldTest, EntryFieldsAreTheFormattedFieldOfTheStoredValue) {
     const char* const tokens[] = {
         "12.50",      "-7.5",
@@ -340,6 +343,7 @@ TEST_F(ValueFieldTest, EntryFieldsAreTheFormattedFieldOfTheStoredValue) {
     ASSERT_EQ(takeIoError(), 0);
     std::string expected;
     std::size_t entries = 0;
+    std::map<std::string, std::size_t> takenBy;
     WrittenNumber written;
     while (!atEndOfFile(file)) {
         const double stored = storeAsDouble(readValue(file, written));
@@ -347,12 +351,32 @@ TEST_F(ValueFieldTest, EntryFieldsAreTheFormattedFieldOfTheStoredValue) {
         if (takeIoError() != 0) {
             continue;  // not a number: no value line
         }
-        expected += formattedField(Extended(stored));
+        const std::string formatted = formattedField(Extended(stored));
+        expected += formatted;
         appendEntryField(standardOutput, stored, written);
         ++entries;
+        // Each way on its own: the whole field, or nothing at all.
+        bool halfCent = false;
+        const std::pair<const char*, std::function<bool(TextFile&)>> ways[] = {
+            {"text", [&](TextFile& f) { return appendWrittenTextField(f, written, halfCent); }},
+            {"digits", [&](TextFile& f) { return appendWrittenDigitsField(f, written); }},
+            {"stored bits", [&](TextFile& f) { return appendStoredCentsField(f, stored); }},
+        };
+        for (const auto& [name, way] : ways) {
+            TextFile field;
+            field.mode = FileMode::output;
+            field.transfer = [](TextFile&) { return std::int32_t{0}; };
+            const bool taken = way(field);
+            const std::string made(reinterpret_cast<const char*>(field.buffer), field.position);
+            EXPECT_EQ(made, taken ? formatted : "") << name << " on " << formatted;
+            takenBy[name] += taken ? 1 : 0;
+        }
     }
     EXPECT_EQ(entries, 5 * (std::size(tokens) - 2));
     expectReport(expected);
+    for (const char* name : {"text", "digits", "stored bits"}) {
+        EXPECT_GT(takenBy[name], 0) << name;
+    }
 }
 
 TEST(CentsFromWrittenDigits, OnlyNumbersWhoseDigitsDecideTheField) {
