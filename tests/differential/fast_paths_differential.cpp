@@ -622,6 +622,7 @@ std::string formattedField(soucet::Extended value) {
 bool compareCentsFields(std::uint64_t count, Random& r) {
     soucet::TextFile field = fieldFile(dropBlock);
     std::uint64_t short8 = 0;
+    std::uint64_t fromBits = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         long double v = value(r);
         const bool stored = r.chance(50);
@@ -642,10 +643,13 @@ bool compareCentsFields(std::uint64_t count, Random& r) {
             return false;
         }
         short8 += std::fabs(v) < 0x1p20L ? 1 : 0;
+        std::uint32_t cents = 0;
+        bool negative = false;
+        fromBits += stored && soucet::centsFromStoredBits(static_cast<double>(v), cents, negative);
     }
-    std::printf("stored fields: %" PRIu64 " values (%" PRIu64
-                " below 2^20), the fields of the formatting\n",
-                count, short8);
+    std::printf("stored fields: %" PRIu64 " values (%" PRIu64 " below 2^20, %" PRIu64
+                " stored doubles whose bits decide the cents), the fields of the formatting\n",
+                count, short8, fromBits);
     return true;
 }
 
