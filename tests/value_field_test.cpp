@@ -161,11 +161,11 @@ TEST_F(ValueFieldTest, WrittenHalfCentsFromTheStoredBits) {
     }
 }
 
-// The field of a stored value that the written digits do not decide (a
-// written half cent, a long token), against writeFixed's field: the same
-// bytes, on and near half cents, past 2^20 and at 10^6, zeros, infinities
-// and NaN, at every place in the buffer.
-TEST_F(ValueFieldTest, CentsFieldsAreTheFormattedField) {
+// The field of a stored value from its bits where they decide it, else
+// writeFixed's, as the entry loop makes it, against the reference's field:
+// the same bytes, on and near half cents, past 2^20 and at 10^6, zeros,
+// infinities and NaN, at every place in the buffer.
+TEST_F(ValueFieldTest, StoredCentsFieldsAreTheFormattedField) {
     const long double values[] = {0.145L,       2.675L,      1.005L,
                                   -0.125L,      0.005L,      -0.005L,
                                   0.0L,         -0.0L,       1234.565L,
@@ -203,7 +203,7 @@ TEST_F(ValueFieldTest, CentsFieldsAreTheFormattedField) {
 // where zeros follow D's digits), a carry into a new digit, D at 10^18, the
 // fixed form's end at 10^36, 80-bit values the scaling takes in more than
 // one step, infinities, NaN and small values, at every place in the buffer.
-TEST_F(ValueFieldTest, WideFieldsAreTheReferenceField) {
+TEST_F(ValueFieldTest, WideValuesGetTheReferenceFieldFromWriteFixed) {
     struct Case {
         long double value;
         const char* text;  // the field, or nullptr: compared with the formatting only
