@@ -92,9 +92,25 @@ inline constexpr Extended tenTo17 = Extended::fromScaled(0xB1A2BC2EC5000000, -7)
 }
 
 // formatReal's text for 0 to 16 decimals and a finite value whose text is
-// the fixed form; 0 (no text) for any other case, which the step-by-step
-// formatting takes.  Writes past the text (up to 8 bytes, or up to 55 in
-// all for a text of 18 digits and more), within formatReal's room.
+// the fixed form; 0 (no text) for any other case, which the reference
+// takes.  Writes past the text (up to 8 bytes, or up to 55 in all for a text
+// of 18 digits and more), within formatReal's room.
+//
+// Claim: the text is formatRealReference's.
+//   1. m, e and D = rint(m * 10^17) come from the reference's operations
+//      (scaleForFixed, wholeUnits).  S[0] to S[18] are the 19 decimal digits
+//      of D (below 2 * 10^18, so S[0] is 0 or 1); the reference rounds at
+//      digit n = e + 1 + decimals when n < 18 and prints S[0] when it is not
+//      0, S[1] to S[e + 1], and the decimals.
+//   2. For n >= 18 nothing is rounded: every digit of D is shown, then zeros
+//      (putWholeFixed); beyond e = 35 the form is scientific.
+//   3. For n < 18 the digits S[0] to S[n + 1] make q = D / 10^(17 - n).
+//      Rounding at digit n adds one to S[0..n] exactly when S[n + 1], the
+//      last digit of q, is 5 or more, the carries running left as in adding
+//      one: so the rounded digits S[0..n] make (q + 5) / 10, which is (D + 5
+//      * 10^(17 - n)) / 10^(18 - n) (the digits of D below 10^(17 - n) add
+//      less than one tenth before the last division).  That number is below
+//      2 * 10^n, and its lead digit S[0] is printed only when not 0.
 [[gnu::always_inline]] inline std::size_t formatShortFixed(Extended value, std::int32_t decimals,
                                                            char* out) {
     // Up to 16 decimals: fewer than 18 digits are kept for any magnitude of
@@ -111,8 +127,7 @@ inline constexpr Extended tenTo17 = Extended::fromScaled(0xB1A2BC2EC5000000, -7)
     const Extended m = scaleForFixed(value, bits.significand, exponentBits, e);
     const std::int32_t n = e + 1 + decimals;
     if (n >= 18) {
-        // Long fixed texts (there is no rounding: every digit of D is shown,
-        // then zeros), and the scientific form beyond e = 35.
+        // Step 2.
         if (e > 35) {
             return 0;
         }
@@ -120,15 +135,7 @@ inline constexpr Extended tenTo17 = Extended::fromScaled(0xB1A2BC2EC5000000, -7)
     }
     const std::uint64_t d = wholeUnits(m);
 
-    // The short fixed form, from D in integer arithmetic.  S[0] to S[18] are
-    // the 19 decimal digits of D (below 2 * 10^18, so S[0] is 0 or 1).  The
-    // digits S[0] to S[n + 1] make q = D / 10^(17 - n).  Rounding at digit n
-    // adds one to S[0..n] exactly when S[n + 1], the last digit of q, is 5
-    // or more, the carries running left as in adding one: so the rounded
-    // digits S[0..n] make (q + 5) / 10, which is (D + 5 * 10^(17 - n)) /
-    // 10^(18 - n) (the digits of D below 10^(17 - n) add less than one tenth
-    // before the last division).  That number is below 10^n * 2, and its lead
-    // digit S[0] is printed only when not 0.
+    // The rounded digits S[0..n] (step 3), from D in integer arithmetic.
     const std::uint64_t rounded = divideByPowerOfTen(d + 5 * powersOfTen[17 - n], 18 - n);
     const bool lead = rounded >= powersOfTen[n];
     const std::size_t length = std::size_t{negative} + std::size_t{lead} +
