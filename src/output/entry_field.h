@@ -22,7 +22,9 @@
 // | 4. writeFixed (the stored value in 80  | every other value: infinities, NaN, the     |
 // |    bits; fixed_field.h, formatReal)    | scientific form, the rest from 2^20 on      |
 //
-// The figures that keep each of the first three are in bench/README.md.
+// A token the text way finds to be a written half cent skips way 2, whose
+// digits cannot decide it either.  The figures that keep each of the first
+// three ways are in bench/README.md.
 #pragma once
 
 #include "base/text_file_fields.h"
