@@ -619,7 +619,7 @@ std::string formattedField(soucet::Extended value) {
 // characters: values of every kind the formatter is compared on (near half
 // cents among them), stored as doubles as entries are; and writeFixed of
 // the value in 80 bits.
-bool compareCentsFields(std::uint64_t count, Random& r) {
+bool compareStoredFields(std::uint64_t count, Random& r) {
     soucet::TextFile field = fieldFile(dropBlock);
     std::uint64_t short8 = 0;
     std::uint64_t fromBits = 0;
@@ -767,7 +767,7 @@ long double wideValue(Random& r) {
 // writeFixed's field of a value of 2^20 and more (as the run writes any
 // such value that no written number decides), against the step-by-step formatting right-aligned in 8 characters, put at
 // any place of the buffer (so that some go out across its end).
-bool compareWideFields(std::uint64_t count, Random& r) {
+bool compareWideFixed(std::uint64_t count, Random& r) {
     soucet::TextFile field = fieldFile(collectBlock);
     std::uint64_t wide = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -1110,7 +1110,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     using Comparison = bool (*)(std::uint64_t, Random&);
     for (const Comparison compare :
-         {compareParser, compareFormatter, compareCentsFields, compareWideFields,
+         {compareParser, compareFormatter, compareStoredFields, compareWideFixed,
           compareWrittenWide, compareWrittenNumbers, compareWrittenText}) {
         if (!compare(count, r)) {
             return 1;

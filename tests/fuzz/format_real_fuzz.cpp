@@ -125,12 +125,13 @@ std::string format(long double value, std::int32_t width, std::int32_t decimals)
     const std::size_t length = soucet::formatReal(soucet::ext(value), width, decimals, out);
     FUZZ_CHECK(length >= 1 && length <= soucet::maxRealTextLength,
                "%La, width %d, decimals %d: length %zu", value, width, decimals, length);
-    char stepwise[soucet::maxRealTextLength];
-    const std::size_t stepwiseLength =
-        soucet::formatRealReference(soucet::ext(value), width, decimals, stepwise);
-    FUZZ_CHECK(length == stepwiseLength && std::memcmp(out, stepwise, length) == 0,
+    char reference[soucet::maxRealTextLength];
+    const std::size_t referenceLength =
+        soucet::formatRealReference(soucet::ext(value), width, decimals, reference);
+    FUZZ_CHECK(length == referenceLength && std::memcmp(out, reference, length) == 0,
                "%La, width %d, decimals %d: \"%.*s\", step by step \"%.*s\"", value, width,
-               decimals, static_cast<int>(length), out, static_cast<int>(stepwiseLength), stepwise);
+               decimals, static_cast<int>(length), out, static_cast<int>(referenceLength),
+               reference);
     return std::string(out, length);
 }
 
