@@ -183,7 +183,17 @@
       legendValues: 'values', legendBad: 'bad entries', legendInf: 'infinity',
     },
   };
-  let lang = 'cs';
+  // The language the browser says its user reads, of the page's two;
+  // Czech where it names neither (Slovak readers read Czech).
+  const preferredLanguage = () => {
+    for (const tag of navigator.languages || [navigator.language || '']) {
+      const primary = String(tag).toLowerCase().split('-')[0];
+      if (primary === 'cs' || primary === 'sk') return 'cs';
+      if (primary === 'en') return 'en';
+    }
+    return 'cs';
+  };
+  let lang = preferredLanguage();
   const t = (key, ...args) => {
     const v = TEXT[lang][key];
     return typeof v === 'function' ? v(...args) : v;
@@ -486,6 +496,7 @@
     if (r !== run) return;
     render();
     showResult(r);
+    for (const callback of idleCallbacks) callback();
   }
 
   function dispose(r) {
@@ -1075,13 +1086,17 @@
   function save() {
     const r = run;
     if (!r || r.state !== 'done') return;
-    if (!r.saveUrl) r.saveUrl = URL.createObjectURL(r.report);
-    const a = document.createElement('a');
-    a.href = r.saveUrl;
-    a.download = r.complete ? 'vystup.txt' : 'vystup-neuplny.txt';
-    document.body.append(a);
-    a.click();
-    a.remove();
+    const name = r.complete ? 'vystup.txt' : 'vystup-neuplny.txt';
+    const download = () => {
+      if (!r.saveUrl) r.saveUrl = URL.createObjectURL(r.report);
+      const a = document.createElement('a');
+      a.href = r.saveUrl;
+      a.download = name;
+      document.body.append(a);
+      a.click();
+      a.remove();
+    };
+    if (!saver || !saver(r.report, name, download)) download();
   }
 
   async function copy() {
@@ -1165,6 +1180,19 @@
   // it otherwise); one kept for going back to keeps it.
   window.addEventListener('pagehide', (e) => {
     if (run && !e.persisted && self.caches) caches.delete(run.cacheName).catch(() => {});
+  });
+  // What the served site's own script (site.js) may ask of the page: run a
+  // file as if it had been chosen, whether a run is going, a call when one
+  // has ended, a word for the screen reader, and another way to save (it
+  // answers whether it took the report; `download` is the usual way).
+  const idleCallbacks = [];
+  let saver = null;
+  self.soucetPage = Object.freeze({
+    runFile: (file) => { notice = null; choose(file); },
+    isRunning: () => !!run && run.state !== 'done',
+    onIdle: (callback) => { idleCallbacks.push(callback); },
+    announce,
+    setSaver: (save) => { saver = save; },
   });
   render();
 })();

@@ -148,10 +148,13 @@ class Session {
     fs.mkdirSync(this.downloads);
   }
 
-  static async launch(engine) {
+  // `language`: the one the browser tells pages its user reads (the page
+  // follows it), Czech unless said.
+  static async launch(engine, { language = 'cs' } = {}) {
     const lack = missing(engine);
     if (lack.length) throw new Error(`${engine}: not installed: ${lack.join(', ')}`);
     const session = engine === 'webkit' ? new WebKitSession('webkit') : new PuppeteerSession(engine);
+    session.language = language;
     try {
       await session.start();
     } catch (e) {
@@ -203,7 +206,8 @@ class PuppeteerSession extends Session {
       // reach Google's hosts; as root it starts only without its sandbox.
       const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
         '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage',
-        '--user-data-dir=' + path.join(this.profile, 'profile')];
+        '--user-data-dir=' + path.join(this.profile, 'profile'), '--lang=' + this.language,
+        '--accept-lang=' + this.language];
       if (asRoot) args.push('--no-sandbox');
       options = {
         browser: 'chrome', headless: true, args, pipe: true,
@@ -224,6 +228,7 @@ class PuppeteerSession extends Session {
           // A download opens no panel: it would take the page's focus, and
           // Enter on a button of a page without it would do nothing.
           'browser.download.alwaysOpenPanel': false,
+          'intl.accept_languages': this.language,
         },
       };
     }
@@ -330,7 +335,8 @@ const SAFARI_FEATURES = ['--features=+StorageAPI,+StorageAPIEstimate'];
 
 class WebKitSession extends Session {
   async start() {
-    const env = { ...process.env, HOME: this.profile };
+    // WebKitGTK takes the user's languages from the environment.
+    const env = { ...process.env, HOME: this.profile, LANGUAGE: this.language };
     // MiniBrowser saves downloads in the home folder.
     this.downloads = this.profile;
     // An X server of its own, so that no window opens on the desktop.
