@@ -406,4 +406,100 @@ function chromiumCases(ctx) {
       await english.close();
     }
   });
+
+  test('Chromium: a file opened with the installed app (launchQueue) gives the exact report', async () => {
+    const url = ctx.server.url();
+    await open(ctx.session, url);
+    await controlled(ctx.session);
+    const browser = await ctx.session.browser.target().createCDPSession();
+    await browser.send('PWA.install', { manifestId: url, installUrlOrBundleUrl: url });
+    const data = Buffer.from('12.5\r\n1,5\r\n-3\r\n');
+    const file = writeFile('otevreny.txt', data);
+    const { targetIds } = await browser.send('PWA.launchFilesInApp', { manifestId: url, files: [file] });
+    assert.strictEqual(targetIds.length, 1);
+    // The launch goes to the app's window already open (launch_handler:
+    // focus-existing); headless, that is the page's tab.
+    const end = Date.now() + 60000;
+    let app = null;
+    while (!app) {
+      for (const p of await ctx.session.browser.pages()) {
+        if (await p.evaluate(() => document.getElementById('exitLine') &&
+          document.getElementById('exitLine').textContent).catch(() => '').then((t) => (t || '').includes('otevreny.txt'))) app = p;
+      }
+      if (Date.now() > end) throw new Error('no page ran the launched file');
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    await checkShown({ js: (fn, ...args) => app.evaluate(fn, ...args) }, 'otevreny.txt', data);
+    await browser.send('PWA.uninstall', { manifestId: url });
+  });
+
+  test('Chromium: a file shared to the app (share_target) gives the exact report, and stays out of every cache', async () => {
+    const s = ctx.session;
+    await open(s, ctx.server.url());
+    await controlled(s);
+    // As the system sends a share: a form's POST to the share_target.
+    await s.goto(ctx.server.url() + 'share-form.html');
+    const data = Buffer.from('7\r\n8.005\r\nx\r\n-0.004\r\n');
+    await s.pick('#file', writeFile('sdileny.txt', data));
+    await s.page.evaluate(() => document.querySelector('form').submit());
+    await waitFor(s, () => !!window.soucetPage && Number(document.body.dataset.finished || 0) > 0,
+      'the shared file\'s run', 60000);
+    assert.strictEqual(await s.js(() => location.search), '', 'the share\'s number is gone from the address');
+    await checkShown(s, 'sdileny.txt', data);
+    await s.js(testedInPage);
+    assert.deepStrictEqual(Object.values(await s.js(siteCaches)), [siteFiles]);
+    assert.ok(ctx.server.asked.every((a) => !a.startsWith('POST')), 'the share never reached the server');
+  });
+
+  test('Chromium: in the installed app, Save hands the report to the share sheet; where that is refused, it downloads', async () => {
+    const s = ctx.session;
+    {
+      await open(s, ctx.server.url());
+      const data = Buffer.from('1.5\r\nx\r\n2\r\n');
+      await runLikeNative(s, 'ulozit.txt', data);
+      // Chromium emulates no display mode: the page is told it is the
+      // installed app, and given a share sheet that keeps what it gets.
+      await s.js(() => {
+        const matchMedia = window.matchMedia.bind(window);
+        window.matchMedia = (q) => (q === '(display-mode: standalone)' ? { matches: true } : matchMedia(q));
+        window.sharedFiles = [];
+        navigator.canShare = (d) => !!(d && d.files && d.files.length);
+        navigator.share = async (d) => {
+          window.sharedFiles.push({ name: d.files[0].name, type: d.files[0].type,
+            bytes: Array.from(new Uint8Array(await d.files[0].arrayBuffer())) });
+        };
+      });
+      await s.click('#save');
+      const [shared] = await waitFor(s, () => window.sharedFiles.length && window.sharedFiles, 'the share', 10000);
+      assert.strictEqual(shared.name, 'vystup.txt');
+      assert.strictEqual(shared.type, 'text/plain');
+      assert.ok(Buffer.from(shared.bytes).equals(native(data).out), 'the shared report is the native program\'s');
+      assert.deepStrictEqual(fs.readdirSync(s.downloads).filter((n) => !n.startsWith('.')), [], 'no download');
+      await s.js(() => { navigator.share = () => Promise.reject(new DOMException('no', 'NotAllowedError')); });
+      const [name, saved] = await s.saveBy('#save');
+      assert.strictEqual(name, 'vystup.txt');
+      assert.ok(saved.equals(native(data).out));
+    }
+  });
+
+  test('Chromium: where no script runs (a file preview), the page says in both languages what to do instead', async () => {
+    const s = ctx.session;
+    await s.page.setJavaScriptEnabled(false);
+    try {
+      for (const page of [PAGE, path.join(SITE, 'index.html')]) {
+        await s.page.goto('file://' + page);
+        const seen = await s.page.evaluate(() => ({
+          text: Array.from(document.querySelectorAll('.noscript'), (el) => [el.lang, el.innerText]),
+          main: getComputedStyle(document.querySelector('main')).display,
+        }));
+        assert.deepStrictEqual(seen.text.map(([lang]) => lang), ['cs', 'en']);
+        assert.match(seen.text[0][1], /JavaScript.*Safari.*Přidat na plochu/s);
+        assert.match(seen.text[1][1], /JavaScript.*Safari.*Add to Home Screen/s);
+        assert.strictEqual(seen.main, 'none', 'no controls that would do nothing');
+      }
+      await s.screenshot(path.join(OUT_DIR, 'soucet-page-chromium-noscript.png'));
+    } finally {
+      await s.page.setJavaScriptEnabled(true);
+    }
+  });
 }

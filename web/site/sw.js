@@ -83,7 +83,11 @@ async function receiveShare(request) {
   let file = null;
   try {
     const form = await request.formData();
-    file = form.getAll('file').find((f) => typeof f === 'object' && f !== null) || null;
+    const got = form.getAll('file').find((f) => typeof f === 'object' && f !== null);
+    // A file of a form has no time of change: its lastModified is the time
+    // it is asked, a new one every time, and the page would take the file
+    // for changed after it was chosen.  Given one, the same file.
+    if (got) file = new File([got], got.name, { type: got.type, lastModified: got.lastModified });
   } catch (e) {
     // not a form: the page says that nothing came
   }
