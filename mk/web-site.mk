@@ -9,9 +9,11 @@
 
 .PHONY: web-site
 
-# The version is the project's, as the web build's configuration has it.
+# The site's page is the page assembled with the site's own module, last;
+# the version is the project's, as the web build's configuration has it.
 web-site: web-page
-	web/site/build.py $(WEB_DIR)/soucet.html \
+	web/assemble.py $(WEB_DIR)/soucet-core.js $(WEB_DIR)/site-page.html web/site.js
+	web/site/build.py $(WEB_DIR)/site-page.html \
 	    "$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WEB_DIR)/CMakeCache.txt)" $(WEB_DIR)/site
 
 test-web-page: web-site

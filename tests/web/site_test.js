@@ -5,10 +5,11 @@
 // a file opened with it, a file shared to it, Save in it).  Every report is
 // compared byte for byte with the native program's.
 //
-//   node tests/web/site_test.js SITE_DIR PAGE NATIVE_PROGRAM OUT_DIR
+//   node tests/web/site_test.js SITE_DIR SITE_PAGE DISK_PAGE NATIVE_PROGRAM OUT_DIR
 //
-// PAGE is the one-file page the site was made from: the test makes a next
-// version of the site from it (web/site/build.py).  OUT_DIR receives a
+// SITE_PAGE is the one-file page the site was made from: the test makes a
+// next version of the site from it (web/site/build.py).  DISK_PAGE is the
+// page of the web zip, for what it shows where no script runs.  OUT_DIR receives a
 // screenshot of the page as the installed app shows it.  The engines are
 // those SOUCET_PAGE_ENGINES names, as for tests/web/page_test.js.
 'use strict';
@@ -22,9 +23,9 @@ const { describe, test, before, after, beforeEach, afterEach } = require('node:t
 const { ENGINES, Session } = require('./browsers');
 const { runProgram } = require('./run_program');
 
-const [SITE, PAGE, NATIVE, OUT_DIR] = process.argv.slice(2).map((p) => p && path.resolve(p));
+const [SITE, PAGE, DISK_PAGE, NATIVE, OUT_DIR] = process.argv.slice(2).map((p) => p && path.resolve(p));
 if (!OUT_DIR) {
-  console.error('usage: node tests/web/site_test.js SITE_DIR PAGE NATIVE_PROGRAM OUT_DIR');
+  console.error('usage: node tests/web/site_test.js SITE_DIR SITE_PAGE DISK_PAGE NATIVE_PROGRAM OUT_DIR');
   process.exit(2);
 }
 const engines = (process.env.SOUCET_PAGE_ENGINES || ENGINES.join(',')).split(',').filter(Boolean);
@@ -211,7 +212,7 @@ async function waitFor(session, fn, what, timeoutMs, ...args) {
 
 async function open(session, url) {
   await session.goto(url);
-  await waitFor(session, () => !!window.soucetPage && !!document.getElementById('file'), 'the page', 30000);
+  await waitFor(session, () => !!window.soucetSite && !!document.getElementById('file'), 'the page', 30000);
   await session.js(testedInPage);
 }
 
@@ -344,13 +345,13 @@ for (const engine of engines) {
       await s.js(slowReads, 250);
       const before = await s.js(finished);
       await s.pick('#file', writeFile('dlouhy.txt', data));
-      await waitFor(s, () => window.soucetPage.isRunning() && document.getElementById('progress').value > 0,
+      await waitFor(s, () => document.body.dataset.run === 'running' && document.getElementById('progress').value > 0,
         'the run to be under way', 60000);
       ctx.server.root = next;
       await s.js(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
       await waitFor(s, () => navigator.serviceWorker.getRegistration().then((r) => !!r.waiting),
         'the next version installed', 60000);
-      assert.ok(await s.js(() => window.soucetPage.isRunning()), 'the run still going while the next version waits');
+      assert.ok(await s.js(() => document.body.dataset.run === 'running'), 'the run still going while the next version waits');
       await new Promise((resolve) => setTimeout(resolve, 1000));
       assert.strictEqual((await s.js(controllerVersion)).version, VERSION, 'the old version still in control');
       assert.ok(await s.js(() => document.getElementById('siteNote').hidden), 'nothing said yet');
@@ -365,7 +366,7 @@ for (const engine of engines) {
       assert.ok(saved.equals(native(data).out), 'the long run\'s report, saved after the new version took over');
       await s.screenshot(path.join(OUT_DIR, `soucet-site-${engine}-new-version.png`));
       await s.click('#siteNoteAction');
-      await waitFor(s, (v) => window.soucetSite && window.soucetSite.version === v && !!window.soucetPage,
+      await waitFor(s, (v) => window.soucetSite && window.soucetSite.version === v,
         'the next version\'s page', 30000, NEXT_VERSION);
       await s.js(testedInPage);
       await runLikeNative(s, 'mereni.txt', EXAMPLE);
@@ -442,7 +443,7 @@ function chromiumCases(ctx) {
     const data = Buffer.from('7\r\n8.005\r\nx\r\n-0.004\r\n');
     await s.pick('#file', writeFile('sdileny.txt', data));
     await s.page.evaluate(() => document.querySelector('form').submit());
-    await waitFor(s, () => !!window.soucetPage && Number(document.body.dataset.finished || 0) > 0,
+    await waitFor(s, () => !!window.soucetSite && Number(document.body.dataset.finished || 0) > 0,
       'the shared file\'s run', 60000);
     assert.strictEqual(await s.js(() => location.search), '', 'the share\'s number is gone from the address');
     await checkShown(s, 'sdileny.txt', data);
@@ -486,7 +487,7 @@ function chromiumCases(ctx) {
     const s = ctx.session;
     await s.page.setJavaScriptEnabled(false);
     try {
-      for (const page of [PAGE, path.join(SITE, 'index.html')]) {
+      for (const page of [DISK_PAGE, path.join(SITE, 'index.html')]) {
         await s.page.goto('file://' + page);
         const seen = await s.page.evaluate(() => ({
           text: Array.from(document.querySelectorAll('.noscript'), (el) => [el.lang, el.innerText]),

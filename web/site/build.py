@@ -4,14 +4,15 @@ index.html is the page, with what makes it an app that works with no
 network: a web app manifest in each of the page's languages, a service
 worker and the icons.
 
-Usage: web/site/build.py PAGE_HTML VERSION OUT_DIR
+Usage: web/site/build.py SITE_PAGE_HTML VERSION OUT_DIR
 
-PAGE_HTML is the one-file page (web/assemble.py).  The site's page is that
-page with the site's own head (the apple-touch-icon, the standalone
-settings), style and script (site.js) added, and its policy widened by
-exactly what they need: their hashes, the service worker from the site
-('self' in worker-src) and the manifest ('self' in manifest-src, its icons
-in img-src).  Still no connection of any kind.
+SITE_PAGE_HTML is the one-file page assembled with the site's module
+(web/assemble.py ... web/site.js).  The site's index.html is that page with
+the site's own head (the version, the apple-touch-icon, the standalone
+settings) and style added, and its policy widened by exactly what they
+need: the style's hash, the service worker from the site ('self' in
+worker-src) and the manifest ('self' in manifest-src, its icons in
+img-src).  Still no connection of any kind.
 
 The icons are PNGs kept in web/site/icons, made once from the page's own
 icon by web/site/make_icons.py (a rasterizer's output differs between its
@@ -79,7 +80,7 @@ def page_icon(page):
     return urllib.parse.unquote(m.group(1))
 
 
-def widened_policy(policy, script_hash, style_hash):
+def widened_policy(policy, style_hash):
     directives = {}
     for part in policy.split(';'):
         words = part.split()
@@ -90,7 +91,6 @@ def widened_policy(policy, script_hash, style_hash):
             sys.exit(f'build.py: the page\'s policy has no {need}')
     if directives['connect-src'] != ["'none'"]:
         sys.exit('build.py: the page\'s policy allows connections')
-    directives['script-src'].append(script_hash)
     directives['style-src'].append(style_hash)
     directives['worker-src'].append("'self'")
     directives['img-src'].append("'self'")
@@ -142,13 +142,15 @@ def main():
         sys.exit('build.py: the icons in web/site/icons were made from another SVG than the page\'s: '
                  'run web/site/make_icons.py')
 
-    script = '\n' + read(os.path.join(HERE, 'site.js')).replace('@VERSION@', version)
+    if 'soucetSite' not in page:
+        sys.exit(f'build.py: {page_path} is a page without the site\'s module (web/site.js)')
     style = '\n' + read(os.path.join(HERE, 'site.css'))
     m = re.search(r'<meta http-equiv="Content-Security-Policy" content="([^"]*)">', page)
     if not m or page.count('</head>') != 1 or page.count('</body>') != 1:
         sys.exit('build.py: the page has not one policy, one head and one body')
-    policy = widened_policy(m.group(1), sha256_source(script), sha256_source(style))
+    policy = widened_policy(m.group(1), sha256_source(style))
     head = '\n'.join([
+        f'<meta name="soucet-version" content="{version}">',
         f'<meta name="theme-color" content="{THEME}">',
         '<meta name="mobile-web-app-capable" content="yes">',
         '<meta name="apple-mobile-web-app-capable" content="yes">',
@@ -163,7 +165,7 @@ def main():
     before_policy, after_policy = page[:m.start(1)], page[m.end(1):]
     top, rest = after_policy.split('</head>')
     body, tail = rest.rsplit('</body>', 1)
-    index = before_policy + policy + top + head + '</head>' + body + f'<script>{script}</script>\n</body>' + tail
+    index = before_policy + policy + top + head + '</head>' + body + '</body>' + tail
 
     files = {
         'index.html': index.encode('utf-8'),

@@ -1,16 +1,15 @@
-// The served site's part of the page (web/site/build.py puts it after the
-// page's own script in the site's index.html; the page from disk has none of
-// it): the service worker that keeps the site for use with no network, the
+// The served site's part of the page (make web-site assembles the site's
+// page with it, last; the page from disk has none of it): the service worker that keeps the site for use with no network, the
 // app's manifest in the page's language, a new version taken over between
 // runs, files opened with the installed app (launchQueue) or shared to it,
 // and, in the installed app, Save through the system's share sheet where the
 // browser has one (an installed app on iOS hands a download to a preview
-// with no way back).  It uses the page only through self.soucetPage.
-'use strict';
-(() => {
-  const VERSION = '@VERSION@';
-  const page = self.soucetPage;
-  const $ = (id) => document.getElementById(id);
+// with no way back).  It uses the page only through its interface.
+import { page } from "./start.js";
+
+{
+  // The site's version, which web/site/build.py puts in the site's page.
+  const VERSION = (document.querySelector('meta[name="soucet-version"]') || {}).content || '';
 
   const TEXT = {
     cs: {
@@ -30,7 +29,7 @@
       launchFailed: (why) => `The file could not be opened (${why}). Choose it with the button.`,
     },
   };
-  const lang = () => (document.documentElement.lang === 'en' ? 'en' : 'cs');
+  const lang = () => (page.language() === 'en' ? 'en' : 'cs');
   const t = (key, ...args) => {
     const v = TEXT[lang()][key];
     return typeof v === 'function' ? v(...args) : v;
@@ -171,7 +170,7 @@
 
   // ---- Save in the installed app ---------------------------------------------------
   const installed = () => matchMedia('(display-mode: standalone)').matches || navigator.standalone === true;
-  page.setSaver((report, name, download) => {
+  page.setSaver(({ report, name, download }) => {
     if (!installed() || !navigator.share || !navigator.canShare) return false;
     const file = new File([report], name, { type: 'text/plain' });
     if (!navigator.canShare({ files: [file] })) return false;
@@ -183,4 +182,4 @@
   });
 
   self.soucetSite = Object.freeze({ version: VERSION });
-})();
+}
