@@ -470,6 +470,7 @@ function chromiumCases(ctx) {
             bytes: Array.from(new Uint8Array(await d.files[0].arrayBuffer())) });
         };
       });
+      for (const name of fs.readdirSync(s.downloads)) fs.rmSync(path.join(s.downloads, name), { recursive: true, force: true });
       await s.click('#save');
       const [shared] = await waitFor(s, () => window.sharedFiles.length && window.sharedFiles, 'the share', 10000);
       assert.strictEqual(shared.name, 'vystup.txt');
