@@ -19,6 +19,7 @@ import { page } from "./start.js";
       sharedGone: 'Sdílený soubor už tu není (aplikace mezitím skončila). Sdílejte ho prosím znovu.',
       sharedNone: 'Se sdílením nepřišel žádný soubor.',
       launchFailed: (why) => `Soubor se nepodařilo otevřít (${why}). Vyberte ho tlačítkem.`,
+      kept: 'Stránka je uložená v tomto prohlížeči a funguje i bez připojení; ze svého serveru si bere jen své nové verze.',
     },
     en: {
       app: 'Total',
@@ -27,6 +28,7 @@ import { page } from "./start.js";
       sharedGone: 'The shared file is no longer here (the app was closed meanwhile). Please share it again.',
       sharedNone: 'No file came with what was shared.',
       launchFailed: (why) => `The file could not be opened (${why}). Choose it with the button.`,
+      kept: 'The page is kept in this browser and works offline too; from its server it takes only its own new versions.',
     },
   };
   const lang = () => (page.language() === 'en' ? 'en' : 'cs');
@@ -58,7 +60,16 @@ import { page } from "./start.js";
     page.announce(noteText.textContent);
   }
 
+  // Under the page's word on privacy, once the site is kept for use offline.
+  const kept = document.createElement('p');
+  kept.id = 'siteKept';
+  kept.className = 'quiet intro';
+  kept.hidden = true;
+  const privacy = document.querySelector('#pick [data-t="privacy"]');
+  if (privacy) privacy.after(kept);
+
   function renderNote() {
+    kept.textContent = t('kept');
     noteBox.hidden = !note;
     if (!note) return;
     noteText.textContent = t(...note);
@@ -135,6 +146,7 @@ import { page } from "./start.js";
         run: () => betweenRuns(() => location.reload()),
       });
     });
+    sw.ready.then(() => { kept.hidden = false; }).catch(() => {});
     sw.register('sw.js', { scope: './', updateViaCache: 'none' }).then(watch).catch(() => {
       // No worker (the browser's storage off, say): the page works as from
       // disk, with the network.

@@ -278,6 +278,8 @@ for (const engine of engines) {
       await ctx.session.clearErrors();
       await controlled(ctx.session);
       assert.strictEqual(await ctx.session.js(() => window.soucetSite.version), VERSION);
+      await waitFor(ctx.session, () => !document.getElementById('siteKept').hidden &&
+        document.getElementById('siteKept').textContent.includes('bez připojení'), 'the page to say it works offline', 10000);
       const { version, cache } = await ctx.session.js(controllerVersion);
       assert.strictEqual(version, VERSION);
       assert.ok(cache.startsWith(`soucet-site-${VERSION}-`), cache);
