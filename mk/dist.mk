@@ -4,9 +4,10 @@
 #                    armhf, the two Windows zips, an archive with a static
 #                    program for each Linux processor (x86_64, i686, aarch64,
 #                    armhf, riscv64), the web page's zip, the site's zip
-#                    (make web-site) and SHA256SUMS (needs dpkg-dev, zip, the mingw-w64 compilers of make windows,
-#                    the cross compilers of make i686, aarch64, armhf and
-#                    riscv64 and the emscripten of make web-core)
+#                    (make web-site) and SHA256SUMS (needs dpkg-dev, zip,
+#                    the mingw-w64 compilers of make windows, the cross
+#                    compilers of make i686, aarch64, armhf and riscv64 and
+#                    the emscripten of make web-core)
 #   make dist-check  checks what make dist left in dist/: the packages'
 #                    contents, lintian, the packaged programs run on the
 #                    example (the arm64, i386 and armhf ones under qemu),
