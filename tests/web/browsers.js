@@ -335,8 +335,19 @@ const SAFARI_FEATURES = ['--features=+StorageAPI,+StorageAPIEstimate'];
 
 class WebKitSession extends Session {
   async start() {
-    // WebKitGTK takes the user's languages from the environment.
+    // WebKitGTK takes the user's language from the locale: one of the
+    // profile's own is made for it (a system may have none but C, which
+    // names no language), where the locales' sources are there.
     const env = { ...process.env, HOME: this.profile, LANGUAGE: this.language };
+    const locale = { cs: 'cs_CZ', en: 'en_US' }[this.language];
+    const locales = path.join(this.profile, 'locale');
+    if (locale && onPath('localedef')) {
+      // Its status is 1 for mere warnings: what it made is looked at.
+      fs.mkdirSync(locales);
+      const made = path.join(locales, locale + '.UTF-8');
+      childProcess.spawnSync('localedef', ['-i', locale, '-f', 'UTF-8', made], { stdio: 'ignore' });
+      if (fs.existsSync(path.join(made, 'LC_CTYPE'))) Object.assign(env, { LOCPATH: locales, LC_ALL: locale + '.UTF-8' });
+    }
     // MiniBrowser saves downloads in the home folder.
     this.downloads = this.profile;
     // An X server of its own, so that no window opens on the desktop.

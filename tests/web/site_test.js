@@ -335,6 +335,21 @@ for (const engine of engines) {
       await runLikeNative(ctx.session, 'mereni.txt', EXAMPLE);
     });
 
+    test('a browser whose user reads English opens the page in English, with the English manifest', async () => {
+      const english = await Session.launch(engine, { language: 'en' });
+      try {
+        await open(english, ctx.server.url());
+        assert.strictEqual(await english.js(() => document.documentElement.lang), 'en');
+        assert.strictEqual(await english.js(() => document.querySelector('h1').textContent), 'Total of measured values');
+        assert.ok(await english.js(() => document.querySelector('link[rel="manifest"]').href.endsWith('-en.webmanifest')));
+        assert.strictEqual(await english.js(() => document.querySelector('meta[name="apple-mobile-web-app-title"]').content),
+          'Total');
+        assert.deepStrictEqual(await english.allErrors(), []);
+      } finally {
+        await english.close();
+      }
+    });
+
     if (engine === 'chromium') chromiumCases(ctx);
 
     // Last: it leaves the next version published.
@@ -398,16 +413,6 @@ function chromiumCases(ctx) {
       'the English manifest', 5000);
     assert.strictEqual(await name(), 'Total of measured values');
     assert.deepStrictEqual((await c.send('Page.getInstallabilityErrors')).installabilityErrors, []);
-    // A browser whose user reads English opens the page in English.
-    const english = await Session.launch('chromium', { language: 'en' });
-    try {
-      await open(english, ctx.server.url());
-      assert.strictEqual(await english.js(() => document.documentElement.lang), 'en');
-      assert.strictEqual(await english.js(() => document.querySelector('h1').textContent), 'Total of measured values');
-      assert.ok(await english.js(() => document.querySelector('link[rel="manifest"]').href.endsWith('-en.webmanifest')));
-    } finally {
-      await english.close();
-    }
   });
 
   test('Chromium: a file opened with the installed app (launchQueue) gives the exact report', async () => {
