@@ -83,9 +83,11 @@ import { page } from "./start.js";
   const manifest = document.createElement('link');
   manifest.rel = 'manifest';
   const appTitle = document.querySelector('meta[name="apple-mobile-web-app-title"]');
+  // (The page sets its language at every render: only a change is one.)
   function followLanguage() {
-    manifest.href = `manifest-${lang()}.webmanifest`;
-    if (appTitle) appTitle.content = t('app');
+    const href = `manifest-${lang()}.webmanifest`;
+    if (manifest.getAttribute('href') !== href) manifest.setAttribute('href', href);
+    if (appTitle && appTitle.content !== t('app')) appTitle.content = t('app');
     renderNote();
   }
   followLanguage();
@@ -136,10 +138,13 @@ import { page } from "./start.js";
 
   const sw = served && navigator.serviceWorker;
   if (sw) {
-    const hadController = !!sw.controller;
+    let controlled = !!sw.controller;
     sw.addEventListener('controllerchange', async () => {
       // The first worker taking this page is no news; a new version is.
-      if (!hadController) return;
+      if (!controlled) {
+        controlled = true;
+        return;
+      }
       const { version } = await ask(sw.controller, { t: 'version' });
       say('ready', [version], {
         label: 'readyLoad',
