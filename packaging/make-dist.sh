@@ -13,6 +13,8 @@
 #   soucet-VERSION-win64.zip      soucet.exe, README.txt, mereni.txt
 #   soucet-VERSION-win32.zip      the same for 32-bit Windows
 #   soucet-VERSION-web.zip        soucet.html (the page), README.txt
+#   soucet-VERSION-web-site.zip   the page as a site, to copy to a static web
+#                                 server (make web-site)
 #   SHA256SUMS                    over them all
 #
 # Usage: packaging/make-dist.sh DIST_DIR BUILD_DIR...
@@ -22,7 +24,8 @@
 # cpack --config BUILD_DIR/CPackConfig.cmake makes them.  The builds given
 # must make every release file between them: the native one (the first, whose
 # version names the files), those of make i686, aarch64, armhf, riscv64 and
-# windows, and the web build with the page of make web-page.
+# windows, and the web build with the page of make web-page and the site of
+# make web-site.
 #
 # The files are reproducible: CPack gives every entry the time
 # SOURCE_DATE_EPOCH (the time of the last commit unless it is set) and root as

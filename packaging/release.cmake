@@ -7,7 +7,8 @@
 #              soucet-VERSION-PROC-linux.tar.gz (TGZ, component static), each
 #              for the processors of cmake/processors.txt that have one
 #   Windows    soucet-VERSION-win64.zip or -win32.zip (ZIP, component windows)
-#   the web    soucet-VERSION-web.zip (ZIP, component web)
+#   the web    soucet-VERSION-web.zip (ZIP, component web) and
+#              soucet-VERSION-web-site.zip (ZIP, component site)
 #
 # The components are left out of a plain cmake --install, which installs the
 # everyday program, its man page and documents as before.  CPack's options
@@ -54,9 +55,13 @@ elseif(EMSCRIPTEN)
     @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${SOUCET_RELEASE_DIR}/web/README.txt ${CMAKE_BINARY_DIR}/soucet.html
     DESTINATION . COMPONENT web EXCLUDE_FROM_ALL)
+  # The site of make web-site (web/site/build.py writes it into site/ here)
+  # as it is, its files at the zip's top: what is copied to the server.
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/site/ DESTINATION . COMPONENT site EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_SOUCET_ZIPS web)
+  set(CPACK_SOUCET_ZIPS web site)
   set(CPACK_SOUCET_ZIP_WEB soucet-${PROJECT_VERSION}-web)
+  set(CPACK_SOUCET_ZIP_SITE soucet-${PROJECT_VERSION}-web-site)
   add_custom_target(release-files)
 elseif(TARGET soucet_deb AND (SOUCET_PROCESSOR_STATIC OR SOUCET_PROCESSOR_DEBIAN_ARCH))
   # Each Linux processor of cmake/processors.txt that has a static archive,
