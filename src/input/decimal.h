@@ -383,8 +383,8 @@ inline constexpr std::uint64_t longFractionAtLimit = 1;
 // ended by an E or e that lies before `limit`, within the 8 bytes the
 // reading looks at.  Then the token holds what the reading found out: its
 // `digits`, the mantissa digits' integer, its `fractionDigits`, and as its
-// `length` the E's place, with the sign as exponentSignMarked tells (its
-// other members are left as they were); readExponentAfterMantissa reads on
+// `length` the E's place, and its `negative` (its other members are left as
+// they were); readExponentAfterMantissa reads on
 // from the E.  A result of `plain` is the token readShortPlainToken gives,
 // with an exponent of 0 set in the same place as ever, so that the entry
 // loop's everyday tokens keep their code (a form in which the E's token and
@@ -398,14 +398,6 @@ inline constexpr std::uint64_t longFractionAtLimit = 1;
 // ends the token before it and readPlainToken takes none either: the token
 // may go on beyond the limit.  (Some such tokens get `none`.)
 enum class ShortReading : std::uint8_t { none, plain, beforeExponent, atLimit };
-
-// Where a `beforeExponent` reading leaves the sign: true, as 0x80 added to
-// the token's `length`; false, in its `negative`.  Either is the same
-// reading; the two builds' compilers give their everyday tokens the cheaper
-// code each with another (measured on the entry loop: the x87 build's
-// "1234.56" 2 instructions dearer with the sign in `negative`, the
-// software format's 3 dearer with the mark in `length`).
-inline constexpr bool exponentSignMarked = SOUCET_EXTENDED_IS_X87 != 0;
 
 [[gnu::always_inline]] inline ShortReading readShortPlainReading(const std::uint8_t* bytes,
                                                                  std::uint32_t limit,
@@ -462,12 +454,8 @@ inline constexpr bool exponentSignMarked = SOUCET_EXTENDED_IS_X87 != 0;
             token.digits =
                 digit_words::eightDigitValue((digitValues << (8 * (7 - digitCount))) << 8);
             token.fractionDigits = fractionDigits;
-            if constexpr (exponentSignMarked) {
-                token.length = (signLength + end) | (negative ? 0x80 : 0);
-            } else {
-                token.negative = negative;
-                token.length = signLength + end;
-            }
+            token.negative = negative;
+            token.length = signLength + end;
             return ShortReading::beforeExponent;
         }
         return signLength + end >= limit ? ShortReading::atLimit : ShortReading::none;
@@ -520,14 +508,8 @@ inline constexpr bool exponentSignMarked = SOUCET_EXTENDED_IS_X87 != 0;
 [[gnu::always_inline]] inline bool readExponentAfterMantissa(const std::uint8_t* bytes,
                                                              std::uint32_t limit,
                                                              PlainToken& token) {
-    if constexpr (exponentSignMarked) {
-        return readPlainExponent<true>(bytes, bytes + (token.length & 0x7F), bytes + limit,
-                                       token.digits, token.fractionDigits, token.length >= 0x80,
-                                       token);
-    } else {
-        return readPlainExponent<true>(bytes, bytes + token.length, bytes + limit, token.digits,
-                                       token.fractionDigits, token.negative, token);
-    }
+    return readPlainExponent<true>(bytes, bytes + token.length, bytes + limit, token.digits,
+                                   token.fractionDigits, token.negative, token);
 }
 
 // The value of a plain token: finishDecimal of its reading.  Without an
