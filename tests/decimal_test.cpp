@@ -174,7 +174,7 @@ TEST(ParseDecimal, ValidTokens) {
         EXPECT_EQ(result.position, 0) << std::u16string(c.text).size();
         EXPECT_TRUE(sameBits(result.value, c.expected))
             << "token of length " << std::u16string(c.text).size();
-        EXPECT_TRUE(sameBits(parseDecimalStepwise(c.text).value, c.expected))
+        EXPECT_TRUE(sameBits(parseDecimalReference(c.text).value, c.expected))
             << "step by step, token of length " << std::u16string(c.text).size();
     }
 }
@@ -200,7 +200,7 @@ TEST(ParseDecimal, InvalidTokensGiveThePositionOfTheFault) {
     for (const auto& c : cases) {
         EXPECT_EQ(parseDecimal(c.text).position, c.position)
             << "token of length " << std::u16string(c.text).size();
-        EXPECT_EQ(parseDecimalStepwise(c.text).position, c.position)
+        EXPECT_EQ(parseDecimalReference(c.text).position, c.position)
             << "step by step, token of length " << std::u16string(c.text).size();
     }
 }
@@ -343,7 +343,7 @@ TEST(ReadShortPlainReading, ExponentTokensReadOnFromTheE) {
         const std::string buffer = std::string(c.text) + "9e+99999999999999";
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         PlainToken expected;
-        ASSERT_EQ(readPlainTokenByBytes(bytes, c.limit, expected), c.taken)
+        ASSERT_EQ(readPlainToken(bytes, c.limit, expected), c.taken)
             << c.text << ", limit " << c.limit;
         PlainToken token;
         const ShortReading reading = readShortPlainReading(bytes, c.limit, token);

@@ -48,7 +48,7 @@ std::string writtenToken(const WrittenNumber& written) {
 
 // The double the step-by-step reading stores for a valid token.
 double storedValue(const std::string& text) {
-    const DecimalResult parsed = parseDecimalStepwise(std::u16string(text.begin(), text.end()));
+    const DecimalResult parsed = parseDecimalReference(std::u16string(text.begin(), text.end()));
     EXPECT_EQ(parsed.position, 0) << text;
     return storeAsDouble(parsed.value);
 }
@@ -311,7 +311,7 @@ TEST_F(ValueFieldTest, ExactWholeNumbersHaveTheirFieldFromTheirDigits) {
         token += "e";
         token += std::to_string(c.written.exponent - c.written.fractionDigits);
         const DecimalResult parsed =
-            parseDecimalStepwise(std::u16string(token.begin(), token.end()));
+            parseDecimalReference(std::u16string(token.begin(), token.end()));
         const std::size_t length =
             formatRealStepwise(Extended(storeAsDouble(parsed.value)), 8, 2, formatted);
         EXPECT_EQ(std::string(formatted, length), c.field) << what;

@@ -82,7 +82,7 @@ struct Text {
     }
 };
 
-// The syntax and the unscaled value, as parseDecimalStepwise reads them; the
+// The syntax and the unscaled value, as parseDecimalReference reads them; the
 // only difference is where the mantissa digits are gathered (see
 // Mantissa).  `end` receives the index where the reading stopped: the end
 // of the text for a valid number, else the character that does not fit.
@@ -195,7 +195,7 @@ DecimalResult parseText(const Char* text, std::int32_t length) {
 }
 }  // namespace
 
-DecimalResult parseDecimalStepwise(std::u16string_view text) {
+DecimalResult parseDecimalReference(std::u16string_view text) {
     const auto length = static_cast<std::int32_t>(text.size());
     const auto atEnd = [&](std::int32_t i) { return i >= length; };
     const auto failAt = [](Extended v, std::int32_t i) { return DecimalResult{v, i + 1}; };
@@ -267,10 +267,6 @@ DecimalResult parseDecimalStepwise(std::u16string_view text) {
 
 DecimalResult parseDecimal(std::u16string_view text) {
     return parseText(text.data(), static_cast<std::int32_t>(text.size()));
-}
-
-DecimalResult parseDecimal(const std::uint8_t* bytes, std::size_t length) {
-    return parseText(bytes, static_cast<std::int32_t>(length));
 }
 
 DecimalToken readDecimalToken(const std::uint8_t* bytes, std::uint32_t limit, bool limitEndsToken) {

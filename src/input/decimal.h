@@ -31,10 +31,6 @@ struct DecimalResult {
 // or e, an optional sign and at least one digit, and nothing after it.
 DecimalResult parseDecimal(std::u16string_view text);
 
-// The same for a text of single bytes, each standing for the character of
-// the same code: what the reader hands over for a token of ASCII bytes.
-DecimalResult parseDecimal(const std::uint8_t* bytes, std::size_t length);
-
 // A number read but not yet scaled; finishDecimal gives the value of a valid
 // one, the value parseDecimal gives for the same text.
 struct DecimalReading {
@@ -61,7 +57,7 @@ DecimalToken readDecimalToken(const std::uint8_t* bytes, std::uint32_t limit, bo
 // parseDecimal done literally, one 80-bit multiplication and one addition
 // per digit.  parseDecimal must give exactly its bits and positions; the
 // tests and fuzz targets hold it to that.
-DecimalResult parseDecimalStepwise(std::u16string_view text);
+DecimalResult parseDecimalReference(std::u16string_view text);
 
 // The tokens of everyday files: an optional sign, then up to 19 characters
 // of digits with at most one full stop among them (a mantissa), optionally
@@ -253,8 +249,7 @@ template <bool byWord>
 
 // True, with the token filled in, for such a token; false for any other.
 // The mantissa is read a word at a time when 8 bytes lie before `limit`
-// (readPlainMantissaByWord, the same); readPlainTokenByBytes reads it byte
-// by byte, for the tests to compare.
+// (readPlainMantissaByWord, the same), else byte by byte.
 template <bool byWord>
 [[gnu::always_inline]] inline bool readPlainTokenWith(const std::uint8_t* bytes,
                                                       std::uint32_t limit, PlainToken& token) {
@@ -288,11 +283,6 @@ template <bool byWord>
 [[gnu::always_inline]] inline bool readPlainToken(const std::uint8_t* bytes, std::uint32_t limit,
                                                   PlainToken& token) {
     return readPlainTokenWith<true>(bytes, limit, token);
-}
-
-inline bool readPlainTokenByBytes(const std::uint8_t* bytes, std::uint32_t limit,
-                                  PlainToken& token) {
-    return readPlainTokenWith<false>(bytes, limit, token);
 }
 
 // readShortPlainToken's continuation for a token whose first word after the
@@ -525,20 +515,6 @@ enum class ShortReading : std::uint8_t { none, plain, beforeExponent, atLimit };
         v = v / exactPowerOfTen(token.fractionDigits);
     }
     return token.negative ? -v : v;
-}
-
-// readDecimalToken with plain tokens done in place.
-[[gnu::always_inline]] inline DecimalToken readDecimalTokenQuickly(const std::uint8_t* bytes,
-                                                                   std::uint32_t limit,
-                                                                   bool limitEndsToken) {
-    PlainToken plain;
-    if (readPlainToken(bytes, limit, plain)) [[likely]] {
-        return {{Extended::fromInteger(plain.digits), plain.exponent - plain.fractionDigits,
-                 plain.negative, 0},
-                plain.length,
-                true};
-    }
-    return readDecimalToken(bytes, limit, limitEndsToken);
 }
 
 // The value of a valid reading: the mantissa scaled, then signed.

@@ -275,11 +275,6 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
     }
 }
 
-Extended readValue(TextFile& file) {
-    WrittenNumber written;
-    return readValue(file, written);
-}
-
 // Consumes everything up to and including the first LF, or up to the end of
 // the data.  readByte by readByte, a CR is followed by one more readByte
 // that steps back unless it met LF or the end; so the CR changes nothing,

@@ -38,11 +38,6 @@ inline bool atEndOfFile(TextFile& file) {
     return atEndOfFileByRead(file);
 }
 
-// Passes over blanks (bytes 0 to 32), then reads one number token of at most
-// 64 bytes.  A token that is no number leaves 106 pending.  At the end of the
-// data the result is +0 with no code.
-Extended readValue(TextFile& file);
-
 // What a plain token wrote (its characters not known).
 inline void setWrittenBy(WrittenNumber& written, const PlainToken& token) {
     written.digits = token.digits;
@@ -118,8 +113,12 @@ bool refillAfterBlanks(TextFile& file);
     return false;
 }
 
-// readValue, telling also the number a plain token wrote; for any other
-// token, and at the end of the data, `written.fractionDigits` is -1.  It
+// Passes over blanks (bytes 0 to 32), then reads one number token of at most
+// 64 bytes.  A token that is no number leaves 106 pending.  At the end of the
+// data the result is +0 with no code.
+//
+// `written` receives the number a plain token wrote; for any other token,
+// and at the end of the data, `written.fractionDigits` is -1.  It
 // sets `fractionDigits` and `length` every time, and the other members
 // whenever these tell that they count (a `fractionDigits` of 0 or more: the
 // number's; a `length` of 1 or more: the characters), so that one
