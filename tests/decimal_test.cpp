@@ -1,5 +1,7 @@
 // Decimal text to 80 bits, and scaling by powers of ten.
 #include "input/decimal.h"
+#include "input/plain_token_fast.h"
+#include "input/short_token_fast.h"
 #include "run/failures.h"
 #include "support/exact_power.h"
 #include "support/extended_values.h"
@@ -213,9 +215,9 @@ TEST(ParseDecimal, AFailedTokenKeepsTheDigitsBeforeTheFault) {
 
 // The word-at-a-time reading of tokens of 8 to 15 characters after the
 // sign whose full stop is among the first 8: the rest read as the next
-// word.  Taken, the token is readPlainToken's; not taken, readPlainToken
+// word.  Taken, the token is readPlainTokenFast's; not taken, readPlainTokenFast
 // decides.  The bytes after the blank are digits, which must not count.
-TEST(ReadShortPlainToken, TokensWithTheirDecimalsInASecondWord) {
+TEST(ShortTokenFast, TokensWithTheirDecimalsInASecondWord) {
     struct Case {
         const char* text;
         std::uint32_t limit;
@@ -251,7 +253,7 @@ TEST(ReadShortPlainToken, TokensWithTheirDecimalsInASecondWord) {
         const std::string buffer = std::string(c.text) + "9876543210987654321";
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         PlainToken token;
-        ASSERT_EQ(readShortPlainToken(bytes, c.limit, token), c.taken)
+        ASSERT_EQ((readShortTokenFast(bytes, c.limit, token) == ShortReading::plain), c.taken)
             << c.text << ", limit " << c.limit;
         if (!c.taken) {
             continue;
@@ -262,7 +264,7 @@ TEST(ReadShortPlainToken, TokensWithTheirDecimalsInASecondWord) {
         EXPECT_EQ(token.negative, c.text[0] == '-') << c.text;
         EXPECT_EQ(token.length, c.length) << c.text;
         PlainToken plain;
-        ASSERT_TRUE(readPlainToken(bytes, c.limit, plain)) << c.text;
+        ASSERT_TRUE(readPlainTokenFast(bytes, c.limit, plain)) << c.text;
         EXPECT_EQ(plain.digits, token.digits) << c.text;
         EXPECT_EQ(plain.fractionDigits, token.fractionDigits) << c.text;
         EXPECT_EQ(plain.length, token.length) << c.text;
@@ -274,7 +276,7 @@ TEST(ReadShortPlainToken, TokensWithTheirDecimalsInASecondWord) {
 // exponent part is read again, and the token must be the one the byte
 // loops give, taken or not.  The bytes after the limit are digits and
 // exponent characters, which must not count.
-TEST(ReadShortPlainReading, ExponentTokensReadOnFromTheE) {
+TEST(ShortTokenFast, ExponentTokensReadOnFromTheE) {
     struct Case {
         const char* text;
         std::uint32_t limit;
@@ -343,17 +345,17 @@ TEST(ReadShortPlainReading, ExponentTokensReadOnFromTheE) {
         const std::string buffer = std::string(c.text) + "9e+99999999999999";
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         PlainToken expected;
-        ASSERT_EQ(readPlainToken(bytes, c.limit, expected), c.taken)
+        ASSERT_EQ(readPlainTokenFast(bytes, c.limit, expected), c.taken)
             << c.text << ", limit " << c.limit;
         PlainToken token;
-        const ShortReading reading = readShortPlainReading(bytes, c.limit, token);
+        const ShortReading reading = readShortTokenFast(bytes, c.limit, token);
         ASSERT_NE(reading, ShortReading::plain) << c.text << ", limit " << c.limit;
         ASSERT_EQ(reading == ShortReading::beforeExponent, c.handedOver)
             << c.text << ", limit " << c.limit;
         if (!c.handedOver) {
             continue;
         }
-        ASSERT_EQ(readExponentAfterMantissa(bytes, c.limit, token), c.taken)
+        ASSERT_EQ(readPlainTokenFastAtExponent(bytes, c.limit, token), c.taken)
             << c.text << ", limit " << c.limit;
         if (c.taken) {
             EXPECT_EQ(token, expected) << c.text << ", limit " << c.limit;
@@ -362,7 +364,7 @@ TEST(ReadShortPlainReading, ExponentTokensReadOnFromTheE) {
 }
 
 // The handed-over tokens' numbers, from the table of the token to its parts.
-TEST(ReadShortPlainReading, ExponentTokensGiveTheirParts) {
+TEST(ShortTokenFast, ExponentTokensGiveTheirParts) {
     struct Case {
         const char* text;
         PlainToken token;
@@ -381,9 +383,8 @@ TEST(ReadShortPlainReading, ExponentTokensGiveTheirParts) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         const auto limit = static_cast<std::uint32_t>(std::strlen(c.text));
         PlainToken token;
-        ASSERT_EQ(readShortPlainReading(bytes, limit, token), ShortReading::beforeExponent)
-            << c.text;
-        ASSERT_TRUE(readExponentAfterMantissa(bytes, limit, token)) << c.text;
+        ASSERT_EQ(readShortTokenFast(bytes, limit, token), ShortReading::beforeExponent) << c.text;
+        ASSERT_TRUE(readPlainTokenFastAtExponent(bytes, limit, token)) << c.text;
         EXPECT_EQ(token, c.token) << c.text;
     }
 }

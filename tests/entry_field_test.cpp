@@ -491,7 +491,8 @@ TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
         std::string buffer = c.token + "\r\n                ";
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         PlainToken plain{};
-        if (!readShortPlainToken(bytes, static_cast<std::uint32_t>(buffer.size()), plain)) {
+        if (readShortTokenFast(bytes, static_cast<std::uint32_t>(buffer.size()), plain) !=
+            ShortReading::plain) {
             // Longer: its text does not go with the number.
             EXPECT_EQ(c.field, nullptr) << c.token;
             continue;

@@ -152,40 +152,8 @@ DecimalReading readNumber(Text<Char, blankEnds> t, std::int32_t& end) {
     return r;
 }
 
-// readPlainToken for a whole text: an optional sign, then up to 19
-// characters of digits with at most one full stop among them, and the text
-// ends there.  The same reasoning gives the same reading.
-template <typename Char>
-[[gnu::always_inline]] inline bool readPlainText(const Char* text, std::int32_t length,
-                                                 PlainToken& token) {
-    if (length == 0) {
-        return false;
-    }
-    const bool negative = text[0] == '-';
-    const Char* const first = negative || text[0] == '+' ? text + 1 : text;
-    const Char* const end = text + length;
-    if (end - first > 19) {
-        return false;
-    }
-    std::uint64_t whole = 0;
-    std::int32_t fractionDigits = 0;
-    const Char* const p = readPlainMantissa(first, end, whole, fractionDigits);
-    if (p != end || p == first) {
-        return false;
-    }
-    token.digits = whole;
-    token.fractionDigits = fractionDigits;
-    token.exponent = 0;
-    token.negative = negative;
-    token.length = static_cast<std::uint32_t>(length);
-    return true;
-}
-
 template <typename Char>
 DecimalResult parseText(const Char* text, std::int32_t length) {
-    if (PlainToken plain; readPlainText(text, length, plain)) {
-        return {plainTokenValue(plain), 0};
-    }
     std::int32_t end = 0;
     const DecimalReading r = readNumber(Text<Char, false>{text, length}, end);
     if (r.position != 0) {

@@ -255,14 +255,14 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
             const std::uint32_t limit =
                 std::min<std::uint32_t>(file.end - file.position, maxTokenLength);
             PlainToken plain;
-            if (readShortPlainToken(start, limit, plain)) {
+            if (readShortTokenFast(start, limit, plain) == ShortReading::plain) {
                 // At most 16 bytes, before the buffer's end; the word of
                 // room after it holds the rest of the two words of text.
                 file.position += plain.length;
                 setWrittenWithText(written, plain, start);
                 return plainTokenValue(plain);
             }
-            if (readPlainToken(start, limit, plain)) {
+            if (readPlainTokenFast(start, limit, plain)) {
                 file.position += plain.length;
                 setWrittenBy(written, plain);
                 return plainTokenValue(plain);

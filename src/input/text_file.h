@@ -10,6 +10,8 @@
 #include "base/io_error.h"
 #include "base/text_file_fields.h"
 #include "input/decimal.h"
+#include "input/plain_token_fast.h"
+#include "input/short_token_fast.h"
 #include "input/written_number.h"
 #include "platform/byte_order.h"
 
@@ -47,7 +49,7 @@ inline void setWrittenBy(WrittenNumber& written, const PlainToken& token) {
     written.length = 0;
 }
 
-// What a token readShortPlainToken takes wrote, with its characters: those
+// What a token readShortTokenFast takes wrote, with its characters: those
 // of its at most 16 bytes from `bytes`, which hold them and 8 bytes more.
 [[gnu::always_inline]] inline void setWrittenWithText(WrittenNumber& written,
                                                       const PlainToken& token,
@@ -87,7 +89,7 @@ TokenCarry carryTokenOver(TextFile& file);
 TokenCarry carryRunningToken(TextFile& file);
 
 // The token at the position of an input file, known to be no plain token
-// (see readPlainToken) when `carry` is none: the token whole in the buffer;
+// (see readPlainTokenFast) when `carry` is none: the token whole in the buffer;
 // readFailed: the bytes left after carryTokenOver's failed read.
 Extended readOtherToken(TextFile& file, WrittenNumber& written, TokenCarry carry);
 
@@ -139,7 +141,7 @@ template <typename TokenValue = PlainTokenValue>
                                              TokenValue tokenValue = {}) {
     using Result = decltype(tokenValue(PlainToken{}));
     // The everyday case, in registers: blanks and a plain token (see
-    // readShortPlainToken, at most 16 bytes, and readPlainToken, at most 26,
+    // readShortTokenFast, at most 16 bytes, and readPlainTokenFast, at most 26,
     // both well within the 64 of a token) that ends inside the buffer of an
     // input file.  The blanks are passed over as skipBlanks does (a Ctrl-Z
     // is the end of the data: +0 and no code); the token, consumed, then
@@ -159,27 +161,20 @@ template <typename TokenValue = PlainTokenValue>
         PlainToken token;
         if (position < end) [[likely]] {
             const ShortReading reading =
-                readShortPlainReading(file.buffer + position, end - position, token);
+                readShortTokenFast(file.buffer + position, end - position, token);
             if (reading == ShortReading::plain) [[likely]] {
                 // At most 16 bytes, which go with the number as its text:
                 // the buffer holds them (the token ends before its end; the
                 // second word of one of more than 8, starting before the
                 // buffer's end less 9, ends within its word of room after
-                // it).  What setWrittenWithText does, written out: through
-                // the call the compiler spends one instruction more on every
-                // entry.
+                // it).
                 file.position = position + token.length;
-                setWrittenBy(written, token);
-                written.length = token.length;
-                written.text = loadLittleEndian64(file.buffer + position);
-                if (token.length > 8) [[unlikely]] {
-                    written.textHigh = loadLittleEndian64(file.buffer + position + 8);
-                }
+                setWrittenWithText(written, token, file.buffer + position);
                 return tokenValue(token);
             }
             // A token whose mantissa the short reading has read up to an
-            // E is read on from there (readExponentAfterMantissa, the same
-            // token readPlainToken gives, true or false).  Kept apart from
+            // E is read on from there (readPlainTokenFastAtExponent, the
+            // same token readPlainTokenFast gives, true or false).  Kept apart from
             // the everyday branch above, whose exponent stays the constant
             // 0.  Neither taking the token, or the short reading meeting
             // the buffer's end, it is carried over the end of the buffer or
@@ -193,8 +188,8 @@ template <typename TokenValue = PlainTokenValue>
                 return Result(readOtherToken(file, written, TokenCarry::readFailed));
             }
             if (reading == ShortReading::beforeExponent
-                    ? readExponentAfterMantissa(file.buffer + position, end - position, token)
-                    : readPlainToken(file.buffer + position, end - position, token)) {
+                    ? readPlainTokenFastAtExponent(file.buffer + position, end - position, token)
+                    : readPlainTokenFast(file.buffer + position, end - position, token)) {
                 file.position = position + token.length;
                 setWrittenBy(written, token);
                 return tokenValue(token);

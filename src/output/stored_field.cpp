@@ -11,17 +11,17 @@ namespace soucet {
 bool writeCentsField(TextFile& file, Extended value) {
     std::uint32_t cents = 0;
     bool negative = false;
-    // The cents from the bits (the formatting's cents, the same) decide all
-    // but the values near a half cent, in integer arithmetic: those first,
-    // below 2^20 (writeCents takes cents below 10^8); the 80-bit steps for
-    // the rest.  (Taking the 80-bit steps first where they are the x87's
-    // own instructions saved 1.7% on the halves file and nothing elsewhere:
-    // doc/perf-log.md.)
-    std::uint64_t centsFromBits = 0;
-    if (format_detail::twoDecimalCentsFromDoubleBits(value, centsFromBits, negative) &&
-        centsFromBits < centsBelow) {
-        writeCents(file, static_cast<std::uint32_t>(centsFromBits), negative);
-        return true;
+    // Where the 80-bit steps cost more than the cents from the bits (the
+    // formatting's cents, the same), which decide all but the values near a
+    // half cent: those first, below 2^20 (writeCents takes cents below
+    // 10^8).
+    if constexpr (!operationsAreCheap) {
+        std::uint64_t centsFromBits = 0;
+        if (format_detail::twoDecimalCentsFromDoubleBits(value, centsFromBits, negative) &&
+            centsFromBits < centsBelow) {
+            writeCents(file, static_cast<std::uint32_t>(centsFromBits), negative);
+            return true;
+        }
     }
     if (format_detail::formattedCents(value, cents, negative)) [[likely]] {
         writeCents(file, cents, negative);

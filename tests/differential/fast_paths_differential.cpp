@@ -955,7 +955,8 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
         }
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         soucet::PlainToken plain{};
-        if (!soucet::readShortPlainToken(bytes, static_cast<std::uint32_t>(buffer.size()), plain)) {
+        if (soucet::readShortTokenFast(bytes, static_cast<std::uint32_t>(buffer.size()), plain) !=
+            soucet::ShortReading::plain) {
             continue;
         }
         soucet::WrittenNumber written;
