@@ -141,8 +141,8 @@ template <typename TokenValue = PlainTokenValue>
                                              TokenValue tokenValue = {}) {
     using Result = decltype(tokenValue(PlainToken{}));
     // The everyday case, in registers: blanks and a plain token (see
-    // readShortTokenFast, at most 16 bytes, and readPlainTokenFast, at most 26,
-    // both well within the 64 of a token) that ends inside the buffer of an
+    // readShortTokenFast, at most 16 bytes, and readPlainTokenFast, at most
+    // 26, both well within the 64 of a token) that ends inside the buffer of an
     // input file.  The blanks are passed over as skipBlanks does (a Ctrl-Z
     // is the end of the data: +0 and no code); the token, consumed, then
     // gives the value as readValueThroughBuffer would: it reads the same
@@ -174,11 +174,11 @@ template <typename TokenValue = PlainTokenValue>
             }
             // A token whose mantissa the short reading has read up to an
             // E is read on from there (readPlainTokenFastAtExponent, the
-            // same token readPlainTokenFast gives, true or false).  Kept apart from
-            // the everyday branch above, whose exponent stays the constant
-            // 0.  Neither taking the token, or the short reading meeting
-            // the buffer's end, it is carried over the end of the buffer or
-            // read in full below.
+            // same token readPlainTokenFast gives, true or false), apart
+            // from the everyday branch above, whose exponent stays the
+            // constant 0.  Neither taking the token, or the short reading
+            // meeting the buffer's end, it is carried over the end of the
+            // buffer or read in full below.
             if (reading == ShortReading::atLimit) {
                 // At most 16 characters before the buffer's end, no blank
                 // among them.
