@@ -143,7 +143,7 @@ TEST(ShortTokenFast, TokensWithTheirDecimalsInASecondWord) {
         {"1.23456789012345 ", 17, false, 0, 0, 0},  // 8 in the second word
         {"1234567.8x ", 11, false, 0, 0, 0},        // a non-blank ends the digits
         {"1234567.8.", 11, false, 0, 0, 0},
-        {"1234567.8e1 ", 12, false, 0, 0, 0},  // exponents: readPlainToken's
+        {"1234567.8e1 ", 12, false, 0, 0, 0},  // exponents: readPlainTokenFast's
         {"12345678.5 ", 11, false, 0, 0, 0},   // the full stop at the 9th
     };
     for (const auto& c : cases) {
