@@ -35,11 +35,6 @@
 // (extended/extended_fast.h).  `arithmetic` tells a build which it has; only
 // this module and the tests branch on it.
 //
-// operationsAreCheap: whether each operation is about as dear as an integer
-// one (the x87's own instructions) or a routine of many (the software
-// format); a caller with an integer shortcut to the result of several
-// operations takes it first only where they are routines.
-//
 // exactPowerOfTen(k), k from 0 to 22: 10^k (exact) in the form the
 // arithmetic takes cheapest as an operand: the x87 a double, which its
 // instructions widen for free; the software format a value already in the
@@ -89,8 +84,6 @@ inline constexpr Arithmetic arithmetic =
     }
 }
 
-inline constexpr bool operationsAreCheap = false;
-
 namespace soft {
 inline constexpr auto exactPowersOfTen = [] {
     struct Table {
@@ -120,8 +113,6 @@ inline constexpr Arithmetic arithmetic = Arithmetic::x87;
 [[gnu::always_inline]] inline bool storeScaledQuickly(std::uint64_t, std::int32_t, double&) {
     return false;
 }
-
-inline constexpr bool operationsAreCheap = true;
 
 [[gnu::always_inline]] constexpr Extended exactPowerOfTen(std::int32_t k) {
     return Extended(exactDoublePowersOfTen[k]);
