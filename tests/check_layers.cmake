@@ -6,7 +6,8 @@
 # `long double` or knows which implementation of the format it is, only
 # src/platform/ includes the operating system's headers, only
 # run/failures.cpp throws and only runProgram (run/totaling_run.cpp)
-# catches, input raises nothing, and base calls no platform service.
+# catches, input raises nothing, base calls no platform service, and
+# src/fault/ declares its three raising functions and defines nothing.
 #
 # The floors, from the top: the run; in output, the value line's field (the
 # choice among its ways), then the ways, then the cents field and the
@@ -100,6 +101,18 @@ foreach(source IN LISTS sources)
     file(STRINGS "${SOURCE_DIR}/src/${source}" raises REGEX "fault/fault\\.h|raise[A-Z]")
     if(raises)
       string(APPEND faults "\n  src/${source} raises a failure: input's failures are codes")
+    endif()
+  endif()
+  if(source MATCHES "^fault/")
+    # What input and output may raise, declared only: the run defines it.
+    if(source MATCHES "\\.cpp$")
+      string(APPEND faults "\n  src/${source} defines something in src/fault/: it declares only")
+    endif()
+    file(STRINGS "${SOURCE_DIR}/src/${source}" raising REGEX "void raise[A-Za-z]*\\(")
+    list(LENGTH raising raising_count)
+    if(source STREQUAL "fault/fault.h" AND NOT raising_count EQUAL 3)
+      string(APPEND faults "\n  src/${source} declares ${raising_count} raising functions, not "
+                           "raiseOverflow, raiseInvalidOp and raiseOutOfMemory")
     endif()
   endif()
   if(source MATCHES "^base/")
