@@ -9,8 +9,9 @@
 #                       file:// and served over HTTP, files picked through
 #                       its file input, its report and its saved report
 #                       compared with the native program's bytes
-#                       (tests/web/page_test.js); screenshots left in
-#                       build-web/.  Needs chromium, firefox-esr,
+#                       (tests/web/page_test.js); then the site of make
+#                       web-site served on 127.0.0.1 (tests/web/site_test.js);
+#                       screenshots left in build-web/.  Needs chromium, firefox-esr,
 #                       webkit2gtk-driver, xvfb and xclip from Debian, and the npm
 #                       packages of tests/web/package-lock.json, which it
 #                       installs (npm ci) when they are missing.
@@ -22,8 +23,6 @@
 #                       runner (tests/web/unit/): no browser, no build, a
 #                       second or so
 
-WEB_DIR ?= build-web
-WEB_NODE ?= node
 # npm ci leaves this file behind; it is newer than the lock once installed.
 WEB_TEST_MODULES = tests/web/node_modules/.package-lock.json
 
@@ -42,8 +41,10 @@ test-web-page: web-page build $(WEB_TEST_MODULES)
 	$(WEB_NODE) tests/web/waiting_read_test.js $(BUILD_DIR)/soucet $(WEB_DIR) </dev/null
 	$(WEB_NODE) tests/web/page_test.js $(WEB_DIR)/soucet.html $(BUILD_DIR)/soucet \
 	    $(WEB_DIR)/soucet.js $(WEB_DIR) </dev/null
+	$(WEB_NODE) tests/web/site_test.js $(WEB_DIR)/site $(WEB_DIR)/site-page.html $(WEB_DIR)/soucet.html \
+	    $(BUILD_DIR)/soucet $(WEB_DIR) </dev/null
 
-# make dist packs the page too; make-dist.sh finds it in WEB_DIR.  Its check
+# make dist packs the page too, with CPack in WEB_DIR's build.  Its check
 # runs the packaged page in Chromium (tests/web/run_page.js).
 dist: web-page
 dist dist-check: export WEB_DIR := $(WEB_DIR)

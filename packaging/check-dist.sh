@@ -71,9 +71,11 @@ check_deb() {  # package-name architecture file(1)-kind [launcher...]
     check "$deb: Section, Priority, Maintainer" test -n "$(field Section)" -a -n "$(field Priority)" -a -n "$(field Maintainer)"
     check "$deb: control archive holds md5sums" grep -qw md5sums <<<"$(dpkg-deb -I "$package")"
 
+    # (CPack's data archive begins at ./usr/: it holds no entry for the
+    # root itself, which dpkg never installs.)
     contents=$(dpkg-deb -c "$package")
     same_lines "$deb: exactly the expected files" "$(
-        printf '%s\n' ./ ./usr/ ./usr/bin/ ./usr/bin/soucet ./usr/share/ ./usr/share/doc/ \
+        printf '%s\n' ./usr/ ./usr/bin/ ./usr/bin/soucet ./usr/share/ ./usr/share/doc/ \
             ./usr/share/doc/soucet/ ./usr/share/doc/soucet/README.md.gz \
             ./usr/share/doc/soucet/changelog.gz ./usr/share/doc/soucet/copyright \
             ./usr/share/doc/soucet/mereni.txt ./usr/share/man/ ./usr/share/man/man1/ \
@@ -201,9 +203,10 @@ check_tar() {  # processor qemu-name file(1)-kind
     local proc=$1 qemu=$2 kind=$3 tar_file=$dist_dir/$(tar_name "$version" "$1")
     local name=soucet-$version-$1-linux listing dir root status program
     local what=${tar_file##*/}
+    # (CPack's archive holds the files alone: tar makes $name/ for them.)
     listing=$(tar --numeric-owner -tvzf "$tar_file")
     same_lines "$what: the program, man page, README and example in $name/" \
-        "$(printf '%s\n' "$name/" "$name/README.md" "$name/mereni.txt" "$name/soucet" "$name/soucet.1")" \
+        "$(printf '%s\n' "$name/README.md" "$name/mereni.txt" "$name/soucet" "$name/soucet.1")" \
         "$(awk '{print $6}' <<<"$listing" | sort)"
     check "$what: every entry owned by 0/0" test -z "$(awk '$2 != "0/0"' <<<"$listing")"
     check "$what: soucet has mode rwxr-xr-x" grep -q "^-rwxr-xr-x .* $name/soucet\$" <<<"$listing"
@@ -369,6 +372,37 @@ else
     fail "$zipweb: the page in headless Chromium (needs chromium, and tests/web's npm packages)"
     sed 's/^/      /' "$web/run.log"
 fi
+
+# --- The site -------------------------------------------------------------
+# Its files as its service worker lists them, each with the SHA-256 the
+# worker keeps it by; the page served from it on 127.0.0.1 in headless
+# Chromium, the example picked: the report it shows and the one it saves.
+site=$work/site
+mkdir "$site"
+unzip -q "$dist_dir/$zipsite" -d "$site"
+check "$zipsite: the service worker's version is $version" grep -q "^const VERSION = '$version';" "$site/sw.js"
+check "$zipsite: every file is the one its service worker keeps, and there is no other" python3 - "$site" <<'PY'
+import hashlib, json, os, re, sys
+site = sys.argv[1]
+files = json.loads(re.search(r'^const FILES = (\{.*?\});$', open(os.path.join(site, 'sw.js')).read(), re.S | re.M).group(1))
+there = sorted(n for n in os.listdir(site) if n != 'sw.js')
+ok = there == sorted(files) and all(hashlib.sha256(open(os.path.join(site, n), 'rb').read()).hexdigest() == d
+                                    for n, d in files.items())
+sys.exit(0 if ok else 1)
+PY
+check "$zipsite: the page forbids every connection" grep -q "connect-src 'none'" "$site/index.html"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port" >/dev/null 2>&1 &
+server=$!
+if facts=$(node tests/web/run_page.js "http://127.0.0.1:$port/" examples/mereni.txt "$work/site-run" 2>"$work/site-run.log"); then
+    pass "$zipsite: the page ran from the site in headless Chromium ($facts)"
+    same_lines "$zipsite: the page's report on the example" "$expected_report" "$(od -An -c "$work/site-run/shown")"
+    same_lines "$zipsite: the page's saved report on the example" "$expected_report" "$(od -An -c "$work/site-run/saved")"
+else
+    fail "$zipsite: the page served from the site in headless Chromium"
+    sed 's/^/      /' "$work/site-run.log"
+fi
+kill "$server"
 
 # --- SHA256SUMS ---------------------------------------------------------
 same_lines "SHA256SUMS lists every file" \

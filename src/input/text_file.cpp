@@ -7,8 +7,6 @@
 
 namespace soucet {
 
-constinit thread_local std::int32_t pendingIoError SOUCET_PROGRAM_TLS = 0;
-
 TextFile standardInput;
 
 namespace {
@@ -155,8 +153,6 @@ bool skipBlanks(TextFile& file) {
 
 }  // namespace
 
-std::int32_t keepStandardHandle(TextFile&) { return 0; }
-
 void openForReading(TextFile& file, std::u16string_view name) {
     if (name.size() > maxFileNameLength) {
         // No file name of this system is that long; refuse it as the
@@ -259,14 +255,14 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
             const std::uint32_t limit =
                 std::min<std::uint32_t>(file.end - file.position, maxTokenLength);
             PlainToken plain;
-            if (readShortPlainToken(start, limit, plain)) {
+            if (readShortTokenFast(start, limit, plain) == ShortReading::plain) {
                 // At most 16 bytes, before the buffer's end; the word of
                 // room after it holds the rest of the two words of text.
                 file.position += plain.length;
                 setWrittenWithText(written, plain, start);
                 return plainTokenValue(plain);
             }
-            if (readPlainToken(start, limit, plain)) {
+            if (readPlainTokenFast(start, limit, plain)) {
                 file.position += plain.length;
                 setWrittenBy(written, plain);
                 return plainTokenValue(plain);
@@ -277,11 +273,6 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
         case TokenCarry::carried: break;
         }
     }
-}
-
-Extended readValue(TextFile& file) {
-    WrittenNumber written;
-    return readValue(file, written);
 }
 
 // Consumes everything up to and including the first LF, or up to the end of

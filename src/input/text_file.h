@@ -7,9 +7,13 @@
 // code in `pendingIoError`.
 #pragma once
 
+#include "base/io_error.h"
+#include "base/text_file_fields.h"
 #include "input/decimal.h"
-#include "input/io_error.h"
-#include "platform/platform.h"
+#include "input/plain_token_fast.h"
+#include "input/short_token_fast.h"
+#include "input/written_number.h"
+#include "platform/byte_order.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,49 +21,6 @@
 #include <string_view>
 
 namespace soucet {
-
-inline constexpr std::uint32_t textBufferSize = 128;
-// Where an input file's blocks are read into its buffer: the room before
-// holds the start of a token that ran to the end of the last block (fewer
-// than 64 bytes, see readValueThroughBuffer), so that the whole token lies
-// in one piece and is read where it stands.
-inline constexpr std::uint32_t inputBlockStart = 64;
-inline constexpr std::size_t maxFileNameLength = 259;
-// Ctrl-Z: the end of the data, also written as the end-of-data mark.
-inline constexpr std::uint8_t endOfDataByte = 26;
-
-enum class FileMode : std::uint8_t { closed, input, output };
-
-struct TextFile;
-// Moves bytes between the buffer and the operating system; returns 0 or the
-// failure's code.
-using TransferOperation = std::int32_t (*)(TextFile&);
-// Ends the file's hold on its handle; returns 0 or the failure's code.
-using CloseOperation = std::int32_t (*)(TextFile&);
-
-struct TextFile {
-    char16_t name[maxFileNameLength + 1] = {};
-    std::uint16_t nameLength = 0;  // 0: the standard stream of the direction opened
-    FileMode mode = FileMode::closed;
-    platform::Handle handle = platform::invalidHandle;
-    // Output: the bytes waiting to be written, from the buffer's start.
-    // Input: the next unread byte and the end of the valid bytes, the block
-    // read last lying from inputBlockStart on.
-    std::uint32_t position = 0;
-    std::uint32_t end = 0;
-    TransferOperation transfer = nullptr;
-    CloseOperation closeOperation = nullptr;
-    bool crlfLineEnds = true;      // output: CR LF, or LF alone
-    bool lineEndWriteOut = false;  // output: every line end writes the buffer out
-    // The room for a token's start before an input block, a block, and a
-    // word's room more, never filled or written out: a word read from the
-    // last byte of a block on stays inside the object.  Output fills the
-    // buffer from its start, a block at a time.
-    std::uint8_t buffer[inputBlockStart + textBufferSize + 8] = {};
-};
-
-// The close operation of a standard stream: the process's handle stays open.
-std::int32_t keepStandardHandle(TextFile& file);
 
 // The run's standard input: opened for reading by the first read made on it.
 extern TextFile standardInput;
@@ -79,30 +40,6 @@ inline bool atEndOfFile(TextFile& file) {
     return atEndOfFileByRead(file);
 }
 
-// Passes over blanks (bytes 0 to 32), then reads one number token of at most
-// 64 bytes.  A token that is no number leaves 106 pending.  At the end of the
-// data the result is +0 with no code.
-Extended readValue(TextFile& file);
-
-// The number as a plain token wrote it (see PlainToken): an optional sign,
-// then up to 19 characters of digits with at most one full stop among them,
-// then perhaps an exponent.  Its value is digits * 10^(exponent -
-// fractionDigits) with the sign.
-struct WrittenNumber {
-    std::uint64_t digits = 0;
-    std::int32_t fractionDigits = -1;  // -1: the value came from no such token
-    bool negative = false;
-    std::int32_t exponent = 0;
-    // The token's characters, when it has at most 16 and they are known:
-    // the first `length` bytes of `text` and then of `textHigh`, the first
-    // character in the lowest byte (the bytes after them are any).  0: not
-    // known.  `textHigh` is set, and read, only with a `length` of more
-    // than 8 (the everyday tokens of at most 8 leave it alone).
-    std::uint32_t length = 0;
-    std::uint64_t text = 0;
-    std::uint64_t textHigh = 0;
-};
-
 // What a plain token wrote (its characters not known).
 inline void setWrittenBy(WrittenNumber& written, const PlainToken& token) {
     written.digits = token.digits;
@@ -112,7 +49,7 @@ inline void setWrittenBy(WrittenNumber& written, const PlainToken& token) {
     written.length = 0;
 }
 
-// What a token readShortPlainToken takes wrote, with its characters: those
+// What a token readShortTokenFast takes wrote, with its characters: those
 // of its at most 16 bytes from `bytes`, which hold them and 8 bytes more.
 [[gnu::always_inline]] inline void setWrittenWithText(WrittenNumber& written,
                                                       const PlainToken& token,
@@ -152,7 +89,7 @@ TokenCarry carryTokenOver(TextFile& file);
 TokenCarry carryRunningToken(TextFile& file);
 
 // The token at the position of an input file, known to be no plain token
-// (see readPlainToken) when `carry` is none: the token whole in the buffer;
+// (see readPlainTokenFast) when `carry` is none: the token whole in the buffer;
 // readFailed: the bytes left after carryTokenOver's failed read.
 Extended readOtherToken(TextFile& file, WrittenNumber& written, TokenCarry carry);
 
@@ -178,8 +115,12 @@ bool refillAfterBlanks(TextFile& file);
     return false;
 }
 
-// readValue, telling also the number a plain token wrote; for any other
-// token, and at the end of the data, `written.fractionDigits` is -1.  It
+// Passes over blanks (bytes 0 to 32), then reads one number token of at most
+// 64 bytes.  A token that is no number leaves 106 pending.  At the end of the
+// data the result is +0 with no code.
+//
+// `written` receives the number a plain token wrote; for any other token,
+// and at the end of the data, `written.fractionDigits` is -1.  It
 // sets `fractionDigits` and `length` every time, and the other members
 // whenever these tell that they count (a `fractionDigits` of 0 or more: the
 // number's; a `length` of 1 or more: the characters), so that one
@@ -200,8 +141,8 @@ template <typename TokenValue = PlainTokenValue>
                                              TokenValue tokenValue = {}) {
     using Result = decltype(tokenValue(PlainToken{}));
     // The everyday case, in registers: blanks and a plain token (see
-    // readShortPlainToken, at most 16 bytes, and readPlainToken, at most 26,
-    // both well within the 64 of a token) that ends inside the buffer of an
+    // readShortTokenFast, at most 16 bytes, and readPlainTokenFast, at most
+    // 26, both well within the 64 of a token) that ends inside the buffer of an
     // input file.  The blanks are passed over as skipBlanks does (a Ctrl-Z
     // is the end of the data: +0 and no code); the token, consumed, then
     // gives the value as readValueThroughBuffer would: it reads the same
@@ -220,31 +161,24 @@ template <typename TokenValue = PlainTokenValue>
         PlainToken token;
         if (position < end) [[likely]] {
             const ShortReading reading =
-                readShortPlainReading(file.buffer + position, end - position, token);
+                readShortTokenFast(file.buffer + position, end - position, token);
             if (reading == ShortReading::plain) [[likely]] {
                 // At most 16 bytes, which go with the number as its text:
                 // the buffer holds them (the token ends before its end; the
                 // second word of one of more than 8, starting before the
                 // buffer's end less 9, ends within its word of room after
-                // it).  What setWrittenWithText does, written out: through
-                // the call the compiler spends one instruction more on every
-                // entry.
+                // it).
                 file.position = position + token.length;
-                setWrittenBy(written, token);
-                written.length = token.length;
-                written.text = loadLittleEndian64(file.buffer + position);
-                if (token.length > 8) [[unlikely]] {
-                    written.textHigh = loadLittleEndian64(file.buffer + position + 8);
-                }
+                setWrittenWithText(written, token, file.buffer + position);
                 return tokenValue(token);
             }
             // A token whose mantissa the short reading has read up to an
-            // E is read on from there (readExponentAfterMantissa, the same
-            // token readPlainToken gives, true or false).  Kept apart from
-            // the everyday branch above, whose exponent stays the constant
-            // 0.  Neither taking the token, or the short reading meeting
-            // the buffer's end, it is carried over the end of the buffer or
-            // read in full below.
+            // E is read on from there (readPlainTokenFastAtExponent, the
+            // same token readPlainTokenFast gives, true or false), apart
+            // from the everyday branch above, whose exponent stays the
+            // constant 0.  Neither taking the token, or the short reading
+            // meeting the buffer's end, it is carried over the end of the
+            // buffer or read in full below.
             if (reading == ShortReading::atLimit) {
                 // At most 16 characters before the buffer's end, no blank
                 // among them.
@@ -254,8 +188,8 @@ template <typename TokenValue = PlainTokenValue>
                 return Result(readOtherToken(file, written, TokenCarry::readFailed));
             }
             if (reading == ShortReading::beforeExponent
-                    ? readExponentAfterMantissa(file.buffer + position, end - position, token)
-                    : readPlainToken(file.buffer + position, end - position, token)) {
+                    ? readPlainTokenFastAtExponent(file.buffer + position, end - position, token)
+                    : readPlainTokenFast(file.buffer + position, end - position, token)) {
                 file.position = position + token.length;
                 setWrittenBy(written, token);
                 return tokenValue(token);
