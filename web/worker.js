@@ -49,6 +49,7 @@ class BadRecords {
     this.pages = []; // [offset, line] of the records beginning a list page
     this.count = 0; // records gathered since the last message
     this.total = 0; // records so far
+    this.viewed = null; // the buffer `view` is of
     this.view = null;
     this.chunks = new Chunker(BAD_STAGE, (buf, length) => {
       const { buffer } = buf;
@@ -64,7 +65,10 @@ class BadRecords {
     for (let i = 0; i < bad.count; i++) {
       const at = chunks.reserve(badRecordSize(bad, i));
       if (this.total % LIST_PAGE === 0) this.pages.push(chunks.passed + at, bad.line[i]);
-      if (!this.view || this.view.buffer !== chunks.buf.buffer) this.view = new DataView(chunks.buf.buffer);
+      if (this.viewed !== chunks.buf) {
+        this.viewed = chunks.buf;
+        this.view = new DataView(chunks.buf.buffer);
+      }
       write(chunks.buf, this.view, at, i);
       this.count++;
       this.total++;
