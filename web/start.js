@@ -10,7 +10,7 @@ import {
   badListClick, badListKey, goToAskedLine, hideResult, redrawChart, renderResultText, showResult, showRun,
   stepBad, stepPart,
 } from "./report_view.js";
-import { copyReport, downloadReport, reportFileName } from "./report_tools.js";
+import { copyReport, downloadReport, prepareCopy, reportFileName } from "./report_tools.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -55,6 +55,7 @@ function ending() {
 async function done(r) {
   if (r !== run) return;
   render();
+  prepareCopy(r);
   if (!(await showResult(r)) || r !== run) return;
   document.body.dataset.run = "done";
   document.body.dataset.finished = String(++finishedRuns);

@@ -720,18 +720,22 @@ function casesFor(engine, way, ctx) {
   if (engine === 'webkit') {
     // WebKit lets a page write the clipboard within a click only: a real
     // click, and the X server's clipboard read back.
-    test('Copy puts the report\'s bytes on the clipboard, by a real click', async () => {
-      const data = Buffer.concat([Buffer.from('1.5\r\nx\r\n2\r\n'), EXAMPLE]);
-      await page().run(writeFile('schranka.txt', data));
-      await ctx.session.click('#copy');
-      await page().waitFor(() => document.getElementById('toolNote').textContent !== '', 'the note', 10000);
-      assert.strictEqual(await page().js(() => document.getElementById('toolNote').textContent), 'Výstup je ve schránce.');
-      const clipboard = childProcess.spawnSync('xclip', ['-selection', 'clipboard', '-out', '-target', 'UTF8_STRING'],
-        { env: { ...process.env, DISPLAY: ctx.session.display }, timeout: 10000 });
-      assert.ok(!clipboard.error, 'xclip (Debian\'s xclip) reads the clipboard: ' + (clipboard.error && clipboard.error.message));
-      assert.strictEqual(clipboard.status, 0, String(clipboard.stderr));
-      assert.ok(clipboard.stdout.equals(native(data).out),
-        `the clipboard holds the report: ${JSON.stringify(clipboard.stdout.toString('latin1').slice(0, 200))}`);
+    test('Copy puts the report\'s bytes on the clipboard, by a real click, with the clipboard API and without it', async () => {
+      for (const [what, api] of [['with the clipboard API', true], ['without it, as on a page over plain http', false]]) {
+        if (!api) await page().js(() => { Object.defineProperty(navigator, 'clipboard', { configurable: true, value: undefined }); });
+        const data = Buffer.concat([Buffer.from(`1.5\r\nx\r\n${api ? 2 : 3}\r\n`), EXAMPLE]);
+        await page().run(writeFile('schranka.txt', data));
+        await page().js(() => { document.getElementById('toolNote').textContent = ''; });
+        await ctx.session.click('#copy');
+        await page().waitFor(() => document.getElementById('toolNote').textContent !== '', 'the note', 10000);
+        assert.strictEqual(await page().js(() => document.getElementById('toolNote').textContent), 'Výstup je ve schránce.', what);
+        const clipboard = childProcess.spawnSync('xclip', ['-selection', 'clipboard', '-out', '-target', 'UTF8_STRING'],
+          { env: { ...process.env, DISPLAY: ctx.session.display }, timeout: 10000 });
+        assert.ok(!clipboard.error, 'xclip (Debian\'s xclip) reads the clipboard: ' + (clipboard.error && clipboard.error.message));
+        assert.strictEqual(clipboard.status, 0, `${what}: ${clipboard.stderr}`);
+        assert.ok(clipboard.stdout.equals(native(data).out),
+          `${what}: the clipboard holds the report: ${JSON.stringify(clipboard.stdout.toString('latin1').slice(0, 200))}`);
+      }
     });
   }
 
