@@ -24,7 +24,9 @@ let writes = 0;
 let entries = 0;
 let started = 0n;
 const host = {
-  open() { return 3; },
+  open() {
+    return 3;
+  },
   read(handle, dest) {
     if (handle === 0) return 0;
     const count = Math.min(dest.length, data.length - position);
@@ -37,17 +39,29 @@ const host = {
     reportBytes += bytes.length;
     return true;
   },
-  close() { return true; },
+  close() {
+    return true;
+  },
   exit(code) {
     const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-    console.log(`seconds=${seconds.toFixed(3)} entries=${entries} report_bytes=${reportBytes} ` +
-                `writes=${writes} exit=${code}`);
+    console.log(
+      `seconds=${seconds.toFixed(3)} entries=${entries} report_bytes=${reportBytes} ` +
+        `writes=${writes} exit=${code}`,
+    );
   },
 };
 if (way === 'page') {
   host.writeAhead = () => Infinity;
-  host.observe = batch => { entries = batch.entries; };
+  host.observe = (batch) => {
+    entries = batch.entries;
+  };
 }
 started = process.hrtime.bigint();
-createSoucet({soucetHost: host, print() {}, printErr() {}, quit(status, toThrow) { throw toThrow; }})
-    .catch(() => {});
+createSoucet({
+  soucetHost: host,
+  print() {},
+  printErr() {},
+  quit(status, toThrow) {
+    throw toThrow;
+  },
+}).catch(() => {});

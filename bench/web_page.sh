@@ -85,7 +85,7 @@ version() {
     esac
 }
 
-declare -A best_wall best_cpu peak growth idle largest checked
+declare -A best_wall best_cpu peak growth largest checked
 native_wall="" native_cpu="" native_peak=0
 smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? "yes" : "no" }' </dev/null; }
 field() { node -e 'const o = JSON.parse(process.argv[1]); console.log(o[process.argv[2]])' "$1" "$2"; }
@@ -116,7 +116,7 @@ for ((run = 1; run <= runs; run++)); do
             best_cpu[$engine]=$(field "$line" cpu_seconds)
         fi
         p=$(field "$line" peak_pss_kib) i=$(field "$line" idle_pss_kib) l=$(field "$line" largest_process_peak_kib)
-        if ((p - i > ${growth[$engine]:-0})); then growth[$engine]=$((p - i)) peak[$engine]=$p idle[$engine]=$i; fi
+        if ((p - i > ${growth[$engine]:-0})); then growth[$engine]=$((p - i)) peak[$engine]=$p; fi
         ((l > ${largest[$engine]:-0})) && largest[$engine]=$l
     done
 done

@@ -227,6 +227,7 @@ if [ -n "${NODE_FORM:-}" ]; then
     exit 0
 fi
 
+# shellcheck disable=SC2016 # awk's fields, not the shell's
 program='{ printf "%8.2f\n", $1; s += $1 } END { print "----------"; printf "%8.2f\n", s }'
 # The three commands on the file of SHAPE with ENTRIES lines, taking turns.
 compare_timed() { # SHAPE

@@ -6,8 +6,9 @@
 'use strict';
 const fs = require('fs');
 const [script, output] = process.argv.slice(2);
-const found = fs.readFileSync(script, 'latin1')
-    .match(/data:application\/octet-stream;base64,([A-Za-z0-9+/=]{100,})/);
+const found = fs
+  .readFileSync(script, 'latin1')
+  .match(/data:application\/octet-stream;base64,([A-Za-z0-9+/=]{100,})/);
 if (!found) {
   console.error(`${script}: no embedded WebAssembly`);
   process.exit(1);

@@ -20,12 +20,12 @@ function fileDigest(relative) {
   for (const byte of Buffer.from(relative, 'utf8')) {
     digest = Math.imul(digest ^ byte, 16777619) >>> 0;
   }
-  return ((digest >>> 20) ^ (digest & 0xFFFFF)) >>> 0;
+  return ((digest >>> 20) ^ (digest & 0xfffff)) >>> 0;
 }
 
 function sources(dir, relative = '') {
   const found = [];
-  for (const entry of fs.readdirSync(path.join(dir, relative), {withFileTypes: true})) {
+  for (const entry of fs.readdirSync(path.join(dir, relative), { withFileTypes: true })) {
     const name = relative === '' ? entry.name : relative + '/' + entry.name;
     if (entry.isDirectory()) {
       found.push(...sources(dir, name));
@@ -39,15 +39,17 @@ function sources(dir, relative = '') {
 // Every place an address may stand for: [{file, line, text}].
 function placesOf(address, sourceDir) {
   const digest = address >>> 12;
-  const line = address & 0xFFF;
+  const line = address & 0xfff;
   const src = path.join(sourceDir, 'src');
-  return sources(src).filter(file => fileDigest(file) === digest).map(file => {
-    const lines = fs.readFileSync(path.join(src, file), 'utf8').split('\n');
-    return {file, line, text: (lines[line - 1] || '').trim()};
-  });
+  return sources(src)
+    .filter((file) => fileDigest(file) === digest)
+    .map((file) => {
+      const lines = fs.readFileSync(path.join(src, file), 'utf8').split('\n');
+      return { file, line, text: (lines[line - 1] || '').trim() };
+    });
 }
 
-module.exports = {fileDigest, placesOf};
+module.exports = { fileDigest, placesOf };
 
 if (require.main === module) {
   const [addressText, sourceDir = path.join(__dirname, '..')] = process.argv.slice(2);
