@@ -2,7 +2,7 @@
 // each beside the C library doing the same job on the same data, for scale.
 // Items are numbers: compare the items_per_second of each pair.
 #include "input/decimal.h"
-#include "input/io_error.h"
+#include "base/io_error.h"
 #include "input/text_file.h"
 #include "output/format_real.h"
 #include "output/entry_field.h"

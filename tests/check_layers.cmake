@@ -8,9 +8,11 @@
 #
 # The floors, from the top: the run; in output, the value line's field (the
 # choice among its ways), then the ways, then the cents field and the
-# formatter, then the digit words and the output side of TextFile; input;
-# the failures that input and output may raise; the platform layer; the
-# 80-bit format.  A file may include files of its own module (a header and
+# formatter, then the output side of TextFile; input; the floor below input
+# and output (TextFile's fields, the pending code, the powers of ten and the
+# scaling, the digit words); the failures that input and output may raise;
+# the platform layer; the 80-bit format.  Output takes one thing from input,
+# what the reader hands it with each value: input/written_number.h.  A file may include files of its own module (a header and
 # its implementation, or the files of a room that has no floors inside it)
 # and of any floor below its own.
 set(floor_run 90)
@@ -21,8 +23,8 @@ set(floor_output/fixed_field 70)
 set(floor_output/cents_field 60)
 set(floor_output/format_real 60)
 set(floor_output/text_output 50)
-set(floor_output/digit_words 50)
 set(floor_input 40)
+set(floor_base 35)
 set(floor_fault 30)
 set(floor_platform 20)
 set(floor_extended 10)
@@ -74,6 +76,11 @@ foreach(source IN LISTS sources)
       continue()
     endif()
     math(EXPR arrows "${arrows} + 1")
+    if(source MATCHES "^output/" AND target MATCHES "^input/"
+       AND NOT target STREQUAL "input/written_number.h")
+      string(APPEND faults "\n  src/${source} includes ${target}: output takes only "
+                           "input/written_number.h from input")
+    endif()
     if(NOT to_floor LESS from_floor)
       string(APPEND faults "\n  src/${source} (${from}, floor ${from_floor}) includes "
                            "${target} (${to}, floor ${to_floor})")

@@ -1,6 +1,7 @@
 // The digit words: divisions by powers of ten and the words of digits the
 // formatter and the fields are made from.
-#include "output/digit_words.h"
+#include "base/digit_words.h"
+#include "base/powers_of_ten.h"
 
 #include "platform/byte_order.h"
 
@@ -23,17 +24,17 @@ TEST(DigitWords, DivisionsByPowersOfTenAreExactBelow2To62) {
     // Around every multiple boundary that matters: k * 10^p and its
     // neighbours, for k near the ends of the range, and the top of the range.
     for (std::int32_t p = 1; p <= 18; ++p) {
-        const std::uint64_t d = digit_words::powersOfTen[p];
+        const std::uint64_t d = powersOfTen[p];
         const std::uint64_t top = (std::uint64_t{1} << 62) - 1;
         for (std::uint64_t k :
              {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{7}, top / d - 1, top / d}) {
             for (std::uint64_t x : {k * d, k * d + 1, k * d + d - 1, k * d - 1}) {
                 if (x <= top) {
-                    EXPECT_EQ(digit_words::divideByPowerOfTen(x, p), x / d) << x << " / 10^" << p;
+                    EXPECT_EQ(divideByPowerOfTen(x, p), x / d) << x << " / 10^" << p;
                 }
             }
         }
-        EXPECT_EQ(digit_words::divideByPowerOfTen(top, p), top / d) << "2^62 - 1 / 10^" << p;
+        EXPECT_EQ(divideByPowerOfTen(top, p), top / d) << "2^62 - 1 / 10^" << p;
     }
 }
 

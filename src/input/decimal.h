@@ -5,6 +5,8 @@
 // by a conversion that rounds correctly in one step.
 #pragma once
 
+#include "base/digit_words.h"
+#include "base/powers_of_ten.h"
 #include "extended/extended.h"
 #include "platform/byte_order.h"
 
@@ -60,94 +62,6 @@ DecimalToken readDecimalToken(const std::uint8_t* bytes, std::uint32_t limit, bo
 // per digit.  parseDecimal must give exactly its bits and positions; the
 // tests and fuzz targets hold it to that.
 DecimalResult parseDecimalStepwise(std::u16string_view text);
-
-// v times 10^exponent, with at most three rounded table factors (a division
-// for a negative exponent).  Leaving the 80-bit range upwards is an overflow
-// failure; an exponent of 5120 or more gives +infinity for a non-zero v, one
-// of -5120 or less gives +0.
-Extended scaleByPowerOfTenTables(Extended v, std::int32_t exponent);
-
-namespace decimal_detail {
-
-// P[k] = 10^k: the 80-bit value nearest to it, written as significand and
-// binary exponent; the entries up to 10^27 are exact.
-inline constexpr Extended powersP[32] = {
-    Extended::fromScaled(0x8000000000000000, -63),  // 10^0
-    Extended::fromScaled(0xA000000000000000, -60),  // 10^1
-    Extended::fromScaled(0xC800000000000000, -57),  // 10^2
-    Extended::fromScaled(0xFA00000000000000, -54),  // 10^3
-    Extended::fromScaled(0x9C40000000000000, -50),  // 10^4
-    Extended::fromScaled(0xC350000000000000, -47),  // 10^5
-    Extended::fromScaled(0xF424000000000000, -44),  // 10^6
-    Extended::fromScaled(0x9896800000000000, -40),  // 10^7
-    Extended::fromScaled(0xBEBC200000000000, -37),  // 10^8
-    Extended::fromScaled(0xEE6B280000000000, -34),  // 10^9
-    Extended::fromScaled(0x9502F90000000000, -30),  // 10^10
-    Extended::fromScaled(0xBA43B74000000000, -27),  // 10^11
-    Extended::fromScaled(0xE8D4A51000000000, -24),  // 10^12
-    Extended::fromScaled(0x9184E72A00000000, -20),  // 10^13
-    Extended::fromScaled(0xB5E620F480000000, -17),  // 10^14
-    Extended::fromScaled(0xE35FA931A0000000, -14),  // 10^15
-    Extended::fromScaled(0x8E1BC9BF04000000, -10),  // 10^16
-    Extended::fromScaled(0xB1A2BC2EC5000000, -7),   // 10^17
-    Extended::fromScaled(0xDE0B6B3A76400000, -4),   // 10^18
-    Extended::fromScaled(0x8AC7230489E80000, 0),    // 10^19
-    Extended::fromScaled(0xAD78EBC5AC620000, 3),    // 10^20
-    Extended::fromScaled(0xD8D726B7177A8000, 6),    // 10^21
-    Extended::fromScaled(0x878678326EAC9000, 10),   // 10^22
-    Extended::fromScaled(0xA968163F0A57B400, 13),   // 10^23
-    Extended::fromScaled(0xD3C21BCECCEDA100, 16),   // 10^24
-    Extended::fromScaled(0x84595161401484A0, 20),   // 10^25
-    Extended::fromScaled(0xA56FA5B99019A5C8, 23),   // 10^26
-    Extended::fromScaled(0xCECB8F27F4200F3A, 26),   // 10^27
-    Extended::fromScaled(0x813F3978F8940984, 30),   // 10^28
-    Extended::fromScaled(0xA18F07D736B90BE5, 33),   // 10^29
-    Extended::fromScaled(0xC9F2C9CD04674EDF, 36),   // 10^30
-    Extended::fromScaled(0xFC6F7C4045812296, 39),   // 10^31
-};
-
-// 10^0 to 10^22, the powers of ten a double holds exactly: the same values
-// as those P entries, so a division by one of them is the same operation.
-// (An operand of 64 bits is cheaper for the processor than one of 80.)
-inline constexpr double exactPowersOfTen[23] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
-};
-
-// 10^k for k from 0 to 22, as the arithmetic takes it cheapest: the x87 as
-// a double operand, the software format as the table entry (the same
-// value, already in the format).
-[[gnu::always_inline]] inline Extended exactPowerOfTen(std::int32_t k) {
-#if SOUCET_EXTENDED_IS_X87
-    return Extended(exactPowersOfTen[k]);
-#else
-    return powersP[k];
-#endif
-}
-
-}  // namespace decimal_detail
-
-// scaleByPowerOfTenTables, with the cases that numbers meet all the time
-// done in place.  For 0 < |exponent| < 32 the table steps are one
-// multiplication or division by P[|exponent|] and nothing more, because both
-// further table indices are 0; so the operation here is the same single
-// rounded one.  A division by at least 1 never overflows; a product that
-// leaves the range is left to the general scaling, which makes the same
-// multiplication and fails at its own place.
-inline Extended scaleByPowerOfTen(Extended v, std::int32_t exponent) {
-    if (exponent < 0 && exponent > -32) {
-        return v / decimal_detail::powersP[-exponent];
-    }
-    if (exponent > 0 && exponent < 32) {
-        const Extended product = v * decimal_detail::powersP[exponent];
-        if (!product.isInfinite()) [[likely]] {
-            return product;
-        }
-    } else if (exponent == 0) {
-        return v;
-    }
-    return scaleByPowerOfTenTables(v, exponent);
-}
 
 // The tokens of everyday files: an optional sign, then up to 19 characters
 // of digits with at most one full stop among them (a mantissa), optionally
@@ -208,24 +122,6 @@ template <typename Char>
     return p;
 }
 
-// The top bit of each byte of `values` (a word of characters with 0x30
-// taken away: digits are 0 to 9) that is not a digit, found without a
-// carry between bytes.
-[[gnu::always_inline]] inline std::uint64_t nonDigitBytes(std::uint64_t values) {
-    constexpr std::uint64_t eachByte = 0x0101010101010101ULL;
-    return (((values & (0x7F * eachByte)) + 0x76 * eachByte) | values) & (0x80 * eachByte);
-}
-
-// The number of up to 8 digits whose values 0 to 9 fill the bytes of
-// `lanes`, the first digit in the lowest byte (the leading places zeros):
-// the eight combined in pairs, fours and eights by multiplications whose
-// lanes never overflow into each other.
-[[gnu::always_inline]] inline std::uint64_t eightDigitValue(std::uint64_t lanes) {
-    lanes = (lanes * (10 * 256 + 1)) >> 8;
-    lanes = ((lanes & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
-    return ((lanes & 0x0000FFFF0000FFFFULL) * ((10000ULL << 32) + 1)) >> 32;
-}
-
 // readPlainMantissa with at least 8 bytes from `p` before `stop`: the first
 // 8 read as one word.  Why it gives the same.  The byte loops stop at the
 // first non-digit, or at the first one after a full stop, or at `stop`,
@@ -244,10 +140,10 @@ template <typename Char>
     std::int32_t& fractionDigits) {
     const std::uint64_t word = loadLittleEndian64(p);
     const std::uint64_t values = word ^ 0x3030303030303030ULL;
-    const std::uint64_t marks = nonDigitBytes(values);
+    const std::uint64_t marks = digit_words::nonDigitBytes(values);
     fractionDigits = 0;
     if (marks == 0) {
-        std::uint64_t digits = eightDigitValue(values);
+        std::uint64_t digits = digit_words::eightDigitValue(values);
         p = appendDigits(p + 8, stop, digits);
         if (p < stop && *p == '.') {
             const std::uint8_t* const afterPoint = ++p;
@@ -259,7 +155,7 @@ template <typename Char>
     }
     std::uint32_t end = static_cast<std::uint32_t>(std::countr_zero(marks)) / 8;
     if (((word >> (8 * end)) & 0xFF) != '.') {
-        whole = end == 0 ? 0 : eightDigitValue(values << (8 * (8 - end)));
+        whole = end == 0 ? 0 : digit_words::eightDigitValue(values << (8 * (8 - end)));
         return p + end;
     }
     // One full stop at `point`: the digits after it move down over it.
@@ -269,7 +165,7 @@ template <typename Char>
     const std::uint64_t afterPoint = marks & (marks - 1);
     if (afterPoint == 0) {
         // Digits to the word's end: 7 of them in digitValues' low bytes.
-        std::uint64_t digits = eightDigitValue(digitValues << 8);
+        std::uint64_t digits = digit_words::eightDigitValue(digitValues << 8);
         const std::uint8_t* const firstDecimal = p + point + 1;
         p = appendDigits(p + 8, stop, digits);
         fractionDigits = static_cast<std::int32_t>(p - firstDecimal);
@@ -279,7 +175,8 @@ template <typename Char>
     end = static_cast<std::uint32_t>(std::countr_zero(afterPoint)) / 8;
     const std::uint32_t digitCount = end - 1;
     fractionDigits = static_cast<std::int32_t>(end - point - 1);
-    whole = digitCount == 0 ? 0 : eightDigitValue(digitValues << (8 * (8 - digitCount)));
+    whole =
+        digitCount == 0 ? 0 : digit_words::eightDigitValue(digitValues << (8 * (8 - digitCount)));
     return p + end;
 }
 
@@ -398,9 +295,6 @@ inline bool readPlainTokenByBytes(const std::uint8_t* bytes, std::uint32_t limit
     return readPlainTokenWith<false>(bytes, limit, token);
 }
 
-inline constexpr std::uint64_t smallPowersOfTen[8] = {1,     10,     100,     1000,
-                                                      10000, 100000, 1000000, 10000000};
-
 // readShortPlainToken's continuation for a token whose first word after the
 // sign is `point` digits (0 to 7, their values in `values`), a full stop and
 // digits to the word's end: the rest read as the next word, 8 bytes after
@@ -446,9 +340,10 @@ inline constexpr std::uint64_t longFractionAtLimit = 1;
     const std::uint64_t nextValues = next ^ (0x30 * eachByte);
     // The first non-digit of the next word; with none, its last byte (a
     // digit, which ends no token).
-    const std::uint32_t more = static_cast<std::uint32_t>(std::countr_zero(
-                                   nonDigitBytes(nextValues) | (std::uint64_t{1} << 63))) /
-                               8;
+    const std::uint32_t more =
+        static_cast<std::uint32_t>(
+            std::countr_zero(digit_words::nonDigitBytes(nextValues) | (std::uint64_t{1} << 63))) /
+        8;
     const std::uint32_t length = signLength + 8 + more;
     if (((next >> (8 * more)) & 0xFF) > ' ' || length >= limit) {
         return length >= limit ? longFractionAtLimit : 0;
@@ -457,18 +352,18 @@ inline constexpr std::uint64_t longFractionAtLimit = 1;
     const std::uint64_t sevenDigits = (values & below) | ((values >> 8) & ~below);
     std::uint64_t digits = 0;
     if (more == 1) [[likely]] {
-        digits = eightDigitValue(sevenDigits | (nextValues << 56));
+        digits = digit_words::eightDigitValue(sevenDigits | (nextValues << 56));
     } else if (more == 2) {
         digits = (sevenDigits & 0xFF) * 100000000 +
-                 eightDigitValue((sevenDigits >> 8) | (nextValues << 48));
+                 digit_words::eightDigitValue((sevenDigits >> 8) | (nextValues << 48));
     } else if (more == 3) {
         digits = ((sevenDigits & 0xFF) * 10 + ((sevenDigits >> 8) & 0xFF)) * 100000000 +
-                 eightDigitValue((sevenDigits >> 16) | (nextValues << 40));
+                 digit_words::eightDigitValue((sevenDigits >> 16) | (nextValues << 40));
     } else if (more == 0) {
-        digits = eightDigitValue(sevenDigits << 8);
+        digits = digit_words::eightDigitValue(sevenDigits << 8);
     } else {
-        digits = eightDigitValue(sevenDigits << 8) * smallPowersOfTen[more] +
-                 eightDigitValue((nextValues << (8 * (7 - more))) << 8);
+        digits = digit_words::eightDigitValue(sevenDigits << 8) * powersOfTen[more] +
+                 digit_words::eightDigitValue((nextValues << (8 * (7 - more))) << 8);
     }
     return (digits << 16) | (std::uint64_t{7 - point + more} << 8) | length;
 }
@@ -564,7 +459,8 @@ inline constexpr bool exponentSignMarked = SOUCET_EXTENDED_IS_X87 != 0;
         if (signLength + end < limit && (bytes[signLength + end] | 0x20) == 'e') [[unlikely]] {
             // The digits' integer as below, the shift made in two steps:
             // with no digits (".e5") both shift everything out, no branch.
-            token.digits = eightDigitValue((digitValues << (8 * (7 - digitCount))) << 8);
+            token.digits =
+                digit_words::eightDigitValue((digitValues << (8 * (7 - digitCount))) << 8);
             token.fractionDigits = fractionDigits;
             if constexpr (exponentSignMarked) {
                 token.length = (signLength + end) | (negative ? 0x80 : 0);
@@ -644,7 +540,7 @@ inline constexpr bool exponentSignMarked = SOUCET_EXTENDED_IS_X87 != 0;
     if (token.exponent != 0) {
         v = scaleByPowerOfTen(v, token.exponent - token.fractionDigits);
     } else if (token.fractionDigits != 0) {
-        v = v / decimal_detail::exactPowerOfTen(token.fractionDigits);
+        v = v / exactPowerOfTen(token.fractionDigits);
     }
     return token.negative ? -v : v;
 }

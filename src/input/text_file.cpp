@@ -7,8 +7,6 @@
 
 namespace soucet {
 
-constinit thread_local std::int32_t pendingIoError SOUCET_PROGRAM_TLS = 0;
-
 TextFile standardInput;
 
 namespace {
@@ -154,8 +152,6 @@ bool skipBlanks(TextFile& file) {
 }
 
 }  // namespace
-
-std::int32_t keepStandardHandle(TextFile&) { return 0; }
 
 void openForReading(TextFile& file, std::u16string_view name) {
     if (name.size() > maxFileNameLength) {

@@ -7,9 +7,11 @@
 // code in `pendingIoError`.
 #pragma once
 
+#include "base/io_error.h"
+#include "base/text_file_fields.h"
 #include "input/decimal.h"
-#include "input/io_error.h"
-#include "platform/platform.h"
+#include "input/written_number.h"
+#include "platform/byte_order.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,49 +19,6 @@
 #include <string_view>
 
 namespace soucet {
-
-inline constexpr std::uint32_t textBufferSize = 128;
-// Where an input file's blocks are read into its buffer: the room before
-// holds the start of a token that ran to the end of the last block (fewer
-// than 64 bytes, see readValueThroughBuffer), so that the whole token lies
-// in one piece and is read where it stands.
-inline constexpr std::uint32_t inputBlockStart = 64;
-inline constexpr std::size_t maxFileNameLength = 259;
-// Ctrl-Z: the end of the data, also written as the end-of-data mark.
-inline constexpr std::uint8_t endOfDataByte = 26;
-
-enum class FileMode : std::uint8_t { closed, input, output };
-
-struct TextFile;
-// Moves bytes between the buffer and the operating system; returns 0 or the
-// failure's code.
-using TransferOperation = std::int32_t (*)(TextFile&);
-// Ends the file's hold on its handle; returns 0 or the failure's code.
-using CloseOperation = std::int32_t (*)(TextFile&);
-
-struct TextFile {
-    char16_t name[maxFileNameLength + 1] = {};
-    std::uint16_t nameLength = 0;  // 0: the standard stream of the direction opened
-    FileMode mode = FileMode::closed;
-    platform::Handle handle = platform::invalidHandle;
-    // Output: the bytes waiting to be written, from the buffer's start.
-    // Input: the next unread byte and the end of the valid bytes, the block
-    // read last lying from inputBlockStart on.
-    std::uint32_t position = 0;
-    std::uint32_t end = 0;
-    TransferOperation transfer = nullptr;
-    CloseOperation closeOperation = nullptr;
-    bool crlfLineEnds = true;      // output: CR LF, or LF alone
-    bool lineEndWriteOut = false;  // output: every line end writes the buffer out
-    // The room for a token's start before an input block, a block, and a
-    // word's room more, never filled or written out: a word read from the
-    // last byte of a block on stays inside the object.  Output fills the
-    // buffer from its start, a block at a time.
-    std::uint8_t buffer[inputBlockStart + textBufferSize + 8] = {};
-};
-
-// The close operation of a standard stream: the process's handle stays open.
-std::int32_t keepStandardHandle(TextFile& file);
 
 // The run's standard input: opened for reading by the first read made on it.
 extern TextFile standardInput;
@@ -83,25 +42,6 @@ inline bool atEndOfFile(TextFile& file) {
 // 64 bytes.  A token that is no number leaves 106 pending.  At the end of the
 // data the result is +0 with no code.
 Extended readValue(TextFile& file);
-
-// The number as a plain token wrote it (see PlainToken): an optional sign,
-// then up to 19 characters of digits with at most one full stop among them,
-// then perhaps an exponent.  Its value is digits * 10^(exponent -
-// fractionDigits) with the sign.
-struct WrittenNumber {
-    std::uint64_t digits = 0;
-    std::int32_t fractionDigits = -1;  // -1: the value came from no such token
-    bool negative = false;
-    std::int32_t exponent = 0;
-    // The token's characters, when it has at most 16 and they are known:
-    // the first `length` bytes of `text` and then of `textHigh`, the first
-    // character in the lowest byte (the bytes after them are any).  0: not
-    // known.  `textHigh` is set, and read, only with a `length` of more
-    // than 8 (the everyday tokens of at most 8 leave it alone).
-    std::uint32_t length = 0;
-    std::uint64_t text = 0;
-    std::uint64_t textHigh = 0;
-};
 
 // What a plain token wrote (its characters not known).
 inline void setWrittenBy(WrittenNumber& written, const PlainToken& token) {

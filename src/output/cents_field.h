@@ -5,8 +5,8 @@
 // nothing else.
 #pragma once
 
-#include "input/text_file.h"
-#include "output/digit_words.h"
+#include "base/digit_words.h"
+#include "base/text_file_fields.h"
 #include "output/text_output.h"
 
 #include <cstdint>

@@ -41,7 +41,8 @@
 // (digit_words.h) and the output side of TextFile (text_output.h).
 #pragma once
 
-#include "input/text_file.h"
+#include "base/text_file_fields.h"
+#include "input/written_number.h"
 #include "output/cents_field.h"
 #include "output/fixed_field.h"
 #include "output/stored_field.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "extended/extended.h"
-#include "input/text_file.h"
+#include "base/text_file_fields.h"
 
 #include <cstdint>
 

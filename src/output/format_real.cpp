@@ -1,7 +1,5 @@
 #include "output/format_real.h"
 
-#include "input/decimal.h"
-
 #include <cstring>
 
 namespace soucet {

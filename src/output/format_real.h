@@ -19,9 +19,9 @@
 // elsewhere.
 #pragma once
 
+#include "base/digit_words.h"
+#include "base/powers_of_ten.h"
 #include "extended/extended.h"
-#include "input/decimal.h"
-#include "output/digit_words.h"
 #include "platform/byte_order.h"
 
 #include <bit>
@@ -55,11 +55,8 @@ namespace soucet::format_detail {
 
 // The digit words the fast forms make their texts from.
 using digit_words::centsField;
-using digit_words::divideByPowerOfTen;
 using digit_words::eightDigits;
 using digit_words::fixedWord;
-using digit_words::powersOfTen;
-using digit_words::Uint128;
 
 inline constexpr int exponentBias = extendedExponentBias;
 
@@ -120,7 +117,7 @@ inline constexpr Extended tenTo17 = Extended::fromScaled(0xB1A2BC2EC5000000, -7)
             // power of ten as exactPowerOfTen gives it.  The next step's k is
             // 0 exactly when m's binary exponent is 0 to 3, that is when
             // 1 <= m < 16.
-            m = m / decimal_detail::exactPowerOfTen(k);
+            m = m / exactPowerOfTen(k);
             e = k;
             k = m >= Extended(1.0) && m < Extended(16.0)
                     ? 0

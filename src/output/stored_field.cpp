@@ -1,7 +1,6 @@
 #include "output/stored_field.h"
 
 #include "output/cents_field.h"
-#include "output/digit_words.h"
 #include "output/format_real.h"
 #include "output/text_output.h"
 
@@ -60,9 +59,7 @@ bool writeCentsField(TextFile& file, Extended value) {
 // first eight are needed only for wholeDigits > 16.
 bool writeWideField(TextFile& file, Extended value) {
     using namespace format_detail;  // the formatter's scaling and its digits D
-    using digit_words::divideByPowerOfTen;
     using digit_words::eightDigits;
-    using digit_words::powersOfTen;
     const Bits80 bits = bitsOf(value);
     const std::int32_t exponentBits = bits.signAndExponent & 0x7FFF;
     if (exponentBits < exponentBias + 20 || exponentBits == 0x7FFF) {

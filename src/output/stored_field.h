@@ -9,7 +9,7 @@
 #pragma once
 
 #include "extended/extended.h"
-#include "input/text_file.h"
+#include "base/text_file_fields.h"
 
 namespace soucet {
 

@@ -16,7 +16,8 @@
 // (writeOutFilledBlock).
 #pragma once
 
-#include "input/text_file.h"
+#include "base/io_error.h"
+#include "base/text_file_fields.h"
 #include "platform/byte_order.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "output/written_field.h"
 
-#include "output/digit_words.h"
+#include "base/digit_words.h"
 #include "output/text_output.h"
 
 #include <bit>

@@ -9,9 +9,11 @@
 // and the output side of TextFile.
 #pragma once
 
-#include "input/text_file.h"
+#include "base/digit_words.h"
+#include "base/powers_of_ten.h"
+#include "base/text_file_fields.h"
+#include "input/written_number.h"
 #include "output/cents_field.h"
-#include "output/digit_words.h"
 #include "output/text_output.h"
 
 #include <bit>
@@ -64,7 +66,6 @@ namespace soucet {
 // this to the formatting of the stored value.
 [[gnu::always_inline]] inline bool writtenCents(const WrittenNumber& written,
                                                 std::uint32_t& cents) {
-    using digit_words::powersOfTen;
     if (written.fractionDigits < 0) {
         return false;
     }
@@ -81,7 +82,7 @@ namespace soucet {
             return false;
         }
         const std::uint64_t divisor = powersOfTen[-power];
-        const std::uint64_t quotient = digit_words::divideByPowerOfTen(digits, -power);
+        const std::uint64_t quotient = divideByPowerOfTen(digits, -power);
         const std::uint64_t twiceRest = 2 * (digits - quotient * divisor);
         if (twiceRest == divisor) {
             return false;  // a written half cent
@@ -123,7 +124,6 @@ namespace soucet {
 // the token's, as at writtenCents.
 [[gnu::always_inline]] inline bool writtenHalfCentCents(const WrittenNumber& written, double stored,
                                                         std::uint32_t& cents) {
-    using digit_words::powersOfTen;
     const std::int32_t power = written.exponent - written.fractionDigits + 2;
     const std::uint64_t digits = written.digits;
     if (written.fractionDigits < 0 || power > -1 || power < -14 ||
@@ -131,7 +131,7 @@ namespace soucet {
         return false;
     }
     const std::uint64_t divisor = powersOfTen[-power];
-    const std::uint64_t quotient = digit_words::divideByPowerOfTen(digits, -power);
+    const std::uint64_t quotient = divideByPowerOfTen(digits, -power);
     if (2 * (digits - quotient * divisor) != divisor || quotient >= centsBelow - 1) {
         return false;
     }

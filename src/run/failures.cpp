@@ -1,6 +1,6 @@
 #include "run/failures.h"
 
-#include "input/io_error.h"
+#include "base/io_error.h"
 #include "output/text_output.h"
 #include "platform/platform.h"
 #include "run/run_observations.h"

@@ -7,7 +7,7 @@
 // empty and compiles to nothing.
 #pragma once
 
-#include "input/io_error.h"
+#include "base/io_error.h"
 #include "platform/host_observations.h"
 
 #include <cstdint>

@@ -19,7 +19,7 @@
 //   written where its digits decide it, else from the stored value), is the
 //   step-by-step formatting of the stored value.
 #include "fuzz_check.h"
-#include "input/io_error.h"
+#include "base/io_error.h"
 #include "input/text_file.h"
 #include "output/format_real.h"
 #include "output/entry_field.h"

@@ -3,7 +3,7 @@
 // formatting gives a value.
 #pragma once
 
-#include "input/io_error.h"
+#include "base/io_error.h"
 #include "input/text_file.h"
 #include "output/format_real.h"
 #include "output/text_output.h"

@@ -1,84 +1,37 @@
 // The digit words: decimal digits made in integer arithmetic, several at a
 // time, as ASCII in 64-bit words whose first character is the lowest byte
-// (the order storeLittleEndian64 puts in memory).  The formatter and the
-// value line's field both build their texts from them; they call nothing of
-// either.
+// (the order storeLittleEndian64 puts in memory).  The reader reads digits
+// with them, the formatter and the value line's field build their texts from
+// them; they call nothing of any of these.
 //
-// - powersOfTen, divideByPowerOfTen: 10^p, and x / 10^p as a multiplication;
+// - nonDigitBytes, eightDigitValue: which bytes of a word are no digits, and
+//   the number of up to eight digits (the reading's direction);
 // - eightDigits: the eight digits of a number below 10^8;
 // - fixedWord: a fixed text of up to 8 characters from its rounded digits;
 // - centsField: the 8-character field of a number of cents.
 #pragma once
-
-#include "extended/uint128.h"
 
 #include <bit>
 #include <cstdint>
 
 namespace soucet::digit_words {
 
-inline constexpr std::uint64_t powersOfTen[19] = {
-    1ULL,
-    10ULL,
-    100ULL,
-    1000ULL,
-    10000ULL,
-    100000ULL,
-    1000000ULL,
-    10000000ULL,
-    100000000ULL,
-    1000000000ULL,
-    10000000000ULL,
-    100000000000ULL,
-    1000000000000ULL,
-    10000000000000ULL,
-    100000000000000ULL,
-    1000000000000000ULL,
-    10000000000000000ULL,
-    100000000000000000ULL,
-    1000000000000000000ULL,
-};
-
-using soucet::Uint128;
-
-// Division by 10^p (p >= 1) as a multiplication: for x below 2^62, x / d is
-// x * M / 2^(64 + s) rounded down, with M = ceil(2^(64 + s) / d) and s the
-// smallest shift with 2^(s + 2) >= d.  Proof: x * M / 2^(64 + s) = x / d +
-// x * f / 2^(64 + s) with 0 <= f < 1, and the excess is below 2^62 /
-// 2^(64 + s) = 2^-(s + 2) <= 1 / d, too little to reach the next whole
-// number from x / d, whose fraction is at most (d - 1) / d.  Since 2^s < d,
-// M < 2^(64 + s) / d + 1 fits 64 bits.
-struct Reciprocal {
-    std::uint64_t multiplier;
-    int shift;
-};
-
-constexpr Reciprocal reciprocalOf(std::uint64_t d) {
-    int s = 0;
-    while ((std::uint64_t{1} << (s + 2)) < d) {
-        ++s;
-    }
-    const Uint128 scale = Uint128{1} << (64 + s);
-    return {static_cast<std::uint64_t>((scale + d - 1) / d), s};
+// The top bit of each byte of `values` (a word of characters with 0x30
+// taken away: digits are 0 to 9) that is not a digit, found without a
+// carry between bytes.
+[[gnu::always_inline]] inline std::uint64_t nonDigitBytes(std::uint64_t values) {
+    constexpr std::uint64_t eachByte = 0x0101010101010101ULL;
+    return (((values & (0x7F * eachByte)) + 0x76 * eachByte) | values) & (0x80 * eachByte);
 }
 
-// Entry p for 10^p; entry 0 is not used.
-// clang-format off
-inline constexpr Reciprocal powerOfTenReciprocals[19] = {
-    {0, 0},
-    reciprocalOf(powersOfTen[1]),  reciprocalOf(powersOfTen[2]),  reciprocalOf(powersOfTen[3]),
-    reciprocalOf(powersOfTen[4]),  reciprocalOf(powersOfTen[5]),  reciprocalOf(powersOfTen[6]),
-    reciprocalOf(powersOfTen[7]),  reciprocalOf(powersOfTen[8]),  reciprocalOf(powersOfTen[9]),
-    reciprocalOf(powersOfTen[10]), reciprocalOf(powersOfTen[11]), reciprocalOf(powersOfTen[12]),
-    reciprocalOf(powersOfTen[13]), reciprocalOf(powersOfTen[14]), reciprocalOf(powersOfTen[15]),
-    reciprocalOf(powersOfTen[16]), reciprocalOf(powersOfTen[17]), reciprocalOf(powersOfTen[18]),
-};
-// clang-format on
-
-// x / 10^p for x below 2^62 and p from 1 to 18.
-[[gnu::always_inline]] inline std::uint64_t divideByPowerOfTen(std::uint64_t x, std::int32_t p) {
-    const Reciprocal r = powerOfTenReciprocals[p];
-    return static_cast<std::uint64_t>((Uint128{x} * r.multiplier) >> 64) >> r.shift;
+// The number of up to 8 digits whose values 0 to 9 fill the bytes of
+// `lanes`, the first digit in the lowest byte (the leading places zeros):
+// the eight combined in pairs, fours and eights by multiplications whose
+// lanes never overflow into each other.
+[[gnu::always_inline]] inline std::uint64_t eightDigitValue(std::uint64_t lanes) {
+    lanes = (lanes * (10 * 256 + 1)) >> 8;
+    lanes = ((lanes & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
+    return ((lanes & 0x0000FFFF0000FFFFULL) * ((10000ULL << 32) + 1)) >> 32;
 }
 
 // The eight decimal digits of x (below 10^8), leading zeros included, as
