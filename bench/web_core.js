@@ -11,12 +11,12 @@
 // observed).  Prints one line: seconds=<from starting the module to its
 // exit, compiling the WebAssembly included> entries=<entries observed>
 // report_bytes=<bytes written> writes=<write calls> exit=<code>.
-'use strict';
-const fs = require('fs');
-const path = require('path');
+"use strict";
+const fs = require("fs");
+const path = require("path");
 
-const [webDir, file, way = 'page'] = process.argv.slice(2);
-const createSoucet = require(path.resolve(webDir, 'soucet-core.js'));
+const [webDir, file, way = "page"] = process.argv.slice(2);
+const createSoucet = require(path.resolve(webDir, "soucet-core.js"));
 const data = fs.readFileSync(file);
 let position = 0;
 let reportBytes = 0;
@@ -50,7 +50,7 @@ const host = {
     );
   },
 };
-if (way === 'page') {
+if (way === "page") {
   host.writeAhead = () => Infinity;
   host.observe = (batch) => {
     entries = batch.entries;

@@ -118,10 +118,10 @@
 //                     its address
 //   batch.last        true in the last batch, with batch.exitCode
 mergeInto(LibraryManager.library, {
-  $soucetHostCall__deps: ['$ERRNO_CODES'],
+  $soucetHostCall__deps: ["$ERRNO_CODES"],
   $soucetHostCall: function (method, args) {
-    const host = Module['soucetHost'];
-    if (!host || typeof host[method] !== 'function') {
+    const host = Module["soucetHost"];
+    if (!host || typeof host[method] !== "function") {
       return undefined;
     }
     try {
@@ -132,13 +132,13 @@ mergeInto(LibraryManager.library, {
   },
 
   // A handle >= 3, or the negative code.
-  soucet_host_open__deps: ['$soucetHostCall'],
+  soucet_host_open__deps: ["$soucetHostCall"],
   soucet_host_open: function (name, length) {
-    let text = '';
+    let text = "";
     for (let i = 0; i < length; ++i) {
       text += String.fromCharCode(HEAPU16[(name >> 1) + i]);
     }
-    const handle = soucetHostCall('open', [text]);
+    const handle = soucetHostCall("open", [text]);
     if (
       Number.isInteger(handle) &&
       (handle >= 3 || handle < 0) &&
@@ -153,11 +153,11 @@ mergeInto(LibraryManager.library, {
   // The count delivered, at most `size`; or the negative code.
   // ASYNCIFY is the build's setting, read as the build takes up this
   // library: only a build with asyncify has Asyncify (the suites' has not).
-  soucet_host_read__deps: ['$soucetHostCall', '$soucetReadAnswer'].concat(
-    ASYNCIFY ? ['$Asyncify'] : [],
+  soucet_host_read__deps: ["$soucetHostCall", "$soucetReadAnswer"].concat(
+    ASYNCIFY ? ["$Asyncify"] : [],
   ),
   soucet_host_read: function (handle, buffer, size) {
-    const waits = typeof Asyncify !== 'undefined';
+    const waits = typeof Asyncify !== "undefined";
     // A host that has not got the bytes yet answers a thenable: the program
     // waits for it (its stack unwound, the worker free for messages) and
     // goes on with its answer.  Coming back in, the call is made again and
@@ -169,8 +169,8 @@ mergeInto(LibraryManager.library, {
     if (waits && Asyncify.state === Asyncify.State.Rewinding) {
       return Asyncify.handleSleep(null);
     }
-    const count = soucetHostCall('read', [handle, HEAPU8.subarray(buffer, buffer + size)]);
-    if (waits && count && typeof count.then === 'function') {
+    const count = soucetHostCall("read", [handle, HEAPU8.subarray(buffer, buffer + size)]);
+    if (waits && count && typeof count.then === "function") {
       return Asyncify.handleSleep(function (wakeUp) {
         try {
           count.then(
@@ -197,47 +197,47 @@ mergeInto(LibraryManager.library, {
 
   // 1 when the host took every byte; else the negative code (a host that
   // answers false names no cause).
-  soucet_host_write__deps: ['$soucetHostCall'],
+  soucet_host_write__deps: ["$soucetHostCall"],
   soucet_host_write: function (handle, bytes, size) {
-    const answer = soucetHostCall('write', [handle, HEAPU8.subarray(bytes, bytes + size)]);
+    const answer = soucetHostCall("write", [handle, HEAPU8.subarray(bytes, bytes + size)]);
     return answer === true ? 1 : Number.isInteger(answer) && answer < 0 ? answer : -31;
   },
 
   // The bytes that may be gathered, up to 2^31 - 1; 0 for none, and for any
   // answer that is not a number of bytes.
-  soucet_host_write_ahead__deps: ['$soucetHostCall'],
+  soucet_host_write_ahead__deps: ["$soucetHostCall"],
   soucet_host_write_ahead: function (handle) {
-    const bytes = soucetHostCall('writeAhead', [handle]);
-    return typeof bytes === 'number' && bytes > 0 ? Math.min(bytes, 0x7fffffff) | 0 : 0;
+    const bytes = soucetHostCall("writeAhead", [handle]);
+    return typeof bytes === "number" && bytes > 0 ? Math.min(bytes, 0x7fffffff) | 0 : 0;
   },
 
-  soucet_host_close__deps: ['$soucetHostCall'],
+  soucet_host_close__deps: ["$soucetHostCall"],
   soucet_host_close: function (handle) {
-    const answer = soucetHostCall('close', [handle]);
+    const answer = soucetHostCall("close", [handle]);
     return answer === true ? 1 : Number.isInteger(answer) && answer < 0 ? answer : -31;
   },
 
   // What a handle is connected to: 0 unknown, 1 a file, 2 a terminal, 3 a
   // pipe.  A host that does not say (the page) is a pipe: the report goes to
   // it in blocks.
-  soucet_host_file_type__deps: ['$soucetHostCall'],
+  soucet_host_file_type__deps: ["$soucetHostCall"],
   soucet_host_file_type: function (handle) {
-    const host = Module['soucetHost'];
-    if (!host || typeof host['fileType'] !== 'function') {
+    const host = Module["soucetHost"];
+    if (!host || typeof host["fileType"] !== "function") {
       return 3;
     }
-    const type = soucetHostCall('fileType', [handle]);
+    const type = soucetHostCall("fileType", [handle]);
     return Number.isInteger(type) && type >= 0 && type <= 3 ? type : 0;
   },
 
   soucet_host_listens: function () {
-    const host = Module['soucetHost'];
-    return host && typeof host['observe'] === 'function' ? 1 : 0;
+    const host = Module["soucetHost"];
+    return host && typeof host["observe"] === "function" ? 1 : 0;
   },
 
   // A batch, from the layout of web_observations.cpp's Batch.  What the
   // host does with it changes nothing in the run.
-  soucet_host_observe__deps: ['$soucetHostCall'],
+  soucet_host_observe__deps: ["$soucetHostCall"],
   soucet_host_observe: function (p) {
     const f = p >> 3,
       w = p >> 2;
@@ -276,7 +276,7 @@ mergeInto(LibraryManager.library, {
         length: column8(26, badCount),
         bytes: column8(27, 64 * badCount),
       },
-      state: ['running', 'missing-file', 'summed-up', 'failed'][state] || 'running',
+      state: ["running", "missing-file", "summed-up", "failed"][state] || "running",
       last: HEAP32[w + 12] !== 0,
     };
     if (state === 2) {
@@ -284,7 +284,7 @@ mergeInto(LibraryManager.library, {
     }
     if (state === 3) {
       const name = HEAPU32[w + 16] >> 1;
-      let className = '';
+      let className = "";
       for (let i = 0; i < HEAPU32[w + 17]; ++i) {
         className += String.fromCharCode(HEAPU16[name + i]);
       }
@@ -293,11 +293,11 @@ mergeInto(LibraryManager.library, {
     if (batch.last) {
       batch.exitCode = HEAP32[w + 13];
     }
-    soucetHostCall('observe', [batch]);
+    soucetHostCall("observe", [batch]);
   },
 
-  soucet_host_exit__deps: ['$soucetHostCall'],
+  soucet_host_exit__deps: ["$soucetHostCall"],
   soucet_host_exit: function (code) {
-    soucetHostCall('exit', [code]);
+    soucetHostCall("exit", [code]);
   },
 });

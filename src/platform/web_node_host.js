@@ -16,29 +16,29 @@
 // one before would have, at whichever block the program had reached), and
 // on a file no more than its file system has free, less a megabyte (so no
 // gathered write meets a full disk that a block's write would not have met).
-Module['soucetHost'] = (() => {
-  const fs = require('fs');
+Module["soucetHost"] = (() => {
+  const fs = require("fs");
 
   // The negative program code of a node error.  A name this build's C
   // library does not know becomes errno 0, which the table gives the code
   // of a general device failure.
   function failure(e) {
     const errnoValue =
-      e && typeof e.code === 'string' && Object.hasOwn(ERRNO_CODES, e.code)
+      e && typeof e.code === "string" && Object.hasOwn(ERRNO_CODES, e.code)
         ? ERRNO_CODES[e.code]
         : 0;
-    return -Module['_soucet_code_from_errno'](errnoValue);
+    return -Module["_soucet_code_from_errno"](errnoValue);
   }
 
   // A descriptor left non-blocking by whoever started node has no data or
   // room yet: wait a little, as a blocking call would.
   const pause = new Int32Array(new SharedArrayBuffer(4));
   function mustWait(e) {
-    if (e && e.code === 'EAGAIN') {
+    if (e && e.code === "EAGAIN") {
       Atomics.wait(pause, 0, 0, 10);
       return true;
     }
-    return e && e.code === 'EINTR';
+    return e && e.code === "EINTR";
   }
 
   // Descriptors a write has succeeded on.
@@ -50,14 +50,14 @@ Module['soucetHost'] = (() => {
     open(name) {
       let fd;
       try {
-        fd = fs.openSync(name, 'r');
+        fd = fs.openSync(name, "r");
       } catch (e) {
         return failure(e);
       }
       try {
         if (fs.fstatSync(fd).isDirectory()) {
           fs.closeSync(fd);
-          return failure({ code: 'EISDIR' });
+          return failure({ code: "EISDIR" });
         }
       } catch (e) {
         // Whether it is a directory is found out by the first read instead.
@@ -90,7 +90,7 @@ Module['soucetHost'] = (() => {
         if (put <= 0) {
           // Nothing taken and no reason given: asking again could go on
           // for ever, and the bytes are not written.
-          return failure({ code: 'EIO' });
+          return failure({ code: "EIO" });
         }
         done += put;
       }
@@ -106,11 +106,11 @@ Module['soucetHost'] = (() => {
         if (info.isFIFO() || info.isSocket()) {
           return Infinity;
         }
-        if (!info.isFile() || typeof fs.statfsSync !== 'function') {
+        if (!info.isFile() || typeof fs.statfsSync !== "function") {
           return 0;
         }
         // The descriptor's file, wherever it is (Linux names it so).
-        const room = fs.statfsSync('/proc/self/fd/' + handle);
+        const room = fs.statfsSync("/proc/self/fd/" + handle);
         return Math.max(0, room.bavail * room.bsize - fileRoomMargin);
       } catch (e) {
         return 0;
@@ -120,7 +120,7 @@ Module['soucetHost'] = (() => {
       try {
         fs.closeSync(handle);
       } catch (e) {
-        if (e.code !== 'EINTR') {
+        if (e.code !== "EINTR") {
           return failure(e);
         }
       }

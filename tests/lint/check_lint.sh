@@ -107,26 +107,26 @@ expect "lint-shell on an unquoted expansion" "$dir" lint-shell fail "SC2086"
 
 # JavaScript: a clean file, then an unused variable (ESLint), then a line
 # laid out against the style (Prettier), then a var (ESLint).
-clean_js="'use strict';
+clean_js='"use strict";
 const total = [1, 2].reduce((sum, value) => sum + value, 0);
 console.log(total);
-"
+'
 dir=$(checkout js)
 plant "$dir" src/platform/clean.js "$clean_js"
 expect "lint-js on a clean file" "$dir" lint-js pass
-plant "$dir" cmake/planted.js "'use strict';
+plant "$dir" cmake/planted.js '"use strict";
 const unused = 1;
-console.log('soucet');
-"
+console.log("soucet");
+'
 expect "lint-js on an unused variable" "$dir" lint-js fail "'unused' is assigned a value but never used"
-plant "$dir" cmake/planted.js "'use strict';
-console.log( \"soucet\" )
-"
+plant "$dir" cmake/planted.js '"use strict";
+console.log( "soucet" )
+'
 expect "lint-js on a mis-formatted line" "$dir" lint-js fail "\\[warn\\] cmake/planted.js"
-plant "$dir" cmake/planted.js "'use strict';
-var soucet = 'soucet';
+plant "$dir" cmake/planted.js '"use strict";
+var soucet = "soucet";
 console.log(soucet);
-"
+'
 expect "lint-js on a var" "$dir" lint-js fail "Unexpected var"
 
 echo "$passed passed, $failed failed"
