@@ -15,16 +15,25 @@
 #                       packages of tests/web/package-lock.json, which it
 #                       installs (npm ci) when they are missing.
 #                       SOUCET_PAGE_ENGINES=chromium,firefox,webkit chooses.
+#   make test-web-unit  the page's pure modules (web/: the protocol with the
+#                       worker, the chunker, the words and reasons, the
+#                       chart's series and arithmetic, where the report's
+#                       lines are) and the assembler, under node's test
+#                       runner (tests/web/unit/): no browser, no build, a
+#                       second or so
 
 WEB_DIR ?= build-web
 WEB_NODE ?= node
 # npm ci leaves this file behind; it is newer than the lock once installed.
 WEB_TEST_MODULES = tests/web/node_modules/.package-lock.json
 
-.PHONY: web-page test-web-page
+.PHONY: web-page test-web-page test-web-unit
 
 web-page: web-core
 	web/assemble.py $(WEB_DIR)/soucet-core.js $(WEB_DIR)/soucet.html
+
+test-web-unit:
+	$(WEB_NODE) --test tests/web/unit/ </dev/null
 
 $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund </dev/null

@@ -7,7 +7,7 @@
 #   make web            web-core and the page (mk/web-page.mk)
 #   make web-tests      build-web-tests/: the in-process suites built for
 #                       WebAssembly (GoogleTest from its sources)
-#   make test-web       test-web-node and the page's tests
+#   make test-web       test-web-unit, test-web-node and the page's tests
 #   make bench-web      the node form timed beside a native build in the
 #                       software 80-bit format (build-bench-soft/) on
 #                       WEB_BENCH_ENTRIES-entry files of bench/whole_program.sh
@@ -43,7 +43,7 @@ web-tests:
 	    -DSOUCET_GTEST_SOURCE_DIR=$(GTEST_SOURCE_DIR) -DCMAKE_CROSSCOMPILING_EMULATOR=$(WEB_NODE)
 	$(WEB_ENV) cmake --build $(WEB_TESTS_DIR) -j $(JOBS)
 
-test-web: test-web-node test-web-page
+test-web: test-web-unit test-web-node test-web-page
 
 test-web-node: build web-core web-tests
 	ctest --test-dir $(WEB_TESTS_DIR) --no-tests=error --output-on-failure -j $(JOBS) </dev/null

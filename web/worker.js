@@ -20,204 +20,60 @@
 // ended, and where each batch leaves the report, so that any of its lines
 // can be found without reading it.  Nothing here looks at the report's bytes.
 //
-// Messages from the page:
-//   {t: 'start', size, piece, first, length}  the file's size, the size of a
-//                                      piece, and the first piece (the first
-//                                      `length` bytes of an ArrayBuffer), or
-//   {t: 'start', size, piece, error}   why the first piece could not be read
-//   {t: 'piece', at, buffer, length}   the piece from `at` (the first `length`
-//                                      bytes of the buffer), or
-//   {t: 'piece', at, error}            why it could not be read
-//   {t: 'spent', buffer, kind}         a buffer of 'out' (or, kind 'bad', of
-//                                      'bad') back, to fill again
-// Messages to the page (ArrayBuffers are transferred):
-//   {t: 'need', at, spent}    the piece from `at`, please; `spent`, if
-//                             there, the buffer of the piece used up, to
-//                             read it into
-//   {t: 'out', buffer, length}  the next bytes of standard output (the
-//                             report), the first `length` of the buffer
-//   {t: 'err', buffer, length}  the next bytes of standard error (a failure
-//                             report)
-//   {t: 'bad', buffer, length, count, pages}  the next bad entries, `count`
-//                             records in the first `length` bytes of the
-//                             buffer (see BadRecords); `pages`: [record offset, line]
-//                             of each one that begins a page of the list
-//   {t: 'progress', known}    what the program has told so far (see Knowledge)
-//   {t: 'exit', code, fault, known}     the program ended with this exit code
-//   {t: 'crash', message, fault, known}  the program stopped without ending
-// Everything sent before a 'progress' message is consistent with it, so a
-// run cancelled after one has a clean beginning of the report, and the bad
-// entries and places of its lines that the report holds.  `fault` is the
-// browser's reason ({at, name, message}) when the file could not be read as
-// chosen.
-'use strict';
+// What the page and the worker say to each other is in protocol.js.
+import { Chunker } from "./chunker.js";
+import { LIST_PAGE, MSG, badRecordSize, writeBadRecord } from "./protocol.js";
+import { Series } from "./series.js";
 
-const STAGE = 1 << 20;          // report bytes gathered before they go to the page
-const BAD_STAGE = 1 << 18;      // bad entries' records gathered before they go
-const LIST_PAGE = 1000;         // bad entries a page of the page's list shows
-const BUCKETS = 1024;           // columns of the reduced series for the chart
-const HANDLE = 3;               // the measurement file's handle
+/* global createSoucet */ // the program's module, above this script
+
+const STAGE = 1 << 20; // report bytes gathered before they go to the page
+const BAD_STAGE = 1 << 18; // bad entries' records gathered before they go
+const HANDLE = 3; // the measurement file's handle
 // Error codes in the program's own numbering.
 const NOT_FOUND = -2, BAD_HANDLE = -6, READ_FAULT = -31;
 
-// Bytes of one kind of output, gathered and handed to the page in pieces.
-// The page hands each piece's buffer back once it has taken the bytes, to be
-// filled again: so few buffers are made, and little is left for the
-// browser's garbage collector, which otherwise lets tens of megabytes of
-// spent buffers wait.
-class Staging {
-  constructor(kind) { this.kind = kind; this.spare = []; this.buf = null; this.n = 0; }
-  add(bytes) {
-    let from = 0;
-    while (from < bytes.length) {
-      if (!this.buf) this.buf = this.spare.pop() || new Uint8Array(STAGE);
-      const n = Math.min(bytes.length - from, STAGE - this.n);
-      this.buf.set(bytes.subarray(from, from + n), this.n);
-      this.n += n;
-      from += n;
-      if (this.n === STAGE) this.flush();
-    }
-  }
-  flush() {
-    if (this.n === 0) return;
-    const { buffer } = this.buf;
-    postMessage({ t: this.kind, buffer, length: this.n }, [buffer]);
-    this.buf = null;
-    this.n = 0;
-  }
-  takeBack(buffer) {
-    if (buffer.byteLength === STAGE) this.spare.push(new Uint8Array(buffer));
-  }
-}
+// Bytes of one kind of output, gathered and handed to the page in pieces,
+// whose buffers the page hands back to be filled again.
+const staging = (kind) =>
+  new Chunker(STAGE, (buf, length) => {
+    const { buffer } = buf;
+    postMessage({ t: kind, buffer, length }, [buffer]);
+  });
 
-// The chart's series: at most BUCKETS columns, each covering `width` entries
-// (a power of two, doubled whenever the entries outgrow the columns), with the
-// smallest and largest finite accepted value, the number of accepted values,
-// of infinite ones and of bad entries.  It takes the values as the program
-// read them, a batch at a time: a bad entry is a NaN among them.
-class Series {
-  constructor() {
-    this.width = 1;
-    this.used = 0;
-    this.min = new Float64Array(BUCKETS).fill(Infinity);
-    this.max = new Float64Array(BUCKETS).fill(-Infinity);
-    this.values = new Uint32Array(BUCKETS);
-    this.infinite = new Uint32Array(BUCKETS);
-    this.bad = new Uint32Array(BUCKETS);
-  }
-  halve() {
-    const half = BUCKETS / 2;
-    for (let j = 0; j < half; j++) {
-      const a = 2 * j, b = a + 1;
-      this.min[j] = Math.min(this.min[a], this.min[b]);
-      this.max[j] = Math.max(this.max[a], this.max[b]);
-      this.values[j] = this.values[a] + this.values[b];
-      this.infinite[j] = this.infinite[a] + this.infinite[b];
-      this.bad[j] = this.bad[a] + this.bad[b];
-    }
-    this.min.fill(Infinity, half);
-    this.max.fill(-Infinity, half);
-    this.values.fill(0, half);
-    this.infinite.fill(0, half);
-    this.bad.fill(0, half);
-    this.width *= 2;
-    this.used = Math.ceil(this.used / 2);
-  }
-  // The entries from `first` (from 0) on, with these values.
-  add(first, values) {
-    const n = values.length;
-    while (first + n > BUCKETS * this.width) this.halve();
-    for (let i = 0; i < n;) {
-      const c = Math.floor((first + i) / this.width);
-      const end = Math.min(n, (c + 1) * this.width - first);
-      let lo = this.min[c], hi = this.max[c], accepted = 0, infinite = 0, bad = 0;
-      for (; i < end; i++) {
-        const v = values[i];
-        if (v !== v) {
-          bad++;
-        } else {
-          accepted++;
-          if (v - v !== 0) infinite++;
-          else {
-            if (v < lo) lo = v;
-            if (v > hi) hi = v;
-          }
-        }
-      }
-      this.min[c] = lo;
-      this.max[c] = hi;
-      this.values[c] += accepted;
-      this.infinite[c] += infinite;
-      this.bad[c] += bad;
-      if (c >= this.used) this.used = c + 1;
-    }
-  }
-  snapshot() {
-    const u = this.used;
-    return {
-      width: this.width, used: u, min: this.min.slice(0, u), max: this.max.slice(0, u),
-      values: this.values.slice(0, u), infinite: this.infinite.slice(0, u), bad: this.bad.slice(0, u),
-    };
-  }
-}
-
-// The bad entries as records, one after another, for the page to keep and
-// to show a page of its list at a time.  A record, little-endian:
-//   0 line (float64)   8 value (float64)   16 entry (int32)   20 code (int32)
-//   24 refusal, position, character, flags, length (uint8 each)
-//   29 the token's bytes (length of them)
-// The fields are the batch's (web_host.js); a record is 29 bytes and its
-// token's.
-const RECORD_HEAD = 29;
+// The bad entries as records (protocol.js, BAD_RECORD), one after another,
+// for the page to keep and to show a page of its list at a time; their
+// buffers come back as the report's do.
 class BadRecords {
   constructor() {
-    this.spare = [];     // buffers the page has handed back
-    this.fresh();
-    this.n = 0;          // bytes gathered
-    this.count = 0;      // records gathered
-    this.written = 0;    // bytes handed over before
-    this.total = 0;      // records so far
-    this.pages = [];     // [offset, line] of the records beginning a list page
+    this.pages = []; // [offset, line] of the records beginning a list page
+    this.count = 0; // records gathered since the last message
+    this.total = 0; // records so far
+    this.view = null;
+    this.chunks = new Chunker(BAD_STAGE, (buf, length) => {
+      const { buffer } = buf;
+      const pages = new Float64Array(this.pages);
+      postMessage({ t: MSG.bad, buffer, length, count: this.count, pages }, [buffer, pages.buffer]);
+      this.count = 0;
+      this.pages = [];
+    });
   }
   add(bad) {
+    const chunks = this.chunks;
     for (let i = 0; i < bad.count; i++) {
-      const length = bad.length[i];
-      if (this.n + RECORD_HEAD + length > this.buf.length) this.flush();
-      if (this.total % LIST_PAGE === 0) this.pages.push(this.written + this.n, bad.line[i]);
-      const v = this.view, at = this.n;
-      v.setFloat64(at, bad.line[i], true);
-      v.setFloat64(at + 8, bad.value[i], true);
-      v.setInt32(at + 16, bad.entry[i], true);
-      v.setInt32(at + 20, bad.code[i], true);
-      this.buf[at + 24] = bad.refusal[i];
-      this.buf[at + 25] = bad.position[i];
-      this.buf[at + 26] = bad.character[i];
-      this.buf[at + 27] = bad.flags[i];
-      this.buf[at + 28] = length;
-      this.buf.set(bad.bytes.subarray(64 * i, 64 * i + length), at + RECORD_HEAD);
-      this.n += RECORD_HEAD + length;
+      const at = chunks.reserve(badRecordSize(bad, i));
+      if (this.total % LIST_PAGE === 0) this.pages.push(chunks.passed + at, bad.line[i]);
+      if (!this.view || this.view.buffer !== chunks.buf.buffer) this.view = new DataView(chunks.buf.buffer);
+      writeBadRecord(chunks.buf, this.view, at, bad, i);
       this.count++;
       this.total++;
     }
   }
   flush() {
-    if (this.count === 0) return;
-    const { buffer } = this.buf;
-    const pages = new Float64Array(this.pages);
-    postMessage({ t: 'bad', buffer, length: this.n, count: this.count, pages }, [buffer, pages.buffer]);
-    this.fresh();
-    this.written += this.n;
-    this.n = 0;
-    this.count = 0;
-    this.pages = [];
-  }
-  // A buffer to gather in: one handed back, as the report's are (Staging).
-  fresh() {
-    this.buf = this.spare.pop() || new Uint8Array(BAD_STAGE);
-    this.view = new DataView(this.buf.buffer);
+    this.chunks.flush();
   }
   takeBack(buffer) {
-    if (buffer.byteLength === BAD_STAGE) this.spare.push(new Uint8Array(buffer));
+    this.chunks.takeBack(buffer);
   }
 }
 
@@ -230,7 +86,7 @@ class Knowledge {
   constructor() {
     this.entries = 0;
     this.badEntries = 0;
-    this.state = 'running';
+    this.state = "running";
     this.total = null;
     this.failure = null;
     this.reportBytes = 0;
@@ -243,7 +99,7 @@ class Knowledge {
     this.badEntries = batch.badEntries;
     this.state = batch.state;
     this.reportBytes = batch.reportBytes;
-    if (batch.state === 'running') this.places.push(batch.entries + 1, batch.reportBytes);
+    if (batch.state === "running") this.places.push(batch.entries + 1, batch.reportBytes);
     if (batch.total !== undefined) this.total = batch.total;
     if (batch.failure) this.failure = { ...batch.failure };
   }
@@ -261,7 +117,8 @@ class Knowledge {
 // (the last one shorter): `first` is the first piece, or `firstError` why it
 // could not be had.
 function run(size, pieceSize, first, firstError) {
-  const out = new Staging('out'), err = new Staging('err');
+  const out = staging(MSG.out);
+  const err = staging(MSG.err);
   const bad = new BadRecords(), known = new Knowledge();
   let piece = new Uint8Array(0), pieceStart = 0, pos = 0;
   let fault = null, opened = false, ended = false;
@@ -279,8 +136,8 @@ function run(size, pieceSize, first, firstError) {
   function ask(at, spent) {
     if (at >= size || asked === at) return;
     asked = at;
-    if (spent) postMessage({ t: 'need', at, spent }, [spent]);
-    else postMessage({ t: 'need', at });
+    if (spent) postMessage({ t: MSG.need, at, spent }, [spent]);
+    else postMessage({ t: MSG.need, at });
   }
   // Makes the piece from `at` (which has arrived) the one served; false, and
   // `fault` set, when the browser could not give it as the file was chosen.
@@ -308,11 +165,11 @@ function run(size, pieceSize, first, firstError) {
   }
   self.onmessage = (e) => {
     const m = e.data;
-    if (m.t === 'spent') {
-      (m.kind === 'bad' ? bad : out).takeBack(m.buffer);
+    if (m.t === MSG.spent) {
+      (m.kind === MSG.bad ? bad : out).takeBack(m.buffer);
       return;
     }
-    if (m.t !== 'piece' || m.at !== asked || ended) return;
+    if (m.t !== MSG.piece || m.at !== asked || ended) return;
     ahead = m;
     aheadAt = m.at;
     const w = waiter;
@@ -323,15 +180,15 @@ function run(size, pieceSize, first, firstError) {
     try {
       w.done(answer);
     } catch (e2) {
-      if (!(e2 && e2.name === 'ExitStatus')) stopped(String((e2 && e2.message) || e2));
+      if (!(e2 && e2.name === "ExitStatus")) stopped(String((e2 && e2.message) || e2));
       return;
     }
-    if (!waiter) stopped('the program returned without ending');
+    if (!waiter) stopped("the program returned without ending");
   };
 
   const host = {
     open(name) {
-      if (name !== 'mereni.txt' || opened) return NOT_FOUND;
+      if (name !== "mereni.txt" || opened) return NOT_FOUND;
       opened = true;
       // A file gone before the run is the program's missing file.
       if (firstError) {
@@ -351,7 +208,7 @@ function run(size, pieceSize, first, firstError) {
       if (pos < pieceStart + piece.length) return serve(dest);
       // The program has told all it knows and written all but its last
       // block before each read: the page hears of it now.
-      postMessage({ t: 'progress', known: tell() });
+      postMessage({ t: MSG.progress, known: tell() });
       if (aheadAt === pos) return take(pos, ahead) ? serve(dest) : READ_FAULT;
       ask(pos);
       // Not here yet: the program waits for it.
@@ -386,7 +243,7 @@ function run(size, pieceSize, first, firstError) {
     exit(code) {
       if (ended) return;
       ended = true;
-      postMessage({ t: 'exit', code, fault, known: tell() });
+      postMessage({ t: MSG.exit, code, fault, known: tell() });
     },
   };
   const noText = () => {};
@@ -399,33 +256,33 @@ function run(size, pieceSize, first, firstError) {
   // The module is ready before the program runs, and it settles once the
   // program has ended or waits for its first piece.
   Promise.resolve(started).then(
-    () => { if (!waiter) stopped('the program returned without ending'); },
+    () => { if (!waiter) stopped("the program returned without ending"); },
     (e) => stopped(String((e && e.message) || e)));
   stopRun = stopped;
   function stopped(message) {
     if (ended) return;
     ended = true;
-    postMessage({ t: 'crash', message, fault, known: tell() });
+    postMessage({ t: MSG.crash, message, fault, known: tell() });
   }
 }
 
 // Whatever escapes the program's own handling ends the run as a crash here,
 // not as an error in the browser's console.
-let stopRun = (message) => postMessage({ t: 'crash', message, fault: null, known: null });
-self.addEventListener('error', (e) => {
+let stopRun = (message) => postMessage({ t: MSG.crash, message, fault: null, known: null });
+self.addEventListener("error", (e) => {
   e.preventDefault();
-  stopRun(e.message || 'error');
+  stopRun(e.message || "error");
 });
-self.addEventListener('unhandledrejection', (e) => {
+self.addEventListener("unhandledrejection", (e) => {
   e.preventDefault();
   const reason = e.reason;
-  if (reason && reason.name === 'ExitStatus') return;
+  if (reason && reason.name === "ExitStatus") return;
   stopRun(String((reason && reason.message) || reason));
 });
 
 self.onmessage = (e) => {
   const m = e.data;
-  if (m.t !== 'start') return;
+  if (m.t !== MSG.start) return;
   self.onmessage = null;
   run(m.size, m.piece, m.first && { buffer: m.first, length: m.length }, m.error);
 };
