@@ -1,21 +1,36 @@
 # soucet: the two everyday commands, and the heavier checks.
-BUILD_DIR ?= build
+#
+# Every build is a preset of CMakePresets.json, in a directory of its own:
+# `cmake --preset NAME && cmake --build --preset NAME && ctest --preset NAME`
+# (doc/building.md); the targets here are short names for them.  make run
+# and make test first install what they need (tools/need.sh).
+BUILD_DIR = build
+# The web presets' directory, and the node the web tests run under.
+WEB_DIR = build-web
+WEB_NODE = node
 JOBS ?= 2
+export CMAKE_BUILD_PARALLEL_LEVEL = $(JOBS)
+export CTEST_PARALLEL_LEVEL = $(JOBS)
 
-.PHONY: all build run test check-sanitize fuzz bench windows clean
+.PHONY: all build run test clean
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	tools/need.sh program </dev/null
+	cmake --preset default
+	cmake --build --preset default
 
 # Runs the program on the shipped example; it waits for Enter at the end.
 run: build
 	cd examples && ../$(BUILD_DIR)/soucet
 
-test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+# The tests are required here: without GoogleTest, configuring fails.
+test:
+	tools/need.sh program test </dev/null
+	cmake --preset default -DSOUCET_TESTS=ON
+	cmake --build --preset default
+	ctest --preset default
 
 clean:
 	rm -rf $(BUILD_DIR) build-*

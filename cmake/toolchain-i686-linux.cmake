@@ -4,6 +4,5 @@
 # cannot run 32-bit programs itself, so CTest starts each test program under
 # qemu-i386.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(LINUX_TRIPLE i686-linux-gnu)
-set(LINUX_QEMU qemu-i386)
+set(SOUCET_PROCESSOR i686)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross-common.cmake)

@@ -2,6 +2,5 @@
 # Debian's cross compiler (package g++-riscv64-linux-gnu), run under
 # qemu-riscv64.  The values are computed in the software 80-bit format.
 set(CMAKE_SYSTEM_PROCESSOR riscv64)
-set(LINUX_TRIPLE riscv64-linux-gnu)
-set(LINUX_QEMU qemu-riscv64)
+set(SOUCET_PROCESSOR riscv64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross-common.cmake)

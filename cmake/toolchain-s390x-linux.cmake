@@ -3,6 +3,5 @@
 # g++-s390x-linux-gnu), run under qemu-s390x.  The values are computed in the
 # software 80-bit format.
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-set(LINUX_TRIPLE s390x-linux-gnu)
-set(LINUX_QEMU qemu-s390x)
+set(SOUCET_PROCESSOR s390x)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross-common.cmake)

@@ -24,52 +24,45 @@
 #                        two 64-bit halves (build-portable/), the code of
 #                        32-bit processors
 
-SANITIZE_DIR ?= build-sanitize
-FUZZ_DIR ?= build-fuzz
-BENCH_DIR ?= build-bench
-PORTABLE_DIR ?= build-portable
+# The presets' directories.
+SANITIZE_DIR = build-sanitize
+FUZZ_DIR = build-fuzz
+BENCH_DIR = build-bench
+PORTABLE_DIR = build-portable
 FUZZ_SECONDS ?= 600
 FUZZ_SHORT_SECONDS ?= 55
 BENCH_ARGS ?=
 DIFFERENTIAL_COUNT ?= 100000000
 EXTENDED_DIFFERENTIAL_COUNT ?= 1000000000
 
-# clang where it is installed, else g++ (the fuzz targets need clang).  The
-# sanitizer build is unoptimised: every check stays in place, and GCC 12's
-# optimiser has been seen to miscompile UBSan's null check on a thread_local
-# (a flag test after an address computation that sets no flags).
-SANITIZE_BUILD_TYPE ?= Debug
-SANITIZE_CXX ?= $(firstword $(shell command -v clang++ clang++-14 g++ 2>/dev/null))
-FUZZ_CXX ?= $(firstword $(shell command -v clang++ clang++-14 2>/dev/null) clang++)
-
-# Every finding stops the process with a failing status.
-SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
-                UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-
+# Both are built with clang++ (the fuzz targets need it).  The sanitizer
+# build is unoptimised: every check stays in place, and GCC 12's optimiser
+# has been seen to miscompile UBSan's null check on a thread_local (a flag
+# test after an address computation that sets no flags).  Its test preset
+# makes every finding stop the process with a failing status, and runs the
+# program itself on the shipped example too.
 .PHONY: check-sanitize fuzz fuzz-short fuzz-build bench bench-build bench-whole differential portable-build
 
 check-sanitize:
-	CXX=$(SANITIZE_CXX) cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(SANITIZE_BUILD_TYPE) -DSOUCET_SANITIZE=ON -DSOUCET_TESTS=ON
-	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) </dev/null
-	@# The program itself on the shipped example, its pause answered by /dev/null.
-	cd examples && $(SANITIZER_ENV) $(abspath $(SANITIZE_DIR))/soucet </dev/null >/dev/null
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize </dev/null
 	@echo "check-sanitize: clean"
 
 fuzz-build:
-	CXX=$(FUZZ_CXX) cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOUCET_FUZZ=ON -DSOUCET_TESTS=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	cmake --preset fuzz -DSOUCET_FUZZ_SECONDS=$(FUZZ_SHORT_SECONDS)
+	cmake --build --preset fuzz
 
 fuzz: fuzz-build
 	tests/fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) </dev/null
 
-# Two targets at once, one on each processor.
+# The fuzz preset's tests: each target for FUZZ_SHORT_SECONDS, JOBS at once.
 fuzz-short: fuzz-build
-	FUZZ_JOBS=$(JOBS) tests/fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SHORT_SECONDS) </dev/null
+	ctest --preset fuzz </dev/null
 
 bench-build:
-	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_BENCH=ON -DSOUCET_TESTS=OFF
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target all shipped
+	cmake --preset bench
+	cmake --build --preset bench
 
 bench: bench-build
 	$(BENCH_DIR)/bench/soucet_bench $(BENCH_ARGS) </dev/null
@@ -86,5 +79,5 @@ differential: build portable-build
 # The software format with the 128-bit integers of 32-bit processors, on
 # x86-64 where the x87 is there to hold it to.
 portable-build:
-	cmake -S . -B $(PORTABLE_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_SOFT_EXTENDED=ON -DSOUCET_PORTABLE_UINT128=ON
-	cmake --build $(PORTABLE_DIR) -j $(JOBS)
+	cmake --preset portable
+	cmake --build --preset portable

@@ -5,25 +5,28 @@
 #                   comparison with the x87 build
 #   make bench-whole-soft  bench/whole_program.sh on a software-format build
 #                   (build-bench-soft/), to set beside make bench-whole
-SOFT_DIR ?= build-soft
-SOFT_BENCH_DIR ?= build-bench-soft
+SOFT_DIR = build-soft
+SOFT_BENCH_DIR = build-bench-soft
 
 .PHONY: soft test-soft bench-whole-soft
 
 soft:
-	cmake -S . -B $(SOFT_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_SOFT_EXTENDED=ON
-	cmake --build $(SOFT_DIR) -j $(JOBS)
+	cmake --preset soft
+	cmake --build --preset soft
 
 test-soft: build soft
 	@# The software build computes without the x87: not one x87 instruction
 	@# in the program's own code.
 	@if objdump -d --no-show-raw-insn $(SOFT_DIR)/soucet | grep -E '^\s+[0-9a-f]+:\s+f(ld|st|add|sub|mul|div|ild|ist|isttp|com|ucom|chs|abs|rndint|nclex|ldcw)' ; then \
 	    echo "test-soft: x87 instructions in $(SOFT_DIR)/soucet" >&2; exit 1; fi
-	ctest --test-dir $(SOFT_DIR) --no-tests=error --output-on-failure -j $(JOBS) </dev/null
+	ctest --preset soft </dev/null
 	tests/compare-with-native.sh $(BUILD_DIR)/soucet $(SOFT_DIR)/soucet </dev/null
 	@echo "test-soft: passed"
 
-bench-whole-soft:
-	cmake -S . -B $(SOFT_BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_BENCH=ON -DSOUCET_TESTS=OFF -DSOUCET_SOFT_EXTENDED=ON
-	cmake --build $(SOFT_BENCH_DIR) -j $(JOBS)
+.PHONY: bench-soft-build
+bench-soft-build:
+	cmake --preset bench-soft
+	cmake --build --preset bench-soft
+
+bench-whole-soft: bench-soft-build
 	bench/whole_program.sh $(SOFT_BENCH_DIR) </dev/null

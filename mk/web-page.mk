@@ -22,8 +22,6 @@
 #                       runner (tests/web/unit/): no browser, no build, a
 #                       second or so
 
-WEB_DIR ?= build-web
-WEB_NODE ?= node
 # npm ci leaves this file behind; it is newer than the lock once installed.
 WEB_TEST_MODULES = tests/web/node_modules/.package-lock.json
 

@@ -20,13 +20,9 @@
 #                       the page's module under node with a host of the test's
 #                       own (tests/web/core_host_test.js)
 #
-# Debian's emscripten was packaged with another node than the one apt-get
-# installs beside it; its own JavaScript modules are found with NODE_PATH.
-WEB_DIR ?= build-web
-WEB_TESTS_DIR ?= build-web-tests
-GTEST_SOURCE_DIR ?= /usr/src/googletest
-WEB_NODE ?= node
-WEB_ENV = NODE_PATH=/usr/share/nodejs
+# The presets web and web-tests (emscripten's toolchain file, NODE_PATH for
+# Debian's emscripten) build them; WEB_DIR is set in the Makefile.
+WEB_TESTS_DIR = build-web-tests
 WEB_BENCH_ENTRIES ?= 10000000
 
 .PHONY: web web-core web-tests test-web test-web-node bench-web
@@ -34,28 +30,23 @@ WEB_BENCH_ENTRIES ?= 10000000
 web: web-core web-page
 
 web-core:
-	$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_SOFT_EXTENDED=ON \
-	    -DSOUCET_TESTS=OFF
-	$(WEB_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
+	cmake --preset web
+	cmake --build --preset web
 
 web-tests:
-	$(WEB_ENV) emcmake cmake -S . -B $(WEB_TESTS_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_SOFT_EXTENDED=ON \
-	    -DSOUCET_GTEST_SOURCE_DIR=$(GTEST_SOURCE_DIR) -DCMAKE_CROSSCOMPILING_EMULATOR=$(WEB_NODE)
-	$(WEB_ENV) cmake --build $(WEB_TESTS_DIR) -j $(JOBS)
+	cmake --preset web-tests
+	cmake --build --preset web-tests
 
 test-web: test-web-unit test-web-node test-web-page
 
+# The in-process suites (the preset web-tests); then the preset web's tests:
+# the native end-to-end suite on the node form, the byte-for-byte comparison
+# and the page's module under node (tests/held_to_native.cmake).
 test-web-node: build web-core web-tests
-	ctest --test-dir $(WEB_TESTS_DIR) --no-tests=error --output-on-failure -j $(JOBS) </dev/null
-	SOUCET_E2E_PROGRAM=$(abspath $(WEB_DIR))/soucet.js SOUCET_E2E_LAUNCHER=$(WEB_NODE) \
-	    SOUCET_E2E_MODULE_NAME=soucet.wasm \
-	    ctest --test-dir $(BUILD_DIR) -R '^EndToEnd\.' --no-tests=error --output-on-failure -j $(JOBS) </dev/null
-	tests/compare-with-native.sh $(BUILD_DIR)/soucet $(WEB_DIR)/soucet.js $(WEB_NODE) </dev/null
-	$(WEB_NODE) tests/web/core_host_test.js $(BUILD_DIR)/soucet $(WEB_DIR) </dev/null
+	ctest --preset web-tests </dev/null
+	ctest --preset web </dev/null
 	@echo "test-web-node: passed"
 
-bench-web: web-core bench-build
-	cmake -S . -B $(SOFT_BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSOUCET_BENCH=ON -DSOUCET_TESTS=OFF -DSOUCET_SOFT_EXTENDED=ON
-	cmake --build $(SOFT_BENCH_DIR) -j $(JOBS)
+bench-web: web-core bench-build bench-soft-build
 	ENTRIES=$(WEB_BENCH_ENTRIES) NODE_FORM=$(WEB_DIR)/soucet.js bench/whole_program.sh $(SOFT_BENCH_DIR) </dev/null
 	bench/web_core.sh $(WEB_DIR) $(BENCH_DIR) </dev/null
