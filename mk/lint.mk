@@ -24,8 +24,8 @@
 # lands.  This is the one list of JavaScript left out.
 LINT_JS_NOT_YET = web/ tests/web/
 # Shell scripts NOT YET CHECKED, for the same reason: packaging/ (made over
-# for CPack) and tests/wine/ join lint-shell when their rewrites land.
-LINT_SHELL_NOT_YET = packaging/ tests/wine/
+# for CPack) joins lint-shell when its rewrite lands.
+LINT_SHELL_NOT_YET = packaging/
 
 LINT_NODE_TOOLS = node_modules/.package-lock.json
 
