@@ -70,14 +70,14 @@ void formatReal(benchmark::State& state) {
 BENCHMARK(formatReal);
 
 // The field of an entry written with at most two decimals, from its digits
-// (writeCents), into a file whose full blocks are dropped: what the run
+// (appendCentsField), into a file whose full blocks are dropped: what the run
 // does for the everyday entry in place of formatReal.
 std::int32_t dropBlock(soucet::TextFile& file) {
     file.position = 0;
     return 0;
 }
 
-void writeCentsField(benchmark::State& state) {
+void appendCentsField(benchmark::State& state) {
     // 12.50, -1.75, 3.00, 1234.56, 0.05, -9999.99
     const std::uint32_t cents[] = {1250, 175, 300, 123456, 5, 999999};
     const bool negative[] = {false, true, false, false, false, true};
@@ -86,13 +86,13 @@ void writeCentsField(benchmark::State& state) {
     field.transfer = dropBlock;
     for (auto _ : state) {
         for (std::size_t i = 0; i < std::size(cents); ++i) {
-            soucet::writeCents(field, cents[i], negative[i]);
+            soucet::appendCentsField(field, cents[i], negative[i]);
         }
         benchmark::DoNotOptimize(field.buffer);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(cents)));
 }
-BENCHMARK(writeCentsField);
+BENCHMARK(appendCentsField);
 
 void snprintfSameValues(benchmark::State& state) {
     char out[64];

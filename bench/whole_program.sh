@@ -371,7 +371,7 @@ if [ "$counted" -gt 0 ]; then
             full=$(instructions "$dir")
             rm -f "$dir/soucet.out"
             awk -v s="$shape" -v f="$full" -v e="$empty" -v n="$counted" 'BEGIN {
-                printf "| %s | %.0f |\n", s, (f - e) / n
+                printf "| %s | %.2f |\n", s, (f - e) / n
             }' </dev/null
         done
         echo

@@ -8,7 +8,8 @@
 #
 # The floors, from the top: the run; in output, the value line's field (the
 # choice among its ways), then the ways, then the cents field and the
-# formatter, then the output side of TextFile; input; the floor below input
+# formatter, then the formatter's short fixed form, then the output side
+# of TextFile; input; the floor below input
 # and output (TextFile's fields, the pending code, the powers of ten and the
 # scaling, the digit words); the failures that input and output may raise;
 # the platform layer; the 80-bit format.  Output takes one thing from input,
@@ -22,6 +23,7 @@ set(floor_output/stored_field 70)
 set(floor_output/fixed_field 70)
 set(floor_output/cents_field 60)
 set(floor_output/format_real 60)
+set(floor_output/short_fixed 55)
 set(floor_output/text_output 50)
 set(floor_input 40)
 set(floor_base 35)

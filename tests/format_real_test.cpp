@@ -16,10 +16,10 @@ namespace {
 std::string format(Value80 value, std::int32_t width, std::int32_t decimals) {
     char text[maxRealTextLength];
     std::size_t length = formatReal(ext(value), width, decimals, text);
-    char stepwise[maxRealTextLength];
-    std::size_t stepwiseLength = formatRealStepwise(ext(value), width, decimals, stepwise);
-    EXPECT_EQ(std::string(text, length), std::string(stepwise, stepwiseLength))
-        << "formatReal against formatRealStepwise, width " << width << ", decimals " << decimals;
+    char reference[maxRealTextLength];
+    std::size_t referenceLength = formatRealReference(ext(value), width, decimals, reference);
+    EXPECT_EQ(std::string(text, length), std::string(reference, referenceLength))
+        << "formatReal against formatRealReference, width " << width << ", decimals " << decimals;
     return {text, length};
 }
 

@@ -1,8 +1,7 @@
 // The field of a number of cents: the report's 8-character field of a value
 // with 2 decimals, made from its cents in integer arithmetic and appended in
 // place.  Every way of making the value line's field that knows the cents
-// ends here.  It calls the digit words and the output side of TextFile, and
-// nothing else.
+// ends here.  It calls the digit words and the output side of TextFile.
 #pragma once
 
 #include "base/digit_words.h"
@@ -16,10 +15,10 @@ namespace soucet {
 inline constexpr std::uint32_t centsFieldWidth = 8;
 inline constexpr std::uint32_t centsBelow = 100000000;
 
-// writeCents for a text longer than 8 characters: cents of 10^7 or more
-// (below 10^8), or 10^6 or more with the sign.  The text fills the field.
-[[gnu::always_inline]] inline void writeLongCents(TextFile& file, std::uint32_t cents,
-                                                  bool negative) {
+// appendCentsField for a text longer than 8 characters: cents of 10^7 or
+// more (below 10^8), or 10^6 or more with the sign.  The text fills the field.
+[[gnu::always_inline]] inline void appendLongCentsField(TextFile& file, std::uint32_t cents,
+                                                        bool negative) {
     // The eight digits of the cents, first digit in the lowest byte: the
     // integer part is bytes 0 to 5, the decimals bytes 6 and 7; the full
     // stop goes between, which makes 9 characters in two words.  Below 10^7
@@ -42,29 +41,21 @@ inline constexpr std::uint32_t centsBelow = 100000000;
     appendWordPair(file, low, high, length);
 }
 
-// centsField of 0: "    0.00" and "   -0.00".
-inline constexpr std::uint64_t zeroCents = 0x30302E3020202020ULL;
-inline constexpr std::uint64_t zeroCentsNegative = 0x30302E302D202020ULL;
+// appendCentsField's words for 0 cents: "    0.00" and "   -0.00".
+inline constexpr std::uint64_t zeroCentsField = 0x30302E3020202020ULL;
+inline constexpr std::uint64_t zeroCentsFieldNegative = 0x30302E302D202020ULL;
 
 // The fixed text of the number cents / 100 with 2 decimals, a minus sign
 // before it when `negative`, right-aligned in 8 characters ("   12.50",
 // "-9999.99", "   -0.00") or wider when it needs the room ("123456.78",
-// "-12345.67").  Cents must be below 10^8.  With `zeroApart` (for callers
-// that meet 0 often: it is the field of every value below half a cent) the
-// field of 0 is a constant.
-template <bool zeroApart = false>
-[[gnu::always_inline]] inline void writeCents(TextFile& file, std::uint32_t cents, bool negative) {
+// "-12345.67").  Cents must be below 10^8.
+[[gnu::always_inline]] inline void appendCentsField(TextFile& file, std::uint32_t cents,
+                                                    bool negative) {
     if (cents >= (negative ? centsBelow / 100 : centsBelow / 10)) [[unlikely]] {
-        writeLongCents(file, cents, negative);
+        appendLongCentsField(file, cents, negative);
         return;
     }
-    std::uint64_t field = 0;
-    if (zeroApart && cents == 0) {
-        field = negative ? zeroCentsNegative : zeroCents;
-    } else {
-        field = digit_words::centsField(cents, negative);
-    }
-    appendWord(file, field);
+    appendWord(file, digit_words::centsField(cents, negative));
 }
 
 }  // namespace soucet

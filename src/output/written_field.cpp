@@ -4,6 +4,7 @@
 #include "output/text_output.h"
 
 #include <bit>
+#include <cstdint>
 
 namespace soucet {
 
@@ -27,37 +28,41 @@ constexpr std::uint64_t exactWholeLimits[23] = {
     exactWholeLimit(20), exactWholeLimit(21), exactWholeLimit(22),
 };
 
+}  // namespace
+
 // Taken: N (the digits) from 1 to exactWholeLimits[s] with s = exponent -
 // fractionDigits from 0 to 22, and T = N * 10^s of 5 digits or more.  The
 // field is then T's digits (N's, then s zeros) and ".00", after a minus sign
 // for a negative number.
 //
-// Why.  The stored value is T exactly: the reading of a plain token (the
-// only one that leaves fractionDigits >= 0) makes N exactly (below 2^53)
-// and, with s >= 0, multiplies it by 10^s, an exact table entry, once (for
-// s = 0 not at all); T = N * 5^s * 2^s with N * 5^s < 2^53 fits the 64 bits
-// of the 80-bit format and the 53 of a double, so neither the product nor
-// the store rounds; the sign comes last.  T < 2^53 * 2^22 = 2^75.
-//   The formatting scales |T| from its binary exponent E <= 74: first a
-// division by 10^k, k = floor(E * 19728 / 2^16) <= 22, an exact power;
-// 19728 / 2^16 is below log10(2), so 10^k <= 2^E <= T and m >= 1; and k
-// is above E * log10(2) * 0.99998 - 1, so m < 2^(E + 1) / 10^k < 20.1.
-// For m below 16 that is the end; else one more division by 10 leaves m
-// in [1.6, 2.1).  So m is T / 10^e with at most two roundings, within
-// 2^-62.9 relative.  Let X = T * 10^(17 - e), the value m * 10^17 would
-// have without rounding.  T >= 10^e (with one division 10^e = 10^k <= T;
-// with two the first left m >= 16, so T > 10 * 10^k), and T has at most 16
-// digits before its s zeros, so at least e + 1 - 16 zeros end it when e > 16:
-// X is a whole number in every case, below 16.1 * 10^17 < 2^61.  The
-// computed m * 10^17 is within X * 2^-62.9 + 2^-4 (the rounding of a
-// product below 2^61) < 0.22 + 0.07 of X, and rint gives D = X.
-//   D's digits are those of T followed by zeros (or cut short of its zeros
-// for e > 17), the lead digit S[0] being T's first when D >= 10^18, so
-// S[0] to S[e + 1] are T's digits (S[0] = 0 when T has e + 1 digits) and
-// every digit after them is 0: no rounding at n = e + 3 changes anything,
-// and the text is T's digits, the full stop and two zeros, with no spaces
-// before it as it has at least 8 characters.
-[[gnu::always_inline]] inline bool writtenWideField(TextFile& file, const WrittenNumber& written) {
+// Claim: that is the formatting's text of the stored value.
+//   1. The stored value is T exactly: the reading of a plain token (the only
+//      one that leaves fractionDigits >= 0) makes N exactly (below 2^53) and
+//      multiplies it by 10^s, an exact table entry, at most once; T = N *
+//      5^s * 2^s with N * 5^s < 2^53 fits the 64 bits of the 80-bit format
+//      and the 53 of a double, so neither the product nor the store rounds;
+//      the sign comes last.  T < 2^53 * 2^22 = 2^75.
+//   2. The formatting scales |T| from its binary exponent E <= 74: first a
+//      division by 10^k, k = floor(E * 19728 / 2^16) <= 22, an exact power;
+//      19728 / 2^16 is below log10(2), so 10^k <= 2^E <= T and m >= 1; and k
+//      is above E * log10(2) * 0.99998 - 1, so m < 2^(E + 1) / 10^k < 20.1.
+//      For m below 16 that is the end; else one more division by 10 leaves
+//      m in [1.6, 2.1).  So m is T / 10^e with at most two roundings, within
+//      2^-62.9 relative.
+//   3. X = T * 10^(17 - e), the value m * 10^17 would have without
+//      rounding, is a whole number below 16.1 * 10^17 < 2^61: T >= 10^e
+//      (with one division 10^e = 10^k <= T; with two the first left m >= 16,
+//      so T > 10 * 10^k), and T has at most 16 digits before its s zeros, so
+//      at least e + 1 - 16 zeros end it when e > 16.  The computed m * 10^17
+//      is within X * 2^-62.9 + 2^-4 (the rounding of a product below 2^61) <
+//      0.22 + 0.07 of X, and rint gives D = X.
+//   4. D's digits are those of T followed by zeros (or cut short of its
+//      zeros for e > 17), the lead digit S[0] being T's first when D >=
+//      10^18, so S[0] to S[e + 1] are T's digits (S[0] = 0 when T has e + 1
+//      digits) and every digit after them is 0: no rounding at n = e + 3
+//      changes anything, and the text is T's digits, the full stop and two
+//      zeros, with no spaces before it as it has at least 8 characters.
+bool appendWrittenWholeField(TextFile& file, const WrittenNumber& written) {
     using digit_words::eightDigits;
     const std::int32_t scale = written.exponent - written.fractionDigits;
     const std::uint64_t digits = written.digits;
@@ -95,12 +100,6 @@ constexpr std::uint64_t exactWholeLimits[23] = {
     const char* const start = written.negative ? text : text + 1;
     appendShortText(file, start, static_cast<std::uint32_t>(p - start));  // 8 to 44 characters
     return true;
-}
-
-}  // namespace
-
-bool writeWrittenWideField(TextFile& file, const WrittenNumber& written) {
-    return writtenWideField(file, written);
 }
 
 }  // namespace soucet

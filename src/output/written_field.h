@@ -1,12 +1,8 @@
 // The value line's field made from the number as the measurement file wrote
-// it (see WrittenNumber): its characters, its digits and exponent, or a
-// written half cent with its stored double's bits.  Each way here either
-// appends the field, the same bytes as writeFixed with width 8 and 2
+// it (see WrittenNumber): its characters, or its digits and exponent.  Each
+// way appends the field, the same bytes as writeFixed with width 8 and 2
 // decimals of the stored value, and says so, or declines and leaves the file
-// as it was; entry_field.h chooses among them.  The arguments that they give
-// writeFixed's bytes stand at each; `make differential`, the fuzz targets
-// and the tests hold them to it.  They call the cents field, the digit words
-// and the output side of TextFile.
+// as it was; entry_field.h chooses among them.
 #pragma once
 
 #include "base/digit_words.h"
@@ -21,51 +17,45 @@
 
 namespace soucet {
 
-// The cents of a written number (see WrittenNumber) whose field the
-// written digits decide: writeCents of them gives the value line's field of
-// the stored value, the same bytes as writeFixed with width 8 and 2
-// decimals.  False for any other number, whose stored value must be
-// formatted.  Taken: t = N * 10^s below 10^6 in magnitude (N the digits, s
-// the exponent minus the fraction digits, P = s + 2 the power of ten of N
-// in cents), when
-//   - P is 0 to 8: the cents N * 10^P are whole;
-//   - P is -1 to -14 and N < 2^49: the cents are N / 10^-P, rounded to the
-//     nearest, and the rest of that division is not exactly half of 10^-P
-//     (a written half cent, such as 0.125 or 1.005000, is left to the
-//     formatting, which rounds the stored value, not the text);
-//   - P is -15 or less and N < 10^(-P - 1) (always so from -20 on, N
-//     having at most 19 digits): t is below 0.001 and the cents are 0.
+// The cents of a written number whose digits decide its field: true, with
+// cents whose appendCentsField (with the token's sign) is the value line's
+// field of the stored value; false for any other number.
 //
-// Why.  Let T = |t| * 100 (the written cents, exact) and v the double
-// stored.  For P >= -14, v comes from N (exact in 80 bits, at most 19
-// digits) by one 80-bit multiplication or division by 10^|s| <= 10^22 (an
-// exact table entry), then the store: |v - t| < |t| * (2^-64 + 2^-53) *
-// (1 + 2^-53) < |t| * 2^-52 (v is normal: |t| >= 10^-16 unless N is 0,
-// when everything is an exact zero).  Formatting turns |v| into m * 10^e (m
-// = |v| and e = 0 below 10; else m in [1, 16) after a few divisions, each
-// within 2^-64 relative), takes D = rint(m * 10^17), and prints the
-// multiple of 0.01 nearest to D * 10^(e - 17), the larger at a tie.  In
-// cents, W = D * 10^(e - 15) is within V * 2^-60 + 10^(e - 15) of V = |v| *
-// 100, and 10^e <= max(1, |v|).  So |W - T| <= T * 2^-52 + T * (1 + 2^-52)
-// * 2^-60 + max(100, 2T) * 10^-17 < T * 2^-51 + max(100, 2T) * 10^-17.
-//   For P >= 0, T is a whole number below 10^8, and |W - T| < 10^8 * 2^-51
-//   + 2 * 10^-9 < 1/2: W rounds to T.
-//   For -14 <= P <= -1, let R = 10^-P: T = N / R; its distance to the
-//   nearest half is at least 1 / (2R) when 2 * (N mod R) is not R (both
-//   whole numbers).  2R * |W - T| < N * 2^-50 + max(200R, 4N) * 10^-17 <
-//   1/2 + 0.2 < 1 for N < 2^49 and R <= 10^14: W lies on the same side of
-//   that half as T and rounds to the same whole number, T rounded.
-//   For P <= -15 with N < 10^(-P - 1), T = N / 10^-P < 0.1.  However v is
-//   scaled (up to three rounded factors, each within 2^-64 relative) and
-//   stored (perhaps as a denormal or zero, within 2^-1074), V < 0.2 and W <
-//   0.3: the cents are 0.
-// The field is then T's cents with the sign of v, which is the token's
-// (the sign is applied after the scaling, to zero too): what writeCents
-// writes for them.  Formatting a finite value cannot fail, and below 10^6
-// the fixed form is the one printed.  `make differential` and the tests hold
-// this to the formatting of the stored value.
-[[gnu::always_inline]] inline bool writtenCents(const WrittenNumber& written,
-                                                std::uint32_t& cents) {
+// Taken: t = N * 10^s below 10^6 in magnitude (N the digits, s the exponent
+// minus the fraction digits, P = s + 2 the power of ten of N in cents) when
+//   - P is 0 to 8: the cents N * 10^P are whole;
+//   - P is -1 to -14 and N < 2^49: the cents are N / 10^-P rounded to the
+//     nearest, unless the rest of that division is exactly half of 10^-P
+//     (a written half cent, such as 0.125 or 1.005000: the stored value
+//     decides it, not the text);
+//   - P is -15 or less and N < 10^(-P - 1) (always so from -20 on, N having
+//     at most 19 digits): t is below 0.001 and the cents are 0.
+//
+// Claim: the formatting of the stored double v prints those cents.  Let
+// T = 100|t| (the written cents, exact), V = 100|v|.
+//   1. For P >= -14, v comes from N (exact in 80 bits) by one 80-bit
+//      multiplication or division by 10^|s| <= 10^22 (an exact table
+//      entry), then the store: |v - t| < |t| * (2^-64 + 2^-53) * (1 + 2^-53)
+//      < |t| * 2^-52 (v is normal: |t| >= 10^-16 unless N is 0, when all is
+//      an exact zero).
+//   2. The formatting prints floor(W + 1/2) cents, W = D * 10^(e - 15), D =
+//      rint(m * 10^17); W is within V * 2^-60 + 10^(e - 15) of V, and 10^e
+//      <= max(1, |v|) (see formatShortFixed).  With 1: |W - T| < T * 2^-51 +
+//      max(100, 2T) * 10^-17.
+//   3. For P >= 0, T is whole and below 10^8: |W - T| < 10^8 * 2^-51 + 2 *
+//      10^-9 < 1/2, and W rounds to T.
+//   4. For -14 <= P <= -1, with R = 10^-P, T = N / R lies at least 1 / (2R)
+//      from the nearest half when 2 (N mod R) is not R (both whole), and
+//      2R * |W - T| < N * 2^-50 + max(200R, 4N) * 10^-17 < 1/2 + 0.2 < 1 for
+//      N < 2^49 and R <= 10^14: W rounds as T does.
+//   5. For P <= -15 with N < 10^(-P - 1), T < 0.1; however v is scaled (up
+//      to three factors, each within 2^-64 relative) and stored (perhaps as
+//      a denormal or zero, within 2^-1074), V < 0.2 and W < 0.3: 0 cents.
+//   6. The sign of v is the token's (applied after the scaling, to zero
+//      too); below 10^6 the fixed form is the one printed, and formatting a
+//      finite value cannot fail.
+[[gnu::always_inline]] inline bool centsFromWrittenDigits(const WrittenNumber& written,
+                                                          std::uint32_t& cents) {
     if (written.fractionDigits < 0) {
         return false;
     }
@@ -98,98 +88,45 @@ namespace soucet {
     return true;
 }
 
-// The cents of the value line's field of an entry whose number is a written
-// half cent (see writtenCents: P is -14 to -1, N < 2^49 and N mod 10^-P is
-// half of 10^-P, such as 12345.675 or 1.005000) and whose stored value `stored` is
-// at least 1 in magnitude, when the stored value lies clearly above or
-// below that half cent: writeCents of them with the token's sign gives the
-// field of the stored value, the same bytes as writeFixed with width 8 and
-// 2 decimals.  False for any other number and stored value, which must be
-// formatted.
+// The value line's field of a written number from its own characters (at
+// most 16, see WrittenNumber), made without the digits' arithmetic: the
+// same bytes as appendCentsField of centsFromWrittenDigits' cents.
 //
-// Why.  With the names of writtenCents, T = H + 1/2 for whole cents H =
-// N div 10^-P, below 10^8 - 1 here, and O = 2H + 1 half cents.  |v| = M *
-// 2^q, M the 53-bit significand and q = its exponent - 52, from -52 (|v|
-// >= 1) to -33 (|v| < 10^6 + 1 < 2^20).  Let K = 200 * |v| * 2^-q - O *
-// 2^-q = M * 200 - O * 2^-q, a whole number: 200 * (|v| - |t|) * 2^-q.
-// As writtenCents shows, |v - t| < |t| * 2^-52, so |K| < 200 * M * 2^-52 *
-// (1 + 2^-52) < 401; K is computed modulo 2^64, which gives it exactly.
-// V - T = 100 * (|v| - |t|) = K * 2^(q - 1).  The formatting's W (in
-// cents) is within V * 2^-60 + 10^(e - 15) of V with 10^e <= |v| here, so
-// within |v| * (100 * 2^-60 + 10^-15) < |v| * 2^-49 = M * 2^(q - 49).  When
-// |K| > M * 2^-48 (which holds when |K| > floor(M / 2^48), K being whole),
-// |V - T| exceeds that: W lies on the same side of H + 1/2 as V, between H
-// and H + 1 (|V - T| < 401 * 2^-34), and rounds to H + 1 when K > 0 (v
-// above the half cent) and to H when K < 0, never at a tie.  The sign is
-// the token's, as at writtenCents.
-[[gnu::always_inline]] inline bool writtenHalfCentCents(const WrittenNumber& written, double stored,
-                                                        std::uint32_t& cents) {
-    const std::int32_t power = written.exponent - written.fractionDigits + 2;
-    const std::uint64_t digits = written.digits;
-    if (written.fractionDigits < 0 || power > -1 || power < -14 ||
-        digits >= (std::uint64_t{1} << 49)) {
-        return false;
-    }
-    const std::uint64_t divisor = powersOfTen[-power];
-    const std::uint64_t quotient = divideByPowerOfTen(digits, -power);
-    if (2 * (digits - quotient * divisor) != divisor || quotient >= centsBelow - 1) {
-        return false;
-    }
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(stored);
-    const std::uint32_t biased = static_cast<std::uint32_t>(bits >> 52) & 0x7FF;
-    if (biased < 1023 || biased >= 1023 + 20) {
-        return false;
-    }
-    const std::uint64_t significand =
-        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const std::uint64_t halfCents = 2 * quotient + 1;
-    const auto k = static_cast<std::int64_t>(significand * 200 - (halfCents << (1075 - biased)));
-    const std::uint64_t distance = static_cast<std::uint64_t>(k < 0 ? -k : k);
-    if (distance <= (significand >> 48)) {
-        return false;
-    }
-    cents = static_cast<std::uint32_t>(quotient) + (k > 0 ? 1 : 0);
-    return true;
-}
-
-// The field of a written number from its own characters, for a token of at
-// most 16 characters whose text (see WrittenNumber) is known: the same bytes
-// as writeCents of writtenCents' cents (and so the field of the stored
-// value), made without the digits' arithmetic.  Taken when the token has no
-// exponent and is written the way the field writes a number: no plus sign,
-// an integer part that is not empty and has no leading zero (but may be
-// "0"), and no full stop without decimals after it; and
-//   - with 0 to 2 decimals, when the token and the full stop or zeros that
-//     make 2 decimals fit 8 characters, or make 9 or 10 characters with at
-//     most 6 digits before the full stop: that text is the field's text of
-//     its cents, N * 10^(2 - decimals), below 10^8, the integer part and
-//     the decimals being the token's;
-//   - with 3 to 14 decimals, when the decimals after the second are not a
-//     written half cent (5 and zeros only), and there are at most 6 digits
-//     before the full stop: the cents are the token's truncated to 2
-//     decimals, plus one when the rest is more than half a cent
-//     (writtenCents, whose conditions a token of at most 8 characters meets:
-//     at most 7 digits, so N < 2^49, and P = 2 - decimals >= -5).  A longer
-//     one may have up to 15 digits, N < 10^15, above writtenCents' 2^49; the
-//     argument at writtenCents holds for it all the same: with R =
-//     10^(decimals - 2) <= 10^12, 2R * |W - T| < N * 2^-50 + max(200R, 4N)
-//     * 10^-17 < 0.89 + 0.04 < 1, so W rounds as T does.  The text of the
-//     truncated cents is the token's first characters up to the second
-//     decimal; one cent more changes only its last digit when that is not 9
-//     (a 9 carries: such a token is left to writtenCents).  The cents stay
-//     below 10^8 (at most 6 digits before the full stop, and no carry).
 // The result is the number of the field's characters: 8 for a text of at
-// most 8, right-aligned in `field` as writeCents aligns it; 9 or 10 for a
-// longer one, which writeCents writes unpadded: the first 8 in `field`,
-// the rest in the first bytes of `fieldHigh` (the bytes after them are
-// any); writtenHalfCent for a written half cent, which writtenCents does not
-// take either (its N mod R is R/2: the decimals after the second are 5 and
-// zeros), so that only the formatting of the stored value decides; 0 when
-// not taken otherwise.
+// most 8, right-aligned in `field` as appendCentsField aligns it; 9 or 10
+// for a longer one, which appendCentsField writes unpadded: the first 8 in
+// `field`, the rest in the first bytes of `fieldHigh` (the bytes after them
+// are any); writtenHalfCent for a written half cent (5 and zeros after the
+// second decimal), which neither the text nor the digits decide; 0 when not
+// taken otherwise.
+//
+// Taken when the token has no exponent and is written the way the field
+// writes a number (no plus sign, an integer part that is not empty and has
+// no leading zero but may be "0", no full stop without decimals after it),
+// at most 6 digits before the full stop, and
+//   - 0 to 2 decimals: the token with the full stop or zeros that make 2
+//     decimals is 8 to 10 characters;
+//   - 3 to 14 decimals, not a written half cent, and no carry out of the
+//     second decimal (a 9 there, raised by a cent).
+//
+// Claim: that text is the field of centsFromWrittenDigits' cents.
+//   1. With 0 to 2 decimals, the text is the field's text of the cents N *
+//      10^(2 - decimals), below 10^8: its integer part and decimals are the
+//      token's.
+//   2. With 3 or more decimals, the cents are the token's truncated to 2
+//      decimals, plus one when the rest is more than half a cent.  A token
+//      of at most 8 characters meets centsFromWrittenDigits' conditions (at
+//      most 7 digits, so N < 2^49, and P = 2 - decimals >= -5).  A longer
+//      one may have up to 15 digits, N < 10^15; step 4 of that argument
+//      holds all the same: with R = 10^(decimals - 2) <= 10^12, 2R * |W - T|
+//      < N * 2^-50 + max(200R, 4N) * 10^-17 < 0.89 + 0.04 < 1.
+//   3. The text of the truncated cents is the token's first characters up
+//      to the second decimal; one cent more changes only its last digit when
+//      that is not 9.  The cents stay below 10^8.
 inline constexpr std::uint32_t writtenHalfCent = 1;
-[[gnu::always_inline]] inline std::uint32_t writtenTextField(const WrittenNumber& written,
-                                                             std::uint64_t& field,
-                                                             std::uint64_t& fieldHigh) {
+[[gnu::always_inline]] inline std::uint32_t fieldFromWrittenText(const WrittenNumber& written,
+                                                                 std::uint64_t& field,
+                                                                 std::uint64_t& fieldHigh) {
     std::uint64_t text = written.text;  // the first character in the lowest byte
     // The bytes of the lowest n characters (n from 0 to 8).
     const auto lowest = [](std::uint32_t n) {
@@ -317,62 +254,50 @@ inline constexpr std::uint32_t writtenHalfCent = 1;
     return centsFieldWidth;
 }
 
-// The value line's field of an entry from the number as written, when its
-// digits decide it (writtenTextField, then writtenCents unless the text is
-// a written half cent): true, with the field appended; false, with nothing
-// done, when the stored value must be formatted.
-[[gnu::always_inline]] inline bool writeWrittenField(TextFile& file, const WrittenNumber& written) {
+// The value line's field from the token's characters (fieldFromWrittenText):
+// true, with the field appended; false, with nothing done, when not taken,
+// and then `halfCent` tells a written half cent.
+[[gnu::always_inline]] inline bool appendWrittenTextField(TextFile& file,
+                                                          const WrittenNumber& written,
+                                                          bool& halfCent) {
     std::uint64_t field = 0;
     std::uint64_t fieldHigh = 0;
-    const std::uint32_t shown = writtenTextField(written, field, fieldHigh);
+    const std::uint32_t shown = fieldFromWrittenText(written, field, fieldHigh);
     if (shown == centsFieldWidth) [[likely]] {
         appendWord(file, field);
         return true;
     }
     if (shown > writtenHalfCent) {
-        // 9 or 10 characters: appendWordPair, written out here.  Through
-        // appendWordPair, as writeLongCents puts its words, the compiler
-        // merges the two copies in the entry loop and lays it out anew, at
-        // about 2 instructions more per entry.
-        const std::uint32_t position = file.position;
-        if (file.mode == FileMode::output) [[likely]] {
-            storeLittleEndian64(file.buffer + position, field);
-            storeLittleEndian64(file.buffer + position + 8, fieldHigh);
-            file.position = position + shown;
-            if (position + shown >= textBufferSize) [[unlikely]] {
-                writeOutFilledBlock(file);
-            }
+        appendWordPair(file, field, fieldHigh, shown);
+        return true;
+    }
+    halfCent = shown == writtenHalfCent;
+    return false;
+}
+
+// The value line's field of a whole number N * 10^s of 5 digits or more
+// stored exactly (N * 5^s below 2^53, s from 0 to 22): true, with the field
+// appended; false, with nothing done, for any other number.
+bool appendWrittenWholeField(TextFile& file, const WrittenNumber& written);
+
+// The value line's field from the token's digits and exponent: its cents
+// below 10^6 (centsFromWrittenDigits), and from 10^6 on an exact whole
+// number (appendWrittenWholeField).  True, with the field appended; false,
+// with nothing done, when the stored value must decide.
+[[gnu::always_inline]] inline bool appendWrittenDigitsField(TextFile& file,
+                                                            const WrittenNumber& written) {
+    std::uint32_t cents = 0;
+    if (centsFromWrittenDigits(written, cents)) [[likely]] {
+        if (cents == 0) {
+            // Every value below half a cent, common in exponent forms.
+            appendWord(file, written.negative ? zeroCentsFieldNegative : zeroCentsField);
             return true;
         }
-        appendWordPairThroughBuffer(file, field, fieldHigh, shown);
+        appendCentsField(file, cents, written.negative);
         return true;
     }
-    std::uint32_t cents = 0;
-    if (shown == 0 && writtenCents(written, cents)) {
-        writeCents<true>(file, cents, written.negative);
-        return true;
-    }
-    return false;
+    return written.fractionDigits >= 0 && written.exponent - written.fractionDigits >= 0 &&
+           appendWrittenWholeField(file, written);
 }
-
-// The value line's field of an entry whose number is a written half cent
-// taken by writtenHalfCentCents: true, with the field appended; false, with
-// nothing done, for any other number and stored value.
-[[gnu::always_inline]] inline bool writeWrittenHalfCentField(TextFile& file,
-                                                             const WrittenNumber& written,
-                                                             double stored) {
-    std::uint32_t cents = 0;
-    if (writtenHalfCentCents(written, stored, cents)) {
-        writeCents(file, cents, written.negative);
-        return true;
-    }
-    return false;
-}
-
-// The value line's field of an entry whose number (see WrittenNumber) is
-// a whole number N * 10^s stored exactly: true, with the field appended (the
-// same bytes as writeFixed with width 8 and 2 decimals of the stored value);
-// false, with nothing done, for any other number.
-bool writeWrittenWideField(TextFile& file, const WrittenNumber& written);
 
 }  // namespace soucet

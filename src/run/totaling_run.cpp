@@ -80,7 +80,7 @@ void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, 
         } else {
             // The output module chooses how the field is made, from the
             // number as written or from the stored value.
-            writeEntryField(standardOutput, entryValue, written);
+            appendEntryField(standardOutput, entryValue, written);
             endLine(standardOutput);
             checkIoWhenPending();
             observeAcceptedEntry(entryValue);

@@ -566,11 +566,11 @@ bool compareFormatter(std::uint64_t count, Random& r) {
         }
         const std::size_t a = soucet::formatReal(soucet::ext(v), width, decimals, fast);
         const std::size_t b =
-            soucet::formatRealStepwise(soucet::ext(v), width, decimals, reference);
+            soucet::formatRealReference(soucet::ext(v), width, decimals, reference);
         if (a != b || std::memcmp(fast, reference, a) != 0) {
             std::fprintf(stderr,
                          "formatter differs on %La, width %d, decimals %d: \"%.*s\", "
-                         "stepwise \"%.*s\"\n",
+                         "reference \"%.*s\"\n",
                          v, width, decimals, static_cast<int>(a), fast, static_cast<int>(b),
                          reference);
             return false;
@@ -609,39 +609,47 @@ soucet::TextFile fieldFile(soucet::TransferOperation transfer) {
 // it: the text right-aligned in 8 characters.
 std::string formattedField(soucet::Extended value) {
     char text[soucet::maxRealTextLength];
-    const std::size_t length = soucet::formatRealStepwise(value, 8, 2, text);
+    const std::size_t length = soucet::formatRealReference(value, 8, 2, text);
     return std::string(length < 8 ? 8 - length : 0, ' ') + std::string(text, length);
 }
 
-// writeCentsField, the value line's field of a value that the written
-// digits do not decide, against the step-by-step formatting right-aligned
-// in 8 characters: values of every kind the formatter is compared on (near
-// half cents among them), half of them stored as doubles as entries are.
-bool compareCentsFields(std::uint64_t count, Random& r) {
+// The value line's field of a value that no written number decides, as the
+// run makes it (appendEntryField with nothing written: the stored bits, else
+// writeFixed), against the step-by-step formatting right-aligned in 8
+// characters: values of every kind the formatter is compared on (near half
+// cents among them), stored as doubles as entries are; and writeFixed of
+// the value in 80 bits.
+bool compareStoredFields(std::uint64_t count, Random& r) {
     soucet::TextFile field = fieldFile(dropBlock);
     std::uint64_t short8 = 0;
+    std::uint64_t fromBits = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         long double v = value(r);
-        if (r.chance(50)) {
+        const bool stored = r.chance(50);
+        if (stored) {
             v = static_cast<double>(v);
         }
         const std::string expected = formattedField(soucet::ext(v));
         field.position = 0;
-        // Declined values get writeFixed's field, as in the entry loop.
-        if (!soucet::writeCentsField(field, soucet::ext(v))) {
+        if (stored) {
+            soucet::appendEntryField(field, static_cast<double>(v), soucet::WrittenNumber{});
+        } else {
             soucet::writeFixed(field, soucet::ext(v), 8, 2);
         }
         const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
         if (echoed != expected) {
-            std::fprintf(stderr, "writeCentsField differs on %La: \"%s\", formatted \"%s\"\n", v,
+            std::fprintf(stderr, "stored field differs on %La: \"%s\", formatted \"%s\"\n", v,
                          echoed.c_str(), expected.c_str());
             return false;
         }
         short8 += std::fabs(v) < 0x1p20L ? 1 : 0;
+        std::uint32_t cents = 0;
+        bool negative = false;
+        fromBits += stored && soucet::centsFromStoredBits(static_cast<double>(v), cents, negative);
     }
-    std::printf("writeCentsField: %" PRIu64 " values (%" PRIu64
-                " below 2^20), the fields of the formatting\n",
-                count, short8);
+    std::printf("stored fields: %" PRIu64 " values (%" PRIu64 " below 2^20, %" PRIu64
+                " stored doubles whose bits decide the cents), the fields of the formatting\n",
+                count, short8, fromBits);
     return true;
 }
 
@@ -677,7 +685,7 @@ long double parsedText(const std::string& text) {
     return soucet::ld(soucet::parseDecimalStepwise(std::u16string(text.begin(), text.end())).value);
 }
 
-// Values of 2^20 and more in magnitude, as writeWideField meets them: the
+// Values of 2^20 and more in magnitude, as the run meets them: the
 // exponent forms of a measurement file (1 to 18 decimals, exponents 0 to
 // 45), stored or not; integers of 20 to 64 bits; any 80-bit value and any
 // double from 2^20 to 2^130 (past the fixed form's end); whole parts of 7
@@ -756,10 +764,10 @@ long double wideValue(Random& r) {
     return negative ? -v : v;
 }
 
-// writeWideField, the value line's field of a value of 2^20 and more,
-// against the step-by-step formatting right-aligned in 8 characters, put at
+// writeFixed's field of a value of 2^20 and more (as the run writes any
+// such value that no written number decides), against the step-by-step formatting right-aligned in 8 characters, put at
 // any place of the buffer (so that some go out across its end).
-bool compareWideFields(std::uint64_t count, Random& r) {
+bool compareWideFixed(std::uint64_t count, Random& r) {
     soucet::TextFile field = fieldFile(collectBlock);
     std::uint64_t wide = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -769,19 +777,17 @@ bool compareWideFields(std::uint64_t count, Random& r) {
         field.position = place;
         wideSink.clear();
         const std::string expected = std::string(place, '#') + formattedField(soucet::ext(v));
-        if (!soucet::writeWideField(field, soucet::ext(v))) {
-            soucet::writeFixed(field, soucet::ext(v), 8, 2);
-        }
+        soucet::writeFixed(field, soucet::ext(v), 8, 2);
         const std::string echoed =
             wideSink + std::string(reinterpret_cast<const char*>(field.buffer), field.position);
         if (echoed != expected) {
-            std::fprintf(stderr, "writeWideField differs on %La: \"%s\", formatted \"%s\"\n", v,
+            std::fprintf(stderr, "writeFixed differs on %La: \"%s\", formatted \"%s\"\n", v,
                          echoed.c_str() + place, expected.c_str() + place);
             return false;
         }
         wide += std::isfinite(v) && std::fabs(v) >= 0x1p20L && std::fabs(v) < 1e36L ? 1 : 0;
     }
-    std::printf("writeWideField: %" PRIu64 " values (%" PRIu64
+    std::printf("writeFixed from 2^20: %" PRIu64 " values (%" PRIu64
                 " finite from 2^20 to 10^36), the fields of the formatting\n",
                 count, wide);
     return true;
@@ -814,33 +820,34 @@ std::string tokenOf(const soucet::WrittenNumber& written) {
     return std::string(p, text + sizeof text);
 }
 
-// When writtenCents takes the number: writeCents of its cents against the
-// step-by-step formatting of the value the step-by-step reading stores.
-// False on a difference; `taken` counts the numbers taken.
-// Any other number: writeCentsField of the stored value, the same way
-// (`formatted` counts those).
+// The value line's field of a written number as the run makes it
+// (appendEntryField), against the step-by-step formatting of the value the
+// step-by-step reading stores.  False on a difference; `taken` counts the
+// numbers whose digits decide the cents (centsFromWrittenDigits), `formatted`
+// the others, `halfCents` the written half cents among them.
 bool compareWritten(const soucet::WrittenNumber& written, soucet::TextFile& field,
                     std::uint64_t& taken, std::uint64_t& formatted, std::uint64_t& halfCents) {
     std::uint32_t cents = 0;
-    const bool fromDigits = soucet::writtenCents(written, cents);
+    const bool fromDigits = soucet::centsFromWrittenDigits(written, cents);
     const std::string token = tokenOf(written);
     const std::u16string wide(token.begin(), token.end());
     const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
     const double stored = soucet::storeAsDouble(parsed.value);
     const std::string expected = formattedField(soucet::Extended(stored));
     field.position = 0;
-    if (fromDigits) {
-        soucet::writeCents<true>(field, cents, written.negative);  // as writeWrittenField does
-    } else if (parsed.position == 0 && soucet::writtenHalfCentCents(written, stored, cents)) {
-        soucet::writeCents(field, cents, written.negative);  // as the entry loop does
-        ++halfCents;
-    } else if (!soucet::writeCentsField(field, soucet::Extended(stored))) {
-        soucet::writeFixed(field, soucet::Extended(stored), 8, 2);
+    soucet::appendEntryField(field, stored, written);
+    if (!fromDigits && written.fractionDigits >= 0) {
+        const std::int32_t power = written.exponent - written.fractionDigits + 2;
+        std::uint64_t unit = 1;
+        for (std::int32_t k = power; k < 0 && k > -19; ++k) {
+            unit *= 10;
+        }
+        halfCents += power < 0 && power > -19 && written.digits % unit == unit / 2 ? 1 : 0;
     }
     const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
     if (parsed.position != 0 || echoed != expected) {
         std::fprintf(stderr, "written \"%s\": %s \"%s\", formatted \"%s\"\n", token.c_str(),
-                     fromDigits ? "field" : "writeCentsField", echoed.c_str(), expected.c_str());
+                     fromDigits ? "digits" : "stored", echoed.c_str(), expected.c_str());
         return false;
     }
     ++(fromDigits ? taken : formatted);
@@ -874,13 +881,14 @@ bool compareWrittenCents(std::uint64_t stride) {
             }
         }
     }
-    std::printf("writeCents: %" PRIu64 " written numbers with at most 2 decimals (one in %" PRIu64
+    std::printf("appendCentsField: %" PRIu64
+                " written numbers with at most 2 decimals (one in %" PRIu64
                 "), the fields of their stored values\n",
                 compared, stride);
     return true;
 }
 
-// Random written numbers of every shape writtenCents meets: 0 to 18
+// Random written numbers of every shape centsFromWrittenDigits meets: 0 to 18
 // decimals, exponents from -40 to 40 or none, digits of any length, and
 // digits a few units from a half cent and on it.
 bool compareWrittenNumbers(std::uint64_t count, Random& r) {
@@ -920,15 +928,14 @@ bool compareWrittenNumbers(std::uint64_t count, Random& r) {
             return false;
         }
     }
-    std::printf("writtenCents: %" PRIu64 " random written numbers (%" PRIu64
-                " near a half cent), %" PRIu64 " taken, %" PRIu64
-                " written half cents taken by writtenHalfCentCents, %" PRIu64
-                " by writeCentsField, the fields of their stored values\n",
-                count, nearHalf, taken, halfCents, formatted);
+    std::printf("centsFromWrittenDigits: %" PRIu64 " random written numbers (%" PRIu64
+                " near a half cent), %" PRIu64 " taken, %" PRIu64 " others (%" PRIu64
+                " written half cents), the fields of their stored values\n",
+                count, nearHalf, taken, formatted, halfCents);
     return true;
 }
 
-// Written whole numbers from 2^20 on, as writeWrittenWideField meets them:
+// Written whole numbers from 2^20 on, as appendWrittenWholeField meets them:
 // digits of 1 to 19 places (and near the limit where N * 5^s reaches 2^53),
 // 0 to 18 decimals, exponents from 0 to 45; when taken, its field against
 // the step-by-step formatting of the value the step-by-step reading stores.
@@ -956,7 +963,7 @@ bool compareWrittenWide(std::uint64_t count, Random& r) {
             w.digits = ((std::uint64_t{1} << 53) - 1) / power + r.below(5) - 2;
         }
         field.position = 0;
-        if (!soucet::writeWrittenWideField(field, w)) {
+        if (!soucet::appendWrittenWholeField(field, w)) {
             if (field.position != 0) {
                 std::fprintf(stderr, "written \"%s\": not taken, yet written\n",
                              tokenOf(w).c_str());
@@ -977,7 +984,7 @@ bool compareWrittenWide(std::uint64_t count, Random& r) {
         }
         ++taken;
     }
-    std::printf("writeWrittenWideField: %" PRIu64 " written numbers, %" PRIu64
+    std::printf("appendWrittenWholeField: %" PRIu64 " written numbers, %" PRIu64
                 " taken, the fields of their stored values\n",
                 count, taken);
     return true;
@@ -987,7 +994,8 @@ bool compareWrittenWide(std::uint64_t count, Random& r) {
 // sign, leading zeros, 0 to 14 decimals, tails near and on a half cent and
 // carries), their field from their own characters against the step-by-step
 // formatting of the value the step-by-step reading stores; a written half
-// cent must be one that writtenCents does not take either.
+// cent must be one that centsFromWrittenDigits does not take either; and
+// each token's field as the run makes it (appendEntryField).
 bool compareWrittenText(std::uint64_t count, Random& r) {
     static const char* const tails[] = {"5",   "50",  "500", "5000",    "49",      "51",
                                         "499", "501", "9",   "95",      "995",     "0",
@@ -996,6 +1004,7 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
     std::uint64_t longTaken = 0;
     std::uint64_t paddedLong = 0;
     std::uint64_t halfCents = 0;
+    soucet::TextFile entryFile = fieldFile(dropBlock);
     for (std::uint64_t i = 0; i < count; ++i) {
         std::string token;
         const std::uint32_t sign = r.below(10);
@@ -1040,24 +1049,34 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
         written.textHigh = soucet::loadLittleEndian64(bytes + 8);
         std::uint64_t field = 0;
         std::uint64_t fieldHigh = 0;
-        const std::uint32_t shown = soucet::writtenTextField(written, field, fieldHigh);
+        const std::uint32_t shown = soucet::fieldFromWrittenText(written, field, fieldHigh);
         if (shown == soucet::writtenHalfCent) {
             std::uint32_t cents = 0;
-            if (soucet::writtenCents(written, cents)) {
-                std::fprintf(stderr, "written text \"%s\": a half cent that writtenCents takes\n",
+            if (soucet::centsFromWrittenDigits(written, cents)) {
+                std::fprintf(stderr, "written text \"%s\": a half cent that its digits decide\n",
                              token.c_str());
                 return false;
             }
             ++halfCents;
             continue;
         }
-        if (shown == 0) {
-            continue;
-        }
         const std::u16string wide(buffer.begin(), buffer.begin() + plain.length);
         const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
         const double stored = soucet::storeAsDouble(parsed.value);
         const std::string expected = formattedField(soucet::Extended(stored));
+        entryFile.position = 0;
+        soucet::appendEntryField(entryFile, stored, written);
+        if (parsed.position != 0 ||
+            expected !=
+                std::string(reinterpret_cast<const char*>(entryFile.buffer), entryFile.position)) {
+            std::fprintf(stderr, "written text \"%s\": entry field \"%.*s\", formatted \"%s\"\n",
+                         token.c_str(), static_cast<int>(entryFile.position),
+                         reinterpret_cast<const char*>(entryFile.buffer), expected.c_str());
+            return false;
+        }
+        if (shown == 0) {
+            continue;
+        }
         char echoed[16];
         soucet::storeLittleEndian64(echoed, field);
         soucet::storeLittleEndian64(echoed + 8, fieldHigh);
@@ -1070,11 +1089,11 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
         longTaken += plain.length > 8 ? 1 : 0;
         paddedLong += shown > 8 && plain.fractionDigits < 2 ? 1 : 0;
     }
-    std::printf("writtenTextField: %" PRIu64 " tokens, %" PRIu64
+    std::printf("fieldFromWrittenText: %" PRIu64 " tokens, %" PRIu64
                 " fields from their characters (%" PRIu64
                 " of tokens of 9 to 16 characters, %" PRIu64
                 " of 9 or 10 with zeros added to 0 or 1 decimals), the fields of their stored"
-                " values; %" PRIu64 " written half cents, none taken by writtenCents\n",
+                " values; %" PRIu64 " written half cents, none taken by their digits\n",
                 count, taken, longTaken, paddedLong, halfCents);
     return true;
 }
@@ -1091,7 +1110,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     using Comparison = bool (*)(std::uint64_t, Random&);
     for (const Comparison compare :
-         {compareParser, compareFormatter, compareCentsFields, compareWideFields,
+         {compareParser, compareFormatter, compareStoredFields, compareWideFixed,
           compareWrittenWide, compareWrittenNumbers, compareWrittenText}) {
         if (!compare(count, r)) {
             return 1;

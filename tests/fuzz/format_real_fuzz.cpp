@@ -7,7 +7,7 @@
 // 2 decimals).
 //
 // Checked:
-// - the text is byte for byte the one of formatRealStepwise, the formatting
+// - the text is byte for byte the one of formatRealReference, the formatting
 //   of the whole 19-digit string digit by digit, for any value, width and
 //   decimal count;
 // - the length is 1 to 255, whatever the arguments;
@@ -22,9 +22,10 @@
 //   in all, E, the exponent's sign and four digits; read back it lies within
 //   half a unit of its last digit, relative, plus the same 10^-17;
 // - the program's field: a finite double below 2^120 in magnitude, with 2
-//   decimals, reads back within 0.005 plus 10^-17 * max(|x|, 1); and any
-//   double gets from writeCentsField the bytes of the formatting, the double
-//   and the 80-bit value from writeWideField too, at any place in the buffer.
+//   decimals, reads back within 0.005 plus 10^-17 * max(|x|, 1); any double
+//   gets the bytes of the formatting as the run makes the field of a value
+//   that no written number decides (appendEntryField), and the double and
+//   the 80-bit value from writeFixed too, at any place in the buffer.
 #include "fuzz_check.h"
 #include "output/format_real.h"
 #include "output/entry_field.h"
@@ -124,12 +125,13 @@ std::string format(long double value, std::int32_t width, std::int32_t decimals)
     const std::size_t length = soucet::formatReal(soucet::ext(value), width, decimals, out);
     FUZZ_CHECK(length >= 1 && length <= soucet::maxRealTextLength,
                "%La, width %d, decimals %d: length %zu", value, width, decimals, length);
-    char stepwise[soucet::maxRealTextLength];
-    const std::size_t stepwiseLength =
-        soucet::formatRealStepwise(soucet::ext(value), width, decimals, stepwise);
-    FUZZ_CHECK(length == stepwiseLength && std::memcmp(out, stepwise, length) == 0,
+    char reference[soucet::maxRealTextLength];
+    const std::size_t referenceLength =
+        soucet::formatRealReference(soucet::ext(value), width, decimals, reference);
+    FUZZ_CHECK(length == referenceLength && std::memcmp(out, reference, length) == 0,
                "%La, width %d, decimals %d: \"%.*s\", step by step \"%.*s\"", value, width,
-               decimals, static_cast<int>(length), out, static_cast<int>(stepwiseLength), stepwise);
+               decimals, static_cast<int>(length), out, static_cast<int>(referenceLength),
+               reference);
     return std::string(out, length);
 }
 
@@ -189,20 +191,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         soucet::TextFile file;
         file.mode = soucet::FileMode::output;
         file.transfer = dropBlock;
-        // A value it declines gets writeFixed's field, as in the entry loop.
-        if (!soucet::writeCentsField(file, soucet::Extended(x))) {
-            soucet::writeFixed(file, soucet::Extended(x), 8, 2);
-        }
+        soucet::appendEntryField(file, x, soucet::WrittenNumber{});
         const std::string field = format(x, 8, 2);
         const std::string expected =
             std::string(field.size() < 8 ? 8 - field.size() : 0, ' ') + field;
         const std::string written(reinterpret_cast<const char*>(file.buffer), file.position);
-        FUZZ_CHECK(written == expected, "%a: writeCentsField \"%s\", formatted \"%s\"", x,
+        FUZZ_CHECK(written == expected, "%a: entry field \"%s\", formatted \"%s\"", x,
                    written.c_str(), expected.c_str());
     }
-    // The field of a value of 2^20 and more (and of any other, which it
-    // declines and the entry loop leaves to writeFixed), of the 80-bit value and of the double, at a
-    // place in the buffer from the last byte: the bytes of the formatting.
+    // writeFixed's field of the 80-bit value and of the double, at a place in
+    // the buffer from the last byte: the bytes of the formatting.
     for (const long double value : {v, static_cast<long double>(x)}) {
         soucet::TextFile file;
         file.mode = soucet::FileMode::output;
@@ -211,16 +209,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint32_t place = bytes[17] % soucet::textBufferSize;
         std::memset(file.buffer, '#', place);
         file.position = place;
-        if (!soucet::writeWideField(file, soucet::ext(value))) {
-            soucet::writeFixed(file, soucet::ext(value), 8, 2);
-        }
+        soucet::writeFixed(file, soucet::ext(value), 8, 2);
         const std::string field = format(value, 8, 2);
         const std::string expected = std::string(place, '#') +
                                      std::string(field.size() < 8 ? 8 - field.size() : 0, ' ') +
                                      field;
         const std::string written =
             sink + std::string(reinterpret_cast<const char*>(file.buffer), file.position);
-        FUZZ_CHECK(written == expected, "%La: writeWideField \"%s\", formatted \"%s\"", value,
+        FUZZ_CHECK(written == expected, "%La: writeFixed \"%s\", formatted \"%s\"", value,
                    written.c_str() + place, expected.c_str() + place);
     }
     return 0;

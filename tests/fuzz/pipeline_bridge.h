@@ -24,7 +24,8 @@ fuzz_pipeline::Stored addToTotal(std::uint64_t total, std::uint64_t entry);
 std::size_t format(const fuzz_pipeline::Value& value, std::int32_t width, std::int32_t decimals,
                    char* out);
 std::size_t formatDouble(std::uint64_t bits, std::int32_t width, std::int32_t decimals, char* out);
-// writeWideField of a double: the value line's field of a large entry.
-std::size_t wideField(std::uint64_t bits, char* out);
+// The value line's field of a stored double that no written number decides,
+// as the run makes it (appendEntryField).
+std::size_t storedField(std::uint64_t bits, char* out);
 
 }  // namespace SOUCET_BRIDGE

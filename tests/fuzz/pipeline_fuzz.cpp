@@ -7,7 +7,7 @@
 // the run takes it: the parse (value bits, fault position, overflow
 // failure), the 80-bit value formatted (the report's field, the scientific
 // form, a long fixed form), then for a valid number the store to double
-// (bits, overflow failure), its field (formatted, and as writeWideField
+// (bits, overflow failure), its field (formatted, and as the run
 // writes it), and the new total (bits, overflow or
 // invalid-operation failure).  The first failure ends the file, as it ends
 // the run; the totals' fields close it.
@@ -77,18 +77,18 @@ void compareDoubleTexts(std::uint64_t bits, std::int32_t width, std::int32_t dec
                static_cast<int>(a), hard, static_cast<int>(b), soft);
 }
 
-// The value line's field of a stored value from writeWideField, the same in
-// both builds and the formatting's field right-aligned in 8 characters.
-void compareWideFields(std::uint64_t bits, const std::string& token) {
+// The value line's field of a stored value that no written number decides,
+// as the run makes it, the same in both builds and the formatting's field right-aligned in 8 characters.
+void compareStoredFields(std::uint64_t bits, const std::string& token) {
     char hard[roomForText];
     char soft[roomForText];
     char formatted[roomForText];
-    const std::size_t a = x87_bridge::wideField(bits, hard);
-    const std::size_t b = soft_bridge::wideField(bits, soft);
+    const std::size_t a = x87_bridge::storedField(bits, hard);
+    const std::size_t b = soft_bridge::storedField(bits, soft);
     const std::size_t c = x87_bridge::formatDouble(bits, 8, 2, formatted);
     const std::string expected = std::string(c < 8 ? 8 - c : 0, ' ') + std::string(formatted, c);
     FUZZ_CHECK(std::string(hard, a) == expected && std::string(soft, b) == expected,
-               "token \"%s\" stored: writeWideField x87 \"%.*s\", software \"%.*s\", formatted "
+               "token \"%s\" stored: field x87 \"%.*s\", software \"%.*s\", formatted "
                "\"%s\"",
                token.c_str(), static_cast<int>(a), hard, static_cast<int>(b), soft,
                expected.c_str());
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         compareDoubleTexts(storedHard.bits, 8, 2, "field of " + text);
-        compareWideFields(storedHard.bits, text);
+        compareStoredFields(storedHard.bits, text);
 
         const fuzz_pipeline::Stored sumHard = x87_bridge::addToTotal(totalHard, storedHard.bits);
         const fuzz_pipeline::Stored sumSoft = soft_bridge::addToTotal(totalSoft, storedSoft.bits);

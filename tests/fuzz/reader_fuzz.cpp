@@ -15,7 +15,7 @@
 //   as for the content cut at that byte and delivered in whole reads (so
 //   neither short reads nor the bytes behind the mark change anything);
 // - every read asks for at most the 128 bytes of the buffer;
-// - the value line's field, as writeEntryField makes it (from the number as
+// - the value line's field, as appendEntryField makes it (from the number as
 //   written where its digits decide it, else from the stored value), is the
 //   step-by-step formatting of the stored value.
 #include "fuzz_check.h"
@@ -55,16 +55,16 @@ std::int32_t dropBlock(soucet::TextFile& file) {
     return 0;
 }
 
-// The value line's field as the program writes it (writeEntryField) against
+// The value line's field as the program writes it (appendEntryField) against
 // the formatting of the value stored from `value`.
 void checkWrittenField(const soucet::WrittenNumber& written, soucet::Extended value) {
     soucet::TextFile field;
     field.mode = soucet::FileMode::output;
     field.transfer = dropBlock;
     const double stored = value.toDouble();
-    soucet::writeEntryField(field, stored, written);
+    soucet::appendEntryField(field, stored, written);
     char text[soucet::maxRealTextLength];
-    const std::size_t length = soucet::formatRealStepwise(soucet::Extended(stored), 8, 2, text);
+    const std::size_t length = soucet::formatRealReference(soucet::Extended(stored), 8, 2, text);
     const std::string expected =
         std::string(length < 8 ? 8 - length : 0, ' ') + std::string(text, length);
     const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);

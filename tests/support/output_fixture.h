@@ -19,7 +19,7 @@ namespace soucet::test {
 // it: the text right-aligned in 8 characters.
 inline std::string formattedField(Extended value) {
     char field[maxRealTextLength];
-    const std::size_t length = formatRealStepwise(value, 8, 2, field);
+    const std::size_t length = formatRealReference(value, 8, 2, field);
     return std::string(length < 8 ? 8 - length : 0, ' ') + std::string(field, length);
 }
 

@@ -15,8 +15,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace soucet {
 namespace {
@@ -58,21 +61,21 @@ double storedValue(const std::string& text) {
 // numbers of every sign and decimal count (each from 0 to 29,999, then a
 // stride through the rest), with exponents, near and on half cents, and at
 // the limits.
-TEST_F(ValueFieldTest, WrittenCentsAreTheFieldOfTheStoredValue) {
+TEST_F(ValueFieldTest, CentsFromWrittenDigitsAreTheFieldOfTheStoredValue) {
     std::string expected;
     std::size_t fields = 0;
     auto check = [&](std::uint64_t digits, std::int32_t decimals, bool negative,
                      std::int32_t exponent) {
         const WrittenNumber written{digits, decimals, negative, exponent};
         std::uint32_t cents = 0;
-        if (!writtenCents(written, cents)) {
+        if (!centsFromWrittenDigits(written, cents)) {
             return;
         }
         const std::string text = writtenToken(written);
         const std::string formatted = formattedField(Extended(storedValue(text)));
         expected += formatted + formatted;
-        writeCents(standardOutput, cents, negative);
-        writeCents<true>(standardOutput, cents, negative);  // as writeWrittenField writes them
+        appendCentsField(standardOutput, cents, negative);
+        EXPECT_TRUE(appendWrittenDigitsField(standardOutput, written));  // as the run writes it
         ++fields;
     };
     for (bool negative : {false, true}) {
@@ -119,22 +122,20 @@ TEST_F(ValueFieldTest, WrittenCentsAreTheFieldOfTheStoredValue) {
     }
 }
 
-// A written half cent whose stored value lies clearly above or below it: its
-// cents against the field of the stored value, for every half cent with 3
-// decimals up to 30,000 and a stride through the rest, with more decimals
-// and in exponent form.  Most are decided so; those stored exactly on the
-// half cent (2.125) and those below 1 are left to the formatting.
-TEST_F(ValueFieldTest, WrittenHalfCentsClearlyOffTheStoredValue) {
+// A written half cent, from its stored double's bits: its field against the
+// field of the stored value, for every half cent with 3 decimals up to
+// 30,000 and a stride through the rest, with more decimals and in exponent
+// form.  Most are decided so; those stored exactly on the half cent (2.125)
+// and those below 1 are left to the formatting.
+TEST_F(ValueFieldTest, WrittenHalfCentsFromTheStoredBits) {
     std::string expected;
     std::size_t halves = 0;
     std::size_t taken = 0;
     auto check = [&](const WrittenNumber& written) {
         const double stored = storedValue(writtenToken(written));
         ++halves;
-        std::uint32_t cents = 0;
-        if (writtenHalfCentCents(written, stored, cents)) {
+        if (appendStoredCentsField(standardOutput, stored)) {
             expected += formattedField(Extended(stored));
-            writeCents(standardOutput, cents, written.negative);
             ++taken;
         }
     };
@@ -150,23 +151,21 @@ TEST_F(ValueFieldTest, WrittenHalfCentsClearlyOffTheStoredValue) {
     EXPECT_EQ(out().output, expected);
     EXPECT_GT(taken, halves * 3 / 4) << halves;
     std::uint32_t cents = 0;
-    for (const char* text : {"2.125", "0.145", "-0.995", "1.005", "12345.675"}) {
-        std::uint64_t digits = 0;
-        for (const char* p = text; *p != 0; ++p) {
-            digits = *p >= '0' ? digits * 10 + static_cast<std::uint64_t>(*p - '0') : digits;
-        }
-        const WrittenNumber written{digits, 3, text[0] == '-', 0};
-        const bool exactOrBelowOne = text[0] != '1';
-        EXPECT_EQ(writtenHalfCentCents(written, storedValue(text), cents), !exactOrBelowOne)
-            << text;
+    bool negative = false;
+    const std::pair<const char*, bool> decided[] = {
+        {"2.125", false}, {"-0.375", false},  // stored exactly on the half cent
+        {"0.145", false}, {"-0.995", false},  // below 1: the formatting's 10^-15 is too much
+        {"1.005", true},  {"12345.675", true}};
+    for (const auto& [text, taken] : decided) {
+        EXPECT_EQ(centsFromStoredBits(storedValue(text), cents, negative), taken) << text;
     }
 }
 
-// The field of a stored value that the written digits do not decide (a
-// written half cent, a long token), against writeFixed's field: the same
-// bytes, on and near half cents, past 2^20 and at 10^6, zeros, infinities
-// and NaN, at every place in the buffer.
-TEST_F(ValueFieldTest, CentsFieldsAreTheFormattedField) {
+// The field of a stored value from its bits where they decide it, else
+// writeFixed's, as the entry loop makes it, against the reference's field:
+// the same bytes, on and near half cents, past 2^20 and at 10^6, zeros,
+// infinities and NaN, at every place in the buffer.
+TEST_F(ValueFieldTest, StoredCentsFieldsAreTheFormattedField) {
     const long double values[] = {0.145L,       2.675L,      1.005L,
                                   -0.125L,      0.005L,      -0.005L,
                                   0.0L,         -0.0L,       1234.565L,
@@ -186,9 +185,10 @@ TEST_F(ValueFieldTest, CentsFieldsAreTheFormattedField) {
             const std::string text = formattedField(Extended(stored));
             const auto digits = std::count_if(text.begin(), text.end(),
                                               [](char c) { return c >= '0' && c <= '9'; });
-            const bool taken = writeCentsField(standardOutput, Extended(stored));
-            EXPECT_EQ(taken, std::isfinite(stored) && std::fabs(stored) < 0x1p20 && digits <= 8)
-                << static_cast<double>(value);
+            const bool taken = appendStoredCentsField(standardOutput, stored);
+            if (taken) {
+                EXPECT_TRUE(std::fabs(stored) < 0x1p20 && digits <= 8) << value;
+            }
             if (!taken) {
                 writeFixed(standardOutput, Extended(stored), 8, 2);
             }
@@ -198,13 +198,12 @@ TEST_F(ValueFieldTest, CentsFieldsAreTheFormattedField) {
     expectReport(expected);
 }
 
-// The field of a value of 2^20 and more against writeFixed's field: every
+// writeFixed's field of a value of 2^20 and more against the reference's: every
 // case of e (6 to 14, where the digits are rounded; 15 and 16; 17 to 35,
 // where zeros follow D's digits), a carry into a new digit, D at 10^18, the
 // fixed form's end at 10^36, 80-bit values the scaling takes in more than
-// one step, and what goes to writeFixed (infinities, NaN, small values), at
-// every place in the buffer.
-TEST_F(ValueFieldTest, WideFieldsAreTheFormattedField) {
+// one step, infinities, NaN and small values, at every place in the buffer.
+TEST_F(ValueFieldTest, WideValuesGetTheReferenceFieldFromWriteFixed) {
     struct Case {
         long double value;
         const char* text;  // the field, or nullptr: compared with the formatting only
@@ -245,17 +244,7 @@ TEST_F(ValueFieldTest, WideFieldsAreTheFormattedField) {
                     EXPECT_EQ(formatted, c.text);
                 }
                 expected += formatted;
-                // Taken from 2^20 up to the scientific form; writeFixed's
-                // otherwise, as in the entry loop.
-                const bool taken = writeWideField(standardOutput, value);
-                if (!taken) {
-                    writeFixed(standardOutput, value, 8, 2);
-                }
-                const long double magnitude = std::fabs(
-                    static_cast<long double>(stored ? static_cast<double>(c.value) : c.value));
-                EXPECT_EQ(taken,
-                          std::isfinite(magnitude) && magnitude >= 0x1p20L && magnitude < 0x1p120L)
-                    << static_cast<double>(c.value);
+                writeFixed(standardOutput, value, 8, 2);
             }
         }
         movePlaces(expected, repeat);
@@ -293,7 +282,7 @@ TEST_F(ValueFieldTest, ExactWholeNumbersHaveTheirFieldFromTheirDigits) {
     for (const Case& c : cases) {
         resetStandardStream(standardOutput);
         out().output.clear();
-        const bool taken = writeWrittenWideField(standardOutput, c.written);
+        const bool taken = appendWrittenWholeField(standardOutput, c.written);
         flushOutput(standardOutput);
         const std::string what = std::to_string(c.written.digits) + "e" +
                                  std::to_string(c.written.exponent - c.written.fractionDigits);
@@ -313,14 +302,15 @@ TEST_F(ValueFieldTest, ExactWholeNumbersHaveTheirFieldFromTheirDigits) {
         const DecimalResult parsed =
             parseDecimalStepwise(std::u16string(token.begin(), token.end()));
         const std::size_t length =
-            formatRealStepwise(Extended(storeAsDouble(parsed.value)), 8, 2, formatted);
+            formatRealReference(Extended(storeAsDouble(parsed.value)), 8, 2, formatted);
         EXPECT_EQ(std::string(formatted, length), c.field) << what;
     }
 }
 
 // The entry point, as the run calls it: tokens read from a file, each of
 // the kind one way of the table in entry_field.h takes, and their field
-// against the step-by-step formatting of the stored value.
+// against the step-by-step formatting of the stored value; and each way
+// alone, which appends that field or nothing.
 TEST_F(ValueFieldTest, EntryFieldsAreTheFormattedFieldOfTheStoredValue) {
     const char* const tokens[] = {
         "12.50",      "-7.5",
@@ -353,6 +343,7 @@ TEST_F(ValueFieldTest, EntryFieldsAreTheFormattedFieldOfTheStoredValue) {
     ASSERT_EQ(takeIoError(), 0);
     std::string expected;
     std::size_t entries = 0;
+    std::map<std::string, std::size_t> takenBy;
     WrittenNumber written;
     while (!atEndOfFile(file)) {
         const double stored = storeAsDouble(readValue(file, written));
@@ -360,15 +351,35 @@ TEST_F(ValueFieldTest, EntryFieldsAreTheFormattedFieldOfTheStoredValue) {
         if (takeIoError() != 0) {
             continue;  // not a number: no value line
         }
-        expected += formattedField(Extended(stored));
-        writeEntryField(standardOutput, stored, written);
+        const std::string formatted = formattedField(Extended(stored));
+        expected += formatted;
+        appendEntryField(standardOutput, stored, written);
         ++entries;
+        // Each way on its own: the whole field, or nothing at all.
+        bool halfCent = false;
+        const std::pair<const char*, std::function<bool(TextFile&)>> ways[] = {
+            {"text", [&](TextFile& f) { return appendWrittenTextField(f, written, halfCent); }},
+            {"digits", [&](TextFile& f) { return appendWrittenDigitsField(f, written); }},
+            {"stored bits", [&](TextFile& f) { return appendStoredCentsField(f, stored); }},
+        };
+        for (const auto& [name, way] : ways) {
+            TextFile field;
+            field.mode = FileMode::output;
+            field.transfer = [](TextFile&) { return std::int32_t{0}; };
+            const bool taken = way(field);
+            const std::string made(reinterpret_cast<const char*>(field.buffer), field.position);
+            EXPECT_EQ(made, taken ? formatted : "") << name << " on " << formatted;
+            takenBy[name] += taken ? 1 : 0;
+        }
     }
     EXPECT_EQ(entries, 5 * (std::size(tokens) - 2));
     expectReport(expected);
+    for (const char* name : {"text", "digits", "stored bits"}) {
+        EXPECT_GT(takenBy[name], 0) << name;
+    }
 }
 
-TEST(WrittenCents, OnlyNumbersWhoseDigitsDecideTheField) {
+TEST(CentsFromWrittenDigits, OnlyNumbersWhoseDigitsDecideTheField) {
     struct Case {
         WrittenNumber written;
         bool taken;
@@ -404,7 +415,7 @@ TEST(WrittenCents, OnlyNumbersWhoseDigitsDecideTheField) {
     };
     for (const auto& c : cases) {
         std::uint32_t cents = 0;
-        EXPECT_EQ(writtenCents(c.written, cents), c.taken)
+        EXPECT_EQ(centsFromWrittenDigits(c.written, cents), c.taken)
             << c.written.digits << " with " << c.written.fractionDigits << " decimals, exponent "
             << c.written.exponent;
         if (c.taken) {
@@ -418,7 +429,7 @@ TEST(WrittenCents, OnlyNumbersWhoseDigitsDecideTheField) {
 // not on a half cent; the text right-aligned in 8 characters or (9 or 10 of
 // them) filling the field, truncated or raised by a cent in its last digit,
 // or with zeros added to fewer than 2 decimals.
-TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
+TEST(FieldFromWrittenText, TokensWrittenAsTheFieldWritesThem) {
     struct Case {
         std::string token;
         const char* field;  // nullptr: not taken
@@ -503,7 +514,7 @@ TEST(WrittenTextField, TokensWrittenAsTheFieldWritesThem) {
         written.textHigh = loadLittleEndian64(bytes + 8);
         std::uint64_t field = 0;
         std::uint64_t fieldHigh = 0;
-        const std::uint32_t shown = writtenTextField(written, field, fieldHigh);
+        const std::uint32_t shown = fieldFromWrittenText(written, field, fieldHigh);
         EXPECT_EQ(shown == writtenHalfCent, c.halfCent) << c.token;
         if (c.field == nullptr) {
             EXPECT_TRUE(shown == 0 || shown == writtenHalfCent) << c.token;
