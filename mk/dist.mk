@@ -3,10 +3,11 @@
 #   make dist        dist/: the Debian packages for amd64, arm64, i386 and
 #                    armhf, the two Windows zips, an archive with a static
 #                    program for each Linux processor (x86_64, i686, aarch64,
-#                    armhf, riscv64), the web page's zip and SHA256SUMS (needs
-#                    dpkg-dev, zip, the mingw-w64 compilers of make windows,
-#                    the cross compilers of make i686, aarch64, armhf and
-#                    riscv64 and the emscripten of make web-core)
+#                    armhf, riscv64), the web page's zip, the site's zip
+#                    (make web-site) and SHA256SUMS (needs dpkg-dev, zip,
+#                    the mingw-w64 compilers of make windows, the cross
+#                    compilers of make i686, aarch64, armhf and riscv64 and
+#                    the emscripten of make web-core)
 #   make dist-check  checks what make dist left in dist/: the packages'
 #                    contents, lintian, the packaged programs run on the
 #                    example (the arm64, i386 and armhf ones under qemu),
@@ -16,7 +17,8 @@
 #                    static program alone in an empty root (chroot, under
 #                    qemu-user-static for other processors) and against the
 #                    native program on generated files, the end-to-end
-#                    suite against the x86-64 ones, the zips'
+#                    suite against the x86-64 ones, the site's files
+#                    against its service worker's list, the zips'
 #                    contents, each zip's soucet.exe run under wine on the
 #                    example and on an overflow, SHA256SUMS (needs lintian,
 #                    unzip, file, mandoc, qemu-user, qemu-user-static,

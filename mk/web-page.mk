@@ -9,8 +9,9 @@
 #                       file:// and served over HTTP, files picked through
 #                       its file input, its report and its saved report
 #                       compared with the native program's bytes
-#                       (tests/web/page_test.js); screenshots left in
-#                       build-web/.  Needs chromium, firefox-esr,
+#                       (tests/web/page_test.js); then the site of make
+#                       web-site served on 127.0.0.1 (tests/web/site_test.js);
+#                       screenshots left in build-web/.  Needs chromium, firefox-esr,
 #                       webkit2gtk-driver and xvfb from Debian, and the npm
 #                       packages of tests/web/package-lock.json, which it
 #                       installs (npm ci) when they are missing.
@@ -40,6 +41,8 @@ test-web-page: web-page build $(WEB_TEST_MODULES)
 	$(WEB_NODE) tests/web/waiting_read_test.js $(BUILD_DIR)/soucet $(WEB_DIR) </dev/null
 	$(WEB_NODE) tests/web/page_test.js $(WEB_DIR)/soucet.html $(BUILD_DIR)/soucet \
 	    $(WEB_DIR)/soucet.js $(WEB_DIR) </dev/null
+	$(WEB_NODE) tests/web/site_test.js $(WEB_DIR)/site $(WEB_DIR)/site-page.html $(WEB_DIR)/soucet.html \
+	    $(BUILD_DIR)/soucet $(WEB_DIR) </dev/null
 
 # make dist packs the page too; make-dist.sh finds it in WEB_DIR.  Its check
 # runs the packaged page in Chromium (tests/web/run_page.js).

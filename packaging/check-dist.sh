@@ -370,6 +370,37 @@ else
     sed 's/^/      /' "$web/run.log"
 fi
 
+# --- The site -------------------------------------------------------------
+# Its files as its service worker lists them, each with the SHA-256 the
+# worker keeps it by; the page served from it on 127.0.0.1 in headless
+# Chromium, the example picked: the report it shows and the one it saves.
+site=$work/site
+mkdir "$site"
+unzip -q "$dist_dir/$zipsite" -d "$site"
+check "$zipsite: the service worker's version is $version" grep -q "^const VERSION = '$version';" "$site/sw.js"
+check "$zipsite: every file is the one its service worker keeps, and there is no other" python3 - "$site" <<'PY'
+import hashlib, json, os, re, sys
+site = sys.argv[1]
+files = json.loads(re.search(r'^const FILES = (\{.*?\});$', open(os.path.join(site, 'sw.js')).read(), re.S | re.M).group(1))
+there = sorted(n for n in os.listdir(site) if n != 'sw.js')
+ok = there == sorted(files) and all(hashlib.sha256(open(os.path.join(site, n), 'rb').read()).hexdigest() == d
+                                    for n, d in files.items())
+sys.exit(0 if ok else 1)
+PY
+check "$zipsite: the page forbids every connection" grep -q "connect-src 'none'" "$site/index.html"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port" >/dev/null 2>&1 &
+server=$!
+if facts=$(node tests/web/run_page.js "http://127.0.0.1:$port/" examples/mereni.txt "$work/site-run" 2>"$work/site-run.log"); then
+    pass "$zipsite: the page ran from the site in headless Chromium ($facts)"
+    same_lines "$zipsite: the page's report on the example" "$expected_report" "$(od -An -c "$work/site-run/shown")"
+    same_lines "$zipsite: the page's saved report on the example" "$expected_report" "$(od -An -c "$work/site-run/saved")"
+else
+    fail "$zipsite: the page served from the site in headless Chromium"
+    sed 's/^/      /' "$work/site-run.log"
+fi
+kill "$server"
+
 # --- SHA256SUMS ---------------------------------------------------------
 same_lines "SHA256SUMS lists every file" \
     "$(printf '%s\n' "${release_files[@]}" | sort)" \

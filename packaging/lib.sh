@@ -17,7 +17,7 @@ project_version() {  # build-dir
 
 # The names of the release files, all made from the version.
 deb_name() { echo "soucet_$1_$2.deb"; }  # version, amd64 or arm64
-zip_name() { echo "soucet-$1-$2.zip"; }  # version, win64, win32 or web
+zip_name() { echo "soucet-$1-$2.zip"; }  # version, win64, win32, web or web-site
 
 # --- The programs for any Linux -------------------------------------------
 # One archive per processor, each holding a fully static program.  The
@@ -41,10 +41,11 @@ release_names() {  # version
     zip64=$(zip_name "$1" win64)
     zip32=$(zip_name "$1" win32)
     zipweb=$(zip_name "$1" web)
+    zipsite=$(zip_name "$1" web-site)
     tars=()
     local processor
     for processor in "${static_processors[@]}"; do
         tars+=("$(tar_name "$1" "${processor%%:*}")")
     done
-    release_files=("$deb" "$deb_arm64" "$deb_i386" "$deb_armhf" "$zip64" "$zip32" "$zipweb" "${tars[@]}")
+    release_files=("$deb" "$deb_arm64" "$deb_i386" "$deb_armhf" "$zip64" "$zip32" "$zipweb" "$zipsite" "${tars[@]}")
 }

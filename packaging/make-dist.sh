@@ -12,6 +12,8 @@
 #   DIST_DIR/soucet-VERSION-win64.zip      soucet.exe, README.txt, mereni.txt
 #   DIST_DIR/soucet-VERSION-win32.zip      the same for 32-bit Windows
 #   DIST_DIR/soucet-VERSION-web.zip        soucet.html (the page), README.txt
+#   DIST_DIR/soucet-VERSION-web-site.zip   the page as a site, to copy to a
+#                                          static web server (make web-site)
 #   DIST_DIR/SHA256SUMS                    over them all
 #
 # Usage: packaging/make-dist.sh BUILD_DIR AARCH64_DIR WIN64_DIR WIN32_DIR DIST_DIR
@@ -199,6 +201,19 @@ cp "$web_dir/soucet.html" "$web_stage/soucet.html"
 sed -e "s/@VERSION@/$version/" -e 's/\r$//' -e 's/$/\r/' packaging/web/README.txt.in >"$web_stage/README.txt"
 normalize_tree "$web_stage"
 (cd "$web_stage" && zip -q -X -9 "$dist_dir/$zipweb" README.txt soucet.html)
+
+# --- The site -------------------------------------------------------------
+# The folder of make web-site as it is, its files at the zip's top: what is
+# copied to the server.
+make_site_zip() {  # zip-name
+    local site=$web_dir/site stage=$work/site
+    [[ -f $site/index.html && -f $site/sw.js ]] || die "$site missing: build it first (make web-site)"
+    mkdir -p "$stage"
+    cp "$site"/* "$stage/"
+    normalize_tree "$stage"
+    (cd "$stage" && find . -type f -printf '%P\n' | sort | zip -q -X -9 "$dist_dir/$1" -@)
+}
+make_site_zip "$zipsite"
 
 (cd "$dist_dir" && sha256sum "${release_files[@]}" >SHA256SUMS)
 echo "make-dist: in $dist_dir:"

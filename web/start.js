@@ -193,6 +193,17 @@ window.addEventListener("resize", () => redrawChart(run));
 window.addEventListener("pagehide", (e) => {
   if (run && !e.persisted) disposeRun(run);
 });
+// The page speaks the language the browser says its user reads, of its
+// two; Czech where it names neither (Slovak readers read Czech).
+function preferredLanguage() {
+  for (const tag of navigator.languages || [navigator.language || ""]) {
+    const primary = String(tag).toLowerCase().split("-")[0];
+    if (primary === "cs" || primary === "sk") return "cs";
+    if (primary === "en") return "en";
+  }
+  return "cs";
+}
+setLanguage(preferredLanguage());
 prepareCaches();
 render();
 

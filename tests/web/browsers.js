@@ -148,10 +148,13 @@ class Session {
     fs.mkdirSync(this.downloads);
   }
 
-  static async launch(engine) {
+  // `language`: the one the browser tells pages its user reads (the page
+  // follows it), Czech unless said.
+  static async launch(engine, { language = 'cs' } = {}) {
     const lack = missing(engine);
     if (lack.length) throw new Error(`${engine}: not installed: ${lack.join(', ')}`);
     const session = engine === 'webkit' ? new WebKitSession('webkit') : new PuppeteerSession(engine);
+    session.language = language;
     try {
       await session.start();
     } catch (e) {
@@ -203,7 +206,8 @@ class PuppeteerSession extends Session {
       // reach Google's hosts; as root it starts only without its sandbox.
       const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
         '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage',
-        '--user-data-dir=' + path.join(this.profile, 'profile')];
+        '--user-data-dir=' + path.join(this.profile, 'profile'), '--lang=' + this.language,
+        '--accept-lang=' + this.language];
       if (asRoot) args.push('--no-sandbox');
       options = {
         browser: 'chrome', headless: true, args, pipe: true,
@@ -224,6 +228,7 @@ class PuppeteerSession extends Session {
           // A download opens no panel: it would take the page's focus, and
           // Enter on a button of a page without it would do nothing.
           'browser.download.alwaysOpenPanel': false,
+          'intl.accept_languages': this.language,
         },
       };
     }
@@ -330,7 +335,19 @@ const SAFARI_FEATURES = ['--features=+StorageAPI,+StorageAPIEstimate'];
 
 class WebKitSession extends Session {
   async start() {
-    const env = { ...process.env, HOME: this.profile };
+    // WebKitGTK takes the user's language from the locale: one of the
+    // profile's own is made for it (a system may have none but C, which
+    // names no language), where the locales' sources are there.
+    const env = { ...process.env, HOME: this.profile, LANGUAGE: this.language };
+    const locale = { cs: 'cs_CZ', en: 'en_US' }[this.language];
+    const locales = path.join(this.profile, 'locale');
+    if (locale && onPath('localedef')) {
+      // Its status is 1 for mere warnings: what it made is looked at.
+      fs.mkdirSync(locales);
+      const made = path.join(locales, locale + '.UTF-8');
+      childProcess.spawnSync('localedef', ['-i', locale, '-f', 'UTF-8', made], { stdio: 'ignore' });
+      if (fs.existsSync(path.join(made, 'LC_CTYPE'))) Object.assign(env, { LOCPATH: locales, LC_ALL: locale + '.UTF-8' });
+    }
     // MiniBrowser saves downloads in the home folder.
     this.downloads = this.profile;
     // An X server of its own, so that no window opens on the desktop.

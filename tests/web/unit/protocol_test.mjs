@@ -28,7 +28,7 @@ test("the refusals, the flags, the code of a token that is no number and a token
   const refused = header("input/refused_token.h");
   assert.deepStrictEqual({ ...REFUSAL }, constants(refused, "enum class TokenRefusal"));
   assert.deepStrictEqual({ ...FLAG }, constants(header("platform/host_observations.h"), "namespace badEntryFlag"));
-  assert.strictEqual(INVALID_NUMBER, Number(/invalidNumber = (\d+);/.exec(header("input/io_error.h"))[1]));
+  assert.strictEqual(INVALID_NUMBER, Number(/invalidNumber = (\d+);/.exec(header("base/io_error.h"))[1]));
   assert.strictEqual(MAX_TOKEN_BYTES, Number(/maxTokenBytes = (\d+);/.exec(refused)[1]));
 });
 
