@@ -67,6 +67,15 @@ module.exports = [
     },
   },
   {
+    // The site's service worker: a classic script, as a service worker is
+    // registered.
+    files: ["web/site/sw.js"],
+    languageOptions: {
+      sourceType: "script",
+      globals: { ...globals.serviceworker },
+    },
+  },
+  {
     // The page's tests run in node and hand functions to the browsers.
     files: ["tests/web/**/*.js", "tests/web/**/*.mjs"],
     languageOptions: {

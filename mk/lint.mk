@@ -19,12 +19,9 @@
 # Prettier are the versions of package-lock.json, installed by npm ci into
 # node_modules/ when that is missing or older than the lock file.
 
-# JavaScript NOT YET CHECKED: the page's files, web/ and tests/web/, are
-# being rewritten; they join lint-js (remove them here) when that rewrite
-# lands.  This is the one list of JavaScript left out.
-LINT_JS_NOT_YET = web/ tests/web/
-# Shell scripts NOT YET CHECKED, for the same reason: packaging/ (made over
-# for CPack) joins lint-shell when its rewrite lands.
+# Shell scripts NOT YET CHECKED: packaging/ is being made over for CPack,
+# and joins lint-shell (remove it here) when that rewrite lands.  This is
+# the one list of files left out.
 LINT_SHELL_NOT_YET = packaging/
 
 LINT_NODE_TOOLS = node_modules/.package-lock.json
@@ -42,7 +39,7 @@ LINT_CPP_LIST = git ls-files -- '*.cpp' '*.h' '*.inc'
 # Every tracked file named *.sh or whose first line is a shell's #! line.
 LINT_SHELL_LIST = all=$$(git ls-files -- $(foreach d,$(LINT_SHELL_NOT_YET),':(exclude)$(d)')) && { printf '%s\n' "$$all" | grep '\.sh$$'; \
 	printf '%s\n' "$$all" | grep -v '\.sh$$' | xargs -r -d '\n' awk 'FNR == 1 { if ($$0 ~ /^\#!(.*\/|\/usr\/bin\/env +)(ba|da|k)?sh( |$$)/) print FILENAME; nextfile }'; } | sort
-LINT_JS_LIST = git ls-files -- '*.js' '*.mjs' '*.cjs' $(foreach d,$(LINT_JS_NOT_YET),':(exclude)$(d)')
+LINT_JS_LIST = git ls-files -- '*.js' '*.mjs' '*.cjs'
 
 format-check:
 	@command -v $(CLANG_FORMAT) >/dev/null || { echo "format-check: $(CLANG_FORMAT) not found (Debian: clang-format)" >&2; exit 1; }

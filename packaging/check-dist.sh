@@ -377,7 +377,7 @@ fi
 site=$work/site
 mkdir "$site"
 unzip -q "$dist_dir/$zipsite" -d "$site"
-check "$zipsite: the service worker's version is $version" grep -q "^const VERSION = '$version';" "$site/sw.js"
+check "$zipsite: the service worker's version is $version" grep -q "^const VERSION = \"$version\";" "$site/sw.js"
 check "$zipsite: every file is the one its service worker keeps, and there is no other" python3 - "$site" <<'PY'
 import hashlib, json, os, re, sys
 site = sys.argv[1]

@@ -33,7 +33,11 @@ export function copyReport(r) {
     } catch (e) {
       // This engine takes no promise in an item: the text, as below.
     }
-    if (item) return clipboard.write([item]).then(() => "copied", () => copyText(r));
+    if (item)
+      return clipboard.write([item]).then(
+        () => "copied",
+        () => copyText(r),
+      );
   }
   return copyText(r);
 }
