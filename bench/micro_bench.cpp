@@ -145,8 +145,9 @@ void reader(benchmark::State& state) {
         }
         state.ResumeTiming();
         soucet::Extended sum(0.0);
+        soucet::WrittenNumber written;
         while (!soucet::atEndOfFile(file)) {
-            sum = sum + soucet::readValue(file);
+            sum = sum + soucet::readValue(file, written);
             soucet::skipLine(file);
             if (soucet::takeIoError() == 0) {
                 ++entries;

@@ -1,13 +1,13 @@
 # The release files and their checks.
 #
-#   make dist        dist/: the Debian packages for amd64, arm64, i386 and
-#                    armhf, the two Windows zips, an archive with a static
-#                    program for each Linux processor (x86_64, i686, aarch64,
-#                    armhf, riscv64), the web page's zip, the site's zip
-#                    (make web-site) and SHA256SUMS (needs dpkg-dev, zip,
-#                    the mingw-w64 compilers of make windows, the cross
-#                    compilers of make i686, aarch64, armhf and riscv64 and
-#                    the emscripten of make web-core)
+#   make dist        dist/, made by CPack: the Debian packages for amd64,
+#                    arm64, i386 and armhf, the two Windows zips, an archive
+#                    with a static program for each Linux processor (x86_64,
+#                    i686, aarch64, armhf, riscv64), the web page's zip, the
+#                    site's zip (make web-site) and SHA256SUMS (needs
+#                    dpkg-dev, python3, the mingw-w64 compilers of make
+#                    windows, the cross compilers of make i686, aarch64, armhf
+#                    and riscv64 and the emscripten of make web-core)
 #   make dist-check  checks what make dist left in dist/: the packages'
 #                    contents, lintian, the packaged programs run on the
 #                    example (the arm64, i386 and armhf ones under qemu),
@@ -31,18 +31,18 @@ DIST_DIR ?= dist
 
 .PHONY: dist dist-check
 
-# The Linux programs as shipped are linked from the objects of the builds
-# the tests use (their target shipped), so that make dist after the tests
-# compiles nothing again.
-LINUX_SHIPPED_DIRS = $(BUILD_DIR) $(I686_DIR) $(AARCH64_DIR) $(ARMHF_DIR) $(RISCV64_DIR)
+# Each build makes its own release files with CPack (packaging/release.cmake):
+# the Linux ones their packages and archives from the programs linked for
+# shipping from the objects the tests use (the target shipped), so that make
+# dist after the tests compiles nothing again.  The native build comes first:
+# its version names the files.  The other Linux builds are those of the
+# processors in cmake/processors.txt with a Debian package or a static archive.
+RELEASE_CROSS := $(shell awk '!/^\#/ && NF && $$3 != "-" && ($$7 != "-" || $$8 == "static") { print $$1 }' \
+    cmake/processors.txt)
+RELEASE_DIRS = $(BUILD_DIR) $(addprefix build-,$(RELEASE_CROSS)) $(WIN64_DIR) $(WIN32_DIR) $(WEB_DIR)
 
-.PHONY: linux-shipped
-linux-shipped: build i686 aarch64 armhf riscv64
-	for dir in $(LINUX_SHIPPED_DIRS); do cmake --build $$dir -j $(JOBS) --target shipped || exit 1; done
-
-dist: build aarch64 windows linux-shipped
-	I686_DIR=$(I686_DIR) ARMHF_DIR=$(ARMHF_DIR) RISCV64_DIR=$(RISCV64_DIR) \
-	    packaging/make-dist.sh $(BUILD_DIR) $(AARCH64_DIR) $(WIN64_DIR) $(WIN32_DIR) $(DIST_DIR) </dev/null
+dist: build $(RELEASE_CROSS) windows
+	packaging/make-dist.sh $(DIST_DIR) $(RELEASE_DIRS) </dev/null
 
 dist-check:
 	packaging/check-dist.sh $(BUILD_DIR) $(DIST_DIR) </dev/null

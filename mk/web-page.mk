@@ -44,7 +44,7 @@ test-web-page: web-page build $(WEB_TEST_MODULES)
 	$(WEB_NODE) tests/web/site_test.js $(WEB_DIR)/site $(WEB_DIR)/site-page.html $(WEB_DIR)/soucet.html \
 	    $(BUILD_DIR)/soucet $(WEB_DIR) </dev/null
 
-# make dist packs the page too; make-dist.sh finds it in WEB_DIR.  Its check
+# make dist packs the page too, with CPack in WEB_DIR's build.  Its check
 # runs the packaged page in Chromium (tests/web/run_page.js).
 dist: web-page
 dist dist-check: export WEB_DIR := $(WEB_DIR)

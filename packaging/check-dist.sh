@@ -71,9 +71,11 @@ check_deb() {  # package-name architecture file(1)-kind [launcher...]
     check "$deb: Section, Priority, Maintainer" test -n "$(field Section)" -a -n "$(field Priority)" -a -n "$(field Maintainer)"
     check "$deb: control archive holds md5sums" grep -qw md5sums <<<"$(dpkg-deb -I "$package")"
 
+    # (CPack's data archive begins at ./usr/: it holds no entry for the
+    # root itself, which dpkg never installs.)
     contents=$(dpkg-deb -c "$package")
     same_lines "$deb: exactly the expected files" "$(
-        printf '%s\n' ./ ./usr/ ./usr/bin/ ./usr/bin/soucet ./usr/share/ ./usr/share/doc/ \
+        printf '%s\n' ./usr/ ./usr/bin/ ./usr/bin/soucet ./usr/share/ ./usr/share/doc/ \
             ./usr/share/doc/soucet/ ./usr/share/doc/soucet/README.md.gz \
             ./usr/share/doc/soucet/changelog.gz ./usr/share/doc/soucet/copyright \
             ./usr/share/doc/soucet/mereni.txt ./usr/share/man/ ./usr/share/man/man1/ \
@@ -201,9 +203,10 @@ check_tar() {  # processor qemu-name file(1)-kind
     local proc=$1 qemu=$2 kind=$3 tar_file=$dist_dir/$(tar_name "$version" "$1")
     local name=soucet-$version-$1-linux listing dir root status program
     local what=${tar_file##*/}
+    # (CPack's archive holds the files alone: tar makes $name/ for them.)
     listing=$(tar --numeric-owner -tvzf "$tar_file")
     same_lines "$what: the program, man page, README and example in $name/" \
-        "$(printf '%s\n' "$name/" "$name/README.md" "$name/mereni.txt" "$name/soucet" "$name/soucet.1")" \
+        "$(printf '%s\n' "$name/README.md" "$name/mereni.txt" "$name/soucet" "$name/soucet.1")" \
         "$(awk '{print $6}' <<<"$listing" | sort)"
     check "$what: every entry owned by 0/0" test -z "$(awk '$2 != "0/0"' <<<"$listing")"
     check "$what: soucet has mode rwxr-xr-x" grep -q "^-rwxr-xr-x .* $name/soucet\$" <<<"$listing"

@@ -1,30 +1,21 @@
 #!/usr/bin/env python3
 """Makes the Debian changelog from CHANGELOG.md.
 
-Usage: packaging/debian-changelog.py CHANGELOG.md [OUTPUT]
+Usage: packaging/debian-changelog.py --maintainer 'NAME <ADDRESS>' CHANGELOG.md [OUTPUT]
 
 Each "## VERSION — YYYY-MM-DD HH:MM UTC" section becomes one entry, its
 "- " items the entry's "  * " items, rewrapped at 76 columns with Markdown's
-backquotes taken out; the maintainer is packaging/debian/control.in's.
+backquotes taken out, each signed by the maintainer given (the Debian
+package's, packaging/release.cmake).
 Fails on a section or an item it cannot read, so that the changelog never
 goes out short of an entry.
 """
 import datetime
-import os
 import re
 import sys
 import textwrap
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 HEADING = re.compile(r'^## (\S+) — (\d{4}-\d{2}-\d{2}) (\d{2}:\d{2}) UTC$')
-
-
-def maintainer():
-    with open(os.path.join(HERE, 'debian', 'control.in'), encoding='utf-8') as f:
-        for line in f:
-            if line.startswith('Maintainer: '):
-                return line[len('Maintainer: '):].strip()
-    sys.exit('debian-changelog.py: no Maintainer in packaging/debian/control.in')
 
 
 def sections(text):
@@ -70,14 +61,15 @@ def entry(version, when, items, who):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
-        sys.exit('usage: debian-changelog.py CHANGELOG.md [OUTPUT]')
-    with open(sys.argv[1], encoding='utf-8') as f:
+    args = sys.argv[1:]
+    if len(args) not in (3, 4) or args[0] != '--maintainer' or not args[1]:
+        sys.exit("usage: debian-changelog.py --maintainer 'NAME <ADDRESS>' CHANGELOG.md [OUTPUT]")
+    who = args[1]
+    with open(args[2], encoding='utf-8') as f:
         text = f.read()
-    who = maintainer()
     out = '\n'.join(entry(v, w, items, who) for v, w, items in sections(text))
-    if len(sys.argv) == 3:
-        with open(sys.argv[2], 'w', encoding='utf-8') as f:
+    if len(args) == 4:
+        with open(args[3], 'w', encoding='utf-8') as f:
             f.write(out)
     else:
         sys.stdout.write(out)

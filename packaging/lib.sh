@@ -20,16 +20,13 @@ deb_name() { echo "soucet_$1_$2.deb"; }  # version, amd64 or arm64
 zip_name() { echo "soucet-$1-$2.zip"; }  # version, win64, win32, web or web-site
 
 # --- The programs for any Linux -------------------------------------------
-# One archive per processor, each holding a fully static program.  The
-# processors are named by the first part of the GNU target triple of the
-# compiler that builds them (x86_64-linux-gnu, i686-linux-gnu, ...), except
-# 32-bit ARM, whose triple says only "arm": there the name is Debian's,
-# armhf, for the ARMv7 with hardware floating point the program is built for.
+# One archive per processor, each holding a fully static program: the
+# processors of cmake/processors.txt marked static, by their names there.
 tar_name() { echo "soucet-$1-$2-linux.tar.gz"; }  # version, processor
 # processor:Debian triple:qemu's name for it (empty where this machine runs it)
-static_processors=(x86_64:x86_64-linux-gnu: i686:i686-linux-gnu:i386
-    aarch64:aarch64-linux-gnu:aarch64 armhf:arm-linux-gnueabihf:arm
-    riscv64:riscv64-linux-gnu:riscv64)
+mapfile -t static_processors < <(awk '!/^#/ && NF && $8 == "static" {
+    print $1 ":" $2 ":" ($3 == "-" ? "" : $3) }' cmake/processors.txt)
+((${#static_processors[@]} > 0)) || die "no processor with a static program in cmake/processors.txt"
 
 # Every release file's name, as the variables both scripts use, and all of
 # them in release_files (SHA256SUMS apart).

@@ -1,10 +1,13 @@
 # The structure of src/ drawn from its includes: every include goes down,
 # never up or across to a module on the same floor, so there is no circle.
 # Run with cmake -DSOURCE_DIR=... -P; any include that breaks the order
-# fails it, naming the file and the two floors.  Two rooms keep a thing to
+# fails it, naming the file and the two floors.  Rooms keep things to
 # themselves, and the check holds them to it: only src/extended/ says
-# `long double` (the x87's format is its business), and only src/platform/
-# includes the operating system's headers.
+# `long double` or knows which implementation of the format it is, only
+# src/platform/ includes the operating system's headers, only
+# run/failures.cpp throws and only runProgram (run/totaling_run.cpp)
+# catches, input raises nothing, base calls no platform service, and
+# src/fault/ declares its three raising functions and defines nothing.
 #
 # The floors, from the top: the run; in output, the value line's field (the
 # choice among its ways), then the ways, then the cents field and the
@@ -58,6 +61,64 @@ foreach(source IN LISTS sources)
     file(STRINGS "${SOURCE_DIR}/src/${source}" wide REGEX "long double")
     if(wide)
       string(APPEND faults "\n  src/${source} says long double outside src/extended/")
+    endif()
+  endif()
+  if(NOT source MATCHES "^extended/")
+    # Which implementation of the 80-bit format a build has is the format's
+    # own business: what differs between them goes behind a name the module
+    # exports (exactPowerOfTen, storeScaledQuickly, ...).
+    file(STRINGS "${SOURCE_DIR}/src/${source}" knows
+         REGEX "SOUCET_EXTENDED_IS_X87|SOUCET_SOFT_EXTENDED|Arithmetic::|(^|[^a-z_])(x87|soft)::")
+    if(knows)
+      string(APPEND faults "\n  src/${source} knows which 80-bit implementation it has "
+                           "outside src/extended/")
+    endif()
+  endif()
+  if(source MATCHES "\\.(h|cpp)$")
+    # Failures beyond codes are raised in one place and caught in one.
+    if(NOT source STREQUAL "run/failures.cpp")
+      file(STRINGS "${SOURCE_DIR}/src/${source}" raising REGEX "(^|[^a-zA-Z_])throw([^a-zA-Z_]|$)")
+      if(raising)
+        string(APPEND faults "\n  src/${source} throws: only run/failures.cpp raises failures")
+      endif()
+    endif()
+    file(STRINGS "${SOURCE_DIR}/src/${source}" catching
+         REGEX "(^|[^a-zA-Z_])(try[ \t]*{|catch[ \t]*\\()")
+    if(catching AND NOT source STREQUAL "run/totaling_run.cpp")
+      string(APPEND faults "\n  src/${source} catches: only runProgram does")
+    endif()
+    if(source STREQUAL "run/totaling_run.cpp")
+      string(REGEX MATCHALL "try[ \t]*{" tries "${catching}")
+      list(LENGTH tries try_count)
+      if(NOT try_count EQUAL 1)
+        string(APPEND faults "\n  src/${source} has ${try_count} try blocks, not runProgram's one")
+      endif()
+    endif()
+  endif()
+  if(source MATCHES "^input/")
+    # The reader's failures are codes: it raises nothing itself (the one
+    # failure of a reading is the scaling's overflow, which base raises).
+    file(STRINGS "${SOURCE_DIR}/src/${source}" raises REGEX "fault/fault\\.h|raise[A-Z]")
+    if(raises)
+      string(APPEND faults "\n  src/${source} raises a failure: input's failures are codes")
+    endif()
+  endif()
+  if(source MATCHES "^fault/")
+    # What input and output may raise, declared only: the run defines it.
+    if(source MATCHES "\\.cpp$")
+      string(APPEND faults "\n  src/${source} defines something in src/fault/: it declares only")
+    endif()
+    file(STRINGS "${SOURCE_DIR}/src/${source}" raising REGEX "void raise[A-Za-z]*\\(")
+    list(LENGTH raising raising_count)
+    if(source STREQUAL "fault/fault.h" AND NOT raising_count EQUAL 3)
+      string(APPEND faults "\n  src/${source} declares ${raising_count} raising functions, not "
+                           "raiseOverflow, raiseInvalidOp and raiseOutOfMemory")
+    endif()
+  endif()
+  if(source MATCHES "^base/")
+    file(STRINGS "${SOURCE_DIR}/src/${source}" services REGEX "platform::platform\\(")
+    if(services)
+      string(APPEND faults "\n  src/${source} calls the platform: base holds no operation on a file")
     endif()
   endif()
   if(NOT source MATCHES "^platform/")

@@ -1,7 +1,9 @@
-// Decimal text to 80 bits, and scaling by powers of ten.
+// Decimal text to 80 bits: the number grammar, the step-by-step reference,
+// and the fast readings of plain tokens.
 #include "input/decimal.h"
+#include "input/plain_token_fast.h"
+#include "input/short_token_fast.h"
 #include "run/failures.h"
-#include "support/exact_power.h"
 #include "support/extended_values.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,6 @@ namespace soucet {
 namespace {
 
 const Extended infinity = Extended::infinity();
-const Extended largest80 = 0xF.FFFFFFFFFFFFFFFp+16380_x80;  // the largest 80-bit value
 
 // Bit-for-bit equality, telling +0 from -0.
 ::testing::AssertionResult sameBits(Extended actual, Value80 expectedValue) {
@@ -24,107 +25,6 @@ const Extended largest80 = 0xF.FFFFFFFFFFFFFFFp+16380_x80;  // the largest 80-bi
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << actual << " is not " << expected;
-}
-
-// significand * 2^exponent, the significand's leading bit set.
-Extended fromParts(test::Rounded80 r) {
-    EXPECT_NE(r.significand >> 63, 0U);
-    return Extended::fromFields(
-        false, static_cast<std::uint32_t>(r.exponent + 63 + extendedExponentBias), r.significand);
-}
-
-// One multiplication of two normal 80-bit values, rounded to nearest, ties to
-// even, computed on the integer significands: a model independent of the
-// floating-point unit.  The 128-bit product is built from 32-bit halves, so
-// that the model runs on 32-bit targets too.
-test::Rounded80 multiplyRounded(test::Rounded80 a, test::Rounded80 b) {
-    constexpr std::uint64_t low32 = 0xFFFFFFFFU;
-    const std::uint64_t a0 = a.significand & low32;
-    const std::uint64_t a1 = a.significand >> 32;
-    const std::uint64_t b0 = b.significand & low32;
-    const std::uint64_t b1 = b.significand >> 32;
-    const std::uint64_t p00 = a0 * b0;
-    const std::uint64_t p01 = a0 * b1;
-    const std::uint64_t p10 = a1 * b0;
-    const std::uint64_t middle = (p00 >> 32) + (p01 & low32) + (p10 & low32);
-    const std::uint64_t high = a1 * b1 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
-    const std::uint64_t low = (p00 & low32) | (middle << 32);
-
-    // Both significands have their leading bit set, so the product has 127
-    // or 128 bits; the 64 bits kept are its top, the rest decides rounding.
-    constexpr std::uint64_t bit63 = std::uint64_t{1} << 63;
-    const bool full = (high & bit63) != 0;
-    std::uint64_t top = full ? high : (high << 1) | (low >> 63);
-    const std::uint64_t rest = full ? low : low & (bit63 - 1);
-    const std::uint64_t half = full ? bit63 : bit63 >> 1;
-    int exponent = a.exponent + b.exponent + (full ? 64 : 63);
-    if (rest > half || (rest == half && (top & 1U) != 0)) {
-        if (++top == 0) {
-            top = bit63;
-            ++exponent;
-        }
-    }
-    return {top, exponent};
-}
-
-TEST(ScaleByPowerOfTen, TableEntriesAreTheNearest80BitPowers) {
-    // A single factor: 10^k for k < 32, 10^(32k) and 10^(512k).
-    for (int k = 0; k < 32; ++k) {
-        EXPECT_TRUE(
-            sameBits(scaleByPowerOfTen(ext(1.0L), k), fromParts(test::roundedPowerOfTen(k))))
-            << "10^" << k;
-    }
-    for (int k = 1; k < 16; ++k) {
-        EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(1.0L), 32 * k),
-                             fromParts(test::roundedPowerOfTen(32 * k))))
-            << "10^" << 32 * k;
-    }
-    for (int k = 1; k < 10; ++k) {
-        EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(1.0L), 512 * k),
-                             fromParts(test::roundedPowerOfTen(512 * k))))
-            << "10^" << 512 * k;
-    }
-}
-
-TEST(ScaleByPowerOfTen, FactorsApplyInOrderEachRounded) {
-    // 7 * P[e mod 32], then Q[(e div 32) mod 16], then R[e div 512].
-    for (int e : {33, 308, 555, 1000, 2049, 4000, 4931}) {
-        test::Rounded80 expected{std::uint64_t{7} << 61, -61};
-        expected = multiplyRounded(expected, test::roundedPowerOfTen(e % 32));
-        if ((e / 32) % 16 != 0) {
-            expected = multiplyRounded(expected, test::roundedPowerOfTen(32 * ((e / 32) % 16)));
-        }
-        if (e / 512 != 0) {
-            expected = multiplyRounded(expected, test::roundedPowerOfTen(512 * (e / 512)));
-        }
-        EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(7.0L), e), fromParts(expected))) << "e = " << e;
-    }
-}
-
-TEST(ScaleByPowerOfTen, NegativeExponentsDivideByTheSameFactors) {
-    Extended v = ext(3.0L);
-    v = v / fromParts(test::roundedPowerOfTen(20));
-    v = v / fromParts(test::roundedPowerOfTen(32 * 9));
-    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(3.0L), -308), v));
-    // Far below the normal range the result goes subnormal (the exponent
-    // field 0, a significand not 0), then zero.
-    const Extended subnormal = scaleByPowerOfTen(ext(1.0L), -4940);
-    EXPECT_EQ(subnormal.exponentField(), 0) << subnormal;
-    EXPECT_NE(subnormal.significand(), 0U) << subnormal;
-    EXPECT_FALSE(subnormal.isNegative());
-    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(1.0L), -5000), 0.0L));
-}
-
-TEST(ScaleByPowerOfTen, Limits) {
-    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(2.5L), 0), 2.5L));
-    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(1.0L), 5120), infinity));
-    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(1.0L), -5120), 0.0L));
-    EXPECT_TRUE(sameBits(scaleByPowerOfTen(ext(0.0L), 9999), 0.0L));  // zero stays zero
-    EXPECT_THROW(scaleByPowerOfTen(ext(1.0L), 4933), EOverflow);
-    EXPECT_THROW(scaleByPowerOfTen(ext(1.0L), 5119), EOverflow);
-    // A single factor that leaves the range fails as the three-step one does.
-    EXPECT_THROW(scaleByPowerOfTen(ext(largest80), 1), EOverflow);
-    EXPECT_THROW(scaleByPowerOfTenTables(ext(largest80), 1), EOverflow);
 }
 
 struct ValueCase {
@@ -174,7 +74,7 @@ TEST(ParseDecimal, ValidTokens) {
         EXPECT_EQ(result.position, 0) << std::u16string(c.text).size();
         EXPECT_TRUE(sameBits(result.value, c.expected))
             << "token of length " << std::u16string(c.text).size();
-        EXPECT_TRUE(sameBits(parseDecimalStepwise(c.text).value, c.expected))
+        EXPECT_TRUE(sameBits(parseDecimalReference(c.text).value, c.expected))
             << "step by step, token of length " << std::u16string(c.text).size();
     }
 }
@@ -200,7 +100,7 @@ TEST(ParseDecimal, InvalidTokensGiveThePositionOfTheFault) {
     for (const auto& c : cases) {
         EXPECT_EQ(parseDecimal(c.text).position, c.position)
             << "token of length " << std::u16string(c.text).size();
-        EXPECT_EQ(parseDecimalStepwise(c.text).position, c.position)
+        EXPECT_EQ(parseDecimalReference(c.text).position, c.position)
             << "step by step, token of length " << std::u16string(c.text).size();
     }
 }
@@ -213,9 +113,9 @@ TEST(ParseDecimal, AFailedTokenKeepsTheDigitsBeforeTheFault) {
 
 // The word-at-a-time reading of tokens of 8 to 15 characters after the
 // sign whose full stop is among the first 8: the rest read as the next
-// word.  Taken, the token is readPlainToken's; not taken, readPlainToken
+// word.  Taken, the token is readPlainTokenFast's; not taken, readPlainTokenFast
 // decides.  The bytes after the blank are digits, which must not count.
-TEST(ReadShortPlainToken, TokensWithTheirDecimalsInASecondWord) {
+TEST(ShortTokenFast, TokensWithTheirDecimalsInASecondWord) {
     struct Case {
         const char* text;
         std::uint32_t limit;
@@ -243,7 +143,7 @@ TEST(ReadShortPlainToken, TokensWithTheirDecimalsInASecondWord) {
         {"1.23456789012345 ", 17, false, 0, 0, 0},  // 8 in the second word
         {"1234567.8x ", 11, false, 0, 0, 0},        // a non-blank ends the digits
         {"1234567.8.", 11, false, 0, 0, 0},
-        {"1234567.8e1 ", 12, false, 0, 0, 0},  // exponents: readPlainToken's
+        {"1234567.8e1 ", 12, false, 0, 0, 0},  // exponents: readPlainTokenFast's
         {"12345678.5 ", 11, false, 0, 0, 0},   // the full stop at the 9th
     };
     for (const auto& c : cases) {
@@ -251,7 +151,7 @@ TEST(ReadShortPlainToken, TokensWithTheirDecimalsInASecondWord) {
         const std::string buffer = std::string(c.text) + "9876543210987654321";
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         PlainToken token;
-        ASSERT_EQ(readShortPlainToken(bytes, c.limit, token), c.taken)
+        ASSERT_EQ((readShortTokenFast(bytes, c.limit, token) == ShortReading::plain), c.taken)
             << c.text << ", limit " << c.limit;
         if (!c.taken) {
             continue;
@@ -262,7 +162,7 @@ TEST(ReadShortPlainToken, TokensWithTheirDecimalsInASecondWord) {
         EXPECT_EQ(token.negative, c.text[0] == '-') << c.text;
         EXPECT_EQ(token.length, c.length) << c.text;
         PlainToken plain;
-        ASSERT_TRUE(readPlainToken(bytes, c.limit, plain)) << c.text;
+        ASSERT_TRUE(readPlainTokenFast(bytes, c.limit, plain)) << c.text;
         EXPECT_EQ(plain.digits, token.digits) << c.text;
         EXPECT_EQ(plain.fractionDigits, token.fractionDigits) << c.text;
         EXPECT_EQ(plain.length, token.length) << c.text;
@@ -274,7 +174,7 @@ TEST(ReadShortPlainToken, TokensWithTheirDecimalsInASecondWord) {
 // exponent part is read again, and the token must be the one the byte
 // loops give, taken or not.  The bytes after the limit are digits and
 // exponent characters, which must not count.
-TEST(ReadShortPlainReading, ExponentTokensReadOnFromTheE) {
+TEST(ShortTokenFast, ExponentTokensReadOnFromTheE) {
     struct Case {
         const char* text;
         std::uint32_t limit;
@@ -343,17 +243,17 @@ TEST(ReadShortPlainReading, ExponentTokensReadOnFromTheE) {
         const std::string buffer = std::string(c.text) + "9e+99999999999999";
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         PlainToken expected;
-        ASSERT_EQ(readPlainTokenByBytes(bytes, c.limit, expected), c.taken)
+        ASSERT_EQ(readPlainTokenFast(bytes, c.limit, expected), c.taken)
             << c.text << ", limit " << c.limit;
         PlainToken token;
-        const ShortReading reading = readShortPlainReading(bytes, c.limit, token);
+        const ShortReading reading = readShortTokenFast(bytes, c.limit, token);
         ASSERT_NE(reading, ShortReading::plain) << c.text << ", limit " << c.limit;
         ASSERT_EQ(reading == ShortReading::beforeExponent, c.handedOver)
             << c.text << ", limit " << c.limit;
         if (!c.handedOver) {
             continue;
         }
-        ASSERT_EQ(readExponentAfterMantissa(bytes, c.limit, token), c.taken)
+        ASSERT_EQ(readPlainTokenFastAtExponent(bytes, c.limit, token), c.taken)
             << c.text << ", limit " << c.limit;
         if (c.taken) {
             EXPECT_EQ(token, expected) << c.text << ", limit " << c.limit;
@@ -362,7 +262,7 @@ TEST(ReadShortPlainReading, ExponentTokensReadOnFromTheE) {
 }
 
 // The handed-over tokens' numbers, from the table of the token to its parts.
-TEST(ReadShortPlainReading, ExponentTokensGiveTheirParts) {
+TEST(ShortTokenFast, ExponentTokensGiveTheirParts) {
     struct Case {
         const char* text;
         PlainToken token;
@@ -381,9 +281,8 @@ TEST(ReadShortPlainReading, ExponentTokensGiveTheirParts) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         const auto limit = static_cast<std::uint32_t>(std::strlen(c.text));
         PlainToken token;
-        ASSERT_EQ(readShortPlainReading(bytes, limit, token), ShortReading::beforeExponent)
-            << c.text;
-        ASSERT_TRUE(readExponentAfterMantissa(bytes, limit, token)) << c.text;
+        ASSERT_EQ(readShortTokenFast(bytes, limit, token), ShortReading::beforeExponent) << c.text;
+        ASSERT_TRUE(readPlainTokenFastAtExponent(bytes, limit, token)) << c.text;
         EXPECT_EQ(token, c.token) << c.text;
     }
 }

@@ -12,6 +12,12 @@
 namespace soucet {
 namespace {
 
+// One value, as readValue reads it.
+Extended readOne(TextFile& file) {
+    WrittenNumber written;
+    return readValue(file, written);
+}
+
 // One entry as the run sees it: the value and the code taken after the
 // read and the skip.
 struct Entry {
@@ -53,7 +59,7 @@ protected:
             if (atEnd) {
                 return result;
             }
-            long double value = ld(readValue(file));
+            long double value = ld(readOne(file));
             skipLine(file);
             result.push_back({value, takeIoError()});
         }
@@ -227,7 +233,7 @@ TEST_F(ReaderTest, OnlyTheBytesOfTheDataCount) {
 
 TEST_F(ReaderTest, ATokenOf64BytesLeavesTheBlankAfterIt) {
     open(std::string(64, '7') + "\r\n");
-    readValue(file);
+    readOne(file);
     EXPECT_EQ(takeIoError(), 0);
     EXPECT_EQ(file.buffer[file.position], '\r');
 }
@@ -243,7 +249,7 @@ TEST_F(ReaderTest, ReadsAsk128BytesOnlyWhenTheBufferIsUsedUp) {
     EXPECT_EQ(stream().reads, (std::vector<std::uint32_t>{128, 128, 128, 128}));
     // The end is sticky: no further read reaches the system.
     EXPECT_TRUE(atEndOfFile(file));
-    EXPECT_EQ(ld(readValue(file)), 0.0L);
+    EXPECT_EQ(ld(readOne(file)), 0.0L);
     skipLine(file);
     EXPECT_EQ(stream().reads.size(), 4U);
     EXPECT_EQ(takeIoError(), 0);
@@ -254,13 +260,13 @@ TEST_F(ReaderTest, AReadFailureIsTheEndOfDataOnceAndTheNextReadAsksAgain) {
     stream().failReadAt = 1;
     stream().readError = 31;
     EXPECT_FALSE(atEndOfFile(file));
-    EXPECT_EQ(ld(readValue(file)), 1.5L);
+    EXPECT_EQ(ld(readOne(file)), 1.5L);
     skipLine(file);
     EXPECT_EQ(takeIoError(), 0);
     EXPECT_TRUE(atEndOfFile(file));  // the failed read
     EXPECT_EQ(takeIoError(), 31);
     EXPECT_FALSE(atEndOfFile(file));  // asked again
-    EXPECT_EQ(ld(readValue(file)), 2.5L);
+    EXPECT_EQ(ld(readOne(file)), 2.5L);
     EXPECT_EQ(takeIoError(), 0);
 }
 
@@ -286,7 +292,7 @@ TEST_F(ReaderTest, AFailedSkipReplacesTheCodeOfABadToken) {
     open("abc x\r\n", 4);
     stream().failReadAt = 1;
     stream().readError = 31;
-    readValue(file);
+    readOne(file);
     skipLine(file);
     EXPECT_EQ(takeIoError(), 31);
 }
@@ -310,7 +316,7 @@ TEST_F(ReaderTest, OpeningFailuresLeaveTheFileClosedWithTheSystemsCode) {
     // Reading a file that is not open: the end of the data, with 104.
     EXPECT_TRUE(atEndOfFile(file));
     EXPECT_EQ(takeIoError(), io::notOpenForInput);
-    EXPECT_EQ(ld(readValue(file)), 0.0L);
+    EXPECT_EQ(ld(readOne(file)), 0.0L);
     EXPECT_EQ(takeIoError(), io::notOpenForInput);
 }
 
@@ -340,7 +346,7 @@ TEST_F(ReaderTest, StandardInputOpensAtItsFirstReadAndNeverCloses) {
     skipLine(standardInput);
     EXPECT_EQ(takeIoError(), 0);
     EXPECT_EQ(standardInput.mode, FileMode::input);
-    EXPECT_EQ(ld(readValue(standardInput)), 0.0L);  // "next" is the next token
+    EXPECT_EQ(ld(readOne(standardInput)), 0.0L);  // "next" is the next token
     EXPECT_EQ(takeIoError(), io::invalidNumber);
     closeFile(standardInput);
     EXPECT_EQ(standardInput.mode, FileMode::input);
@@ -359,7 +365,7 @@ TEST_F(ReaderTest, ThePauseAtTheEndOfInputOrWithoutAHandle) {
 
 TEST_F(ReaderTest, AFloatingPointOverflowWhileScalingIsAFailureNotACode) {
     open("2e4932\r\n");
-    EXPECT_THROW(readValue(file), EOverflow);
+    EXPECT_THROW(readOne(file), EOverflow);
 }
 
 }  // namespace

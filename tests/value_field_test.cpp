@@ -51,7 +51,7 @@ std::string writtenToken(const WrittenNumber& written) {
 
 // The double the step-by-step reading stores for a valid token.
 double storedValue(const std::string& text) {
-    const DecimalResult parsed = parseDecimalStepwise(std::u16string(text.begin(), text.end()));
+    const DecimalResult parsed = parseDecimalReference(std::u16string(text.begin(), text.end()));
     EXPECT_EQ(parsed.position, 0) << text;
     return storeAsDouble(parsed.value);
 }
@@ -300,7 +300,7 @@ TEST_F(ValueFieldTest, ExactWholeNumbersHaveTheirFieldFromTheirDigits) {
         token += "e";
         token += std::to_string(c.written.exponent - c.written.fractionDigits);
         const DecimalResult parsed =
-            parseDecimalStepwise(std::u16string(token.begin(), token.end()));
+            parseDecimalReference(std::u16string(token.begin(), token.end()));
         const std::size_t length =
             formatRealReference(Extended(storeAsDouble(parsed.value)), 8, 2, formatted);
         EXPECT_EQ(std::string(formatted, length), c.field) << what;
@@ -502,7 +502,8 @@ TEST(FieldFromWrittenText, TokensWrittenAsTheFieldWritesThem) {
         std::string buffer = c.token + "\r\n                ";
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         PlainToken plain{};
-        if (!readShortPlainToken(bytes, static_cast<std::uint32_t>(buffer.size()), plain)) {
+        if (readShortTokenFast(bytes, static_cast<std::uint32_t>(buffer.size()), plain) !=
+            ShortReading::plain) {
             // Longer: its text does not go with the number.
             EXPECT_EQ(c.field, nullptr) << c.token;
             continue;

@@ -5,8 +5,10 @@
 // - powersOfTen: 10^0 to 10^19 as 64-bit integers (exact);
 // - powersOfTenP: P[k] = 10^k, k from 0 to 31, the 80-bit value nearest to
 //   it (exact up to 10^27); the scaling's first factor;
-// - exactDoublePowersOfTen: 10^0 to 10^22, the powers a double holds
-//   exactly, the same values as those P entries;
+// - exactDoublePowersOfTen (extended/exact_powers.h) and exactPowerOfTen
+//   (extended/extended.h, the form the arithmetic takes cheapest): 10^0 to
+//   10^22, the powers a double holds exactly, the same values as those P
+//   entries;
 // - powerOfTenReciprocals: x / 10^p as a multiplication, for integers;
 // - Q[k] = 10^(32k) and R[k] = 10^(512k) (powers_of_ten.cpp): the scaling's
 //   second and third factors.
@@ -81,11 +83,6 @@ inline constexpr Extended powersOfTenP[32] = {
     Extended::fromScaled(0xFC6F7C4045812296, 39),   // 10^31
 };
 
-inline constexpr double exactDoublePowersOfTen[23] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
-};
-
 namespace powers_of_ten_detail {
 constexpr bool tablesAgree() {
     for (int k = 0; k < 20; ++k) {
@@ -94,7 +91,8 @@ constexpr bool tablesAgree() {
         }
     }
     for (int k = 0; k < 23; ++k) {
-        if (Extended(exactDoublePowersOfTen[k]) != powersOfTenP[k]) {
+        if (Extended(exactDoublePowersOfTen[k]) != powersOfTenP[k] ||
+            exactPowerOfTen(k) != powersOfTenP[k]) {
             return false;
         }
     }
@@ -102,17 +100,6 @@ constexpr bool tablesAgree() {
 }
 static_assert(tablesAgree(), "every table must hold the same powers of ten");
 }  // namespace powers_of_ten_detail
-
-// 10^k for k from 0 to 22, as the arithmetic takes it cheapest: the x87 as
-// a double operand, the software format as the table entry (the same
-// value, already in the format).
-[[gnu::always_inline]] inline Extended exactPowerOfTen(std::int32_t k) {
-#if SOUCET_EXTENDED_IS_X87
-    return Extended(exactDoublePowersOfTen[k]);
-#else
-    return powersOfTenP[k];
-#endif
-}
 
 // Division by 10^p (p >= 1) as a multiplication: for x below 2^62, x / d is
 // x * M / 2^(64 + s) rounded down, with M = ceil(2^(64 + s) / d) and s the

@@ -32,8 +32,16 @@
 // On the x87 they are always false (its operations are single instructions
 // already); the software format takes them from the processor's double
 // arithmetic where that is IEEE binary64 rounding to nearest
-// (extended/extended_fast.h).  `arithmetic` tells a build which it has.
+// (extended/extended_fast.h).  `arithmetic` tells a build which it has; only
+// this module and the tests branch on it.
+//
+// exactPowerOfTen(k), k from 0 to 22: 10^k (exact) in the form the
+// arithmetic takes cheapest as an operand: the x87 a double, which its
+// instructions widen for free; the software format a value already in the
+// format.
 #pragma once
+
+#include "extended/exact_powers.h"
 
 #include <cstdint>
 
@@ -75,6 +83,22 @@ inline constexpr Arithmetic arithmetic =
         return false;
     }
 }
+
+namespace soft {
+inline constexpr auto exactPowersOfTen = [] {
+    struct Table {
+        Extended entries[23];
+    } table{};
+    for (int k = 0; k < 23; ++k) {
+        table.entries[k] = Extended(exactDoublePowersOfTen[k]);
+    }
+    return table;
+}();
+}  // namespace soft
+
+[[gnu::always_inline]] constexpr Extended exactPowerOfTen(std::int32_t k) {
+    return soft::exactPowersOfTen.entries[k];
+}
 }  // namespace soucet
 #define SOUCET_EXTENDED_IS_X87 0
 #elif defined(__i386__) || defined(__x86_64__)
@@ -88,6 +112,10 @@ inline constexpr Arithmetic arithmetic = Arithmetic::x87;
 [[gnu::always_inline]] inline bool storeSumQuickly(double, double, double&) { return false; }
 [[gnu::always_inline]] inline bool storeScaledQuickly(std::uint64_t, std::int32_t, double&) {
     return false;
+}
+
+[[gnu::always_inline]] constexpr Extended exactPowerOfTen(std::int32_t k) {
+    return Extended(exactDoublePowersOfTen[k]);
 }
 }  // namespace soucet
 #define SOUCET_EXTENDED_IS_X87 1

@@ -27,6 +27,8 @@
 // change what is computed.)
 #pragma once
 
+#include "extended/exact_powers.h"
+
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -46,12 +48,6 @@ inline constexpr bool binary64Stores =
 #endif
 
 namespace double_stores {
-
-// 10^k for k from 0 to 22: the powers of ten a double holds exactly.
-inline constexpr double exactTens[23] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
-};
 
 inline constexpr std::uint64_t fivePower(int k) {
     std::uint64_t p = 1;
@@ -90,7 +86,7 @@ enum class ScaledPath : std::uint8_t {
 };
 
 // digits * 10^scale, rounded to 64 bits (as Extended::fromInteger(digits)
-// times or over the table's 10^|scale|, which equals exactTens[|scale|])
+// times or over the table's 10^|scale|, which equals exactDoublePowersOfTen[|scale|])
 // and then stored: the double in `stored`, without the sign (the stored
 // value of the negated number is the negated double).
 //
@@ -137,13 +133,13 @@ enum class ScaledPath : std::uint8_t {
     if (scale <= 0) {
         const auto k = static_cast<std::uint32_t>(-scale);
         if (k <= 4) [[likely]] {
-            stored = n / exactTens[k];
+            stored = n / exactDoublePowersOfTen[k];
             return ScaledPath::quotient;
         }
         if (k > 22) {
             return ScaledPath::declined;
         }
-        const double q = n / exactTens[k];
+        const double q = n / exactDoublePowersOfTen[k];
         const auto bits = std::bit_cast<std::uint64_t>(q);
         const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
         if (fraction == 0) {
@@ -163,7 +159,7 @@ enum class ScaledPath : std::uint8_t {
     if (scale > 22 || digits > scaleEntries[scale].productLimit) {
         return ScaledPath::declined;
     }
-    stored = n * exactTens[scale];
+    stored = n * exactDoublePowersOfTen[scale];
     return ScaledPath::product;
 }
 

@@ -1,7 +1,7 @@
 // The failures that input and output may raise, and nothing more.
 //
 // Reading and writing never stop the run for a failed operation: that is a
-// code in `pendingIoError` (input/io_error.h), which the run looks at.  Three
+// code in `pendingIoError` (base/io_error.h), which the run looks at.  Three
 // things are not codes, and stop the run where they happen: a value that
 // the arithmetic carries beyond a range (an overflow), an invalid operation
 // on values, and memory that cannot be had.  This header names how each is

@@ -82,7 +82,7 @@ struct Text {
     }
 };
 
-// The syntax and the unscaled value, as parseDecimalStepwise reads them; the
+// The syntax and the unscaled value, as parseDecimalReference reads them; the
 // only difference is where the mantissa digits are gathered (see
 // Mantissa).  `end` receives the index where the reading stopped: the end
 // of the text for a valid number, else the character that does not fit.
@@ -152,40 +152,8 @@ DecimalReading readNumber(Text<Char, blankEnds> t, std::int32_t& end) {
     return r;
 }
 
-// readPlainToken for a whole text: an optional sign, then up to 19
-// characters of digits with at most one full stop among them, and the text
-// ends there.  The same reasoning gives the same reading.
-template <typename Char>
-[[gnu::always_inline]] inline bool readPlainText(const Char* text, std::int32_t length,
-                                                 PlainToken& token) {
-    if (length == 0) {
-        return false;
-    }
-    const bool negative = text[0] == '-';
-    const Char* const first = negative || text[0] == '+' ? text + 1 : text;
-    const Char* const end = text + length;
-    if (end - first > 19) {
-        return false;
-    }
-    std::uint64_t whole = 0;
-    std::int32_t fractionDigits = 0;
-    const Char* const p = readPlainMantissa(first, end, whole, fractionDigits);
-    if (p != end || p == first) {
-        return false;
-    }
-    token.digits = whole;
-    token.fractionDigits = fractionDigits;
-    token.exponent = 0;
-    token.negative = negative;
-    token.length = static_cast<std::uint32_t>(length);
-    return true;
-}
-
 template <typename Char>
 DecimalResult parseText(const Char* text, std::int32_t length) {
-    if (PlainToken plain; readPlainText(text, length, plain)) {
-        return {plainTokenValue(plain), 0};
-    }
     std::int32_t end = 0;
     const DecimalReading r = readNumber(Text<Char, false>{text, length}, end);
     if (r.position != 0) {
@@ -195,7 +163,7 @@ DecimalResult parseText(const Char* text, std::int32_t length) {
 }
 }  // namespace
 
-DecimalResult parseDecimalStepwise(std::u16string_view text) {
+DecimalResult parseDecimalReference(std::u16string_view text) {
     const auto length = static_cast<std::int32_t>(text.size());
     const auto atEnd = [&](std::int32_t i) { return i >= length; };
     const auto failAt = [](Extended v, std::int32_t i) { return DecimalResult{v, i + 1}; };
@@ -267,10 +235,6 @@ DecimalResult parseDecimalStepwise(std::u16string_view text) {
 
 DecimalResult parseDecimal(std::u16string_view text) {
     return parseText(text.data(), static_cast<std::int32_t>(text.size()));
-}
-
-DecimalResult parseDecimal(const std::uint8_t* bytes, std::size_t length) {
-    return parseText(bytes, static_cast<std::int32_t>(length));
 }
 
 DecimalToken readDecimalToken(const std::uint8_t* bytes, std::uint32_t limit, bool limitEndsToken) {

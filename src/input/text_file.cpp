@@ -255,14 +255,14 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
             const std::uint32_t limit =
                 std::min<std::uint32_t>(file.end - file.position, maxTokenLength);
             PlainToken plain;
-            if (readShortPlainToken(start, limit, plain)) {
+            if (readShortTokenFast(start, limit, plain) == ShortReading::plain) {
                 // At most 16 bytes, before the buffer's end; the word of
                 // room after it holds the rest of the two words of text.
                 file.position += plain.length;
                 setWrittenWithText(written, plain, start);
                 return plainTokenValue(plain);
             }
-            if (readPlainToken(start, limit, plain)) {
+            if (readPlainTokenFast(start, limit, plain)) {
                 file.position += plain.length;
                 setWrittenBy(written, plain);
                 return plainTokenValue(plain);
@@ -273,11 +273,6 @@ Extended readValueThroughBuffer(TextFile& file, WrittenNumber& written) {
         case TokenCarry::carried: break;
         }
     }
-}
-
-Extended readValue(TextFile& file) {
-    WrittenNumber written;
-    return readValue(file, written);
 }
 
 // Consumes everything up to and including the first LF, or up to the end of

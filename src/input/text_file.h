@@ -10,6 +10,8 @@
 #include "base/io_error.h"
 #include "base/text_file_fields.h"
 #include "input/decimal.h"
+#include "input/plain_token_fast.h"
+#include "input/short_token_fast.h"
 #include "input/written_number.h"
 #include "platform/byte_order.h"
 
@@ -38,11 +40,6 @@ inline bool atEndOfFile(TextFile& file) {
     return atEndOfFileByRead(file);
 }
 
-// Passes over blanks (bytes 0 to 32), then reads one number token of at most
-// 64 bytes.  A token that is no number leaves 106 pending.  At the end of the
-// data the result is +0 with no code.
-Extended readValue(TextFile& file);
-
 // What a plain token wrote (its characters not known).
 inline void setWrittenBy(WrittenNumber& written, const PlainToken& token) {
     written.digits = token.digits;
@@ -52,7 +49,7 @@ inline void setWrittenBy(WrittenNumber& written, const PlainToken& token) {
     written.length = 0;
 }
 
-// What a token readShortPlainToken takes wrote, with its characters: those
+// What a token readShortTokenFast takes wrote, with its characters: those
 // of its at most 16 bytes from `bytes`, which hold them and 8 bytes more.
 [[gnu::always_inline]] inline void setWrittenWithText(WrittenNumber& written,
                                                       const PlainToken& token,
@@ -92,7 +89,7 @@ TokenCarry carryTokenOver(TextFile& file);
 TokenCarry carryRunningToken(TextFile& file);
 
 // The token at the position of an input file, known to be no plain token
-// (see readPlainToken) when `carry` is none: the token whole in the buffer;
+// (see readPlainTokenFast) when `carry` is none: the token whole in the buffer;
 // readFailed: the bytes left after carryTokenOver's failed read.
 Extended readOtherToken(TextFile& file, WrittenNumber& written, TokenCarry carry);
 
@@ -118,8 +115,12 @@ bool refillAfterBlanks(TextFile& file);
     return false;
 }
 
-// readValue, telling also the number a plain token wrote; for any other
-// token, and at the end of the data, `written.fractionDigits` is -1.  It
+// Passes over blanks (bytes 0 to 32), then reads one number token of at most
+// 64 bytes.  A token that is no number leaves 106 pending.  At the end of the
+// data the result is +0 with no code.
+//
+// `written` receives the number a plain token wrote; for any other token,
+// and at the end of the data, `written.fractionDigits` is -1.  It
 // sets `fractionDigits` and `length` every time, and the other members
 // whenever these tell that they count (a `fractionDigits` of 0 or more: the
 // number's; a `length` of 1 or more: the characters), so that one
@@ -140,8 +141,8 @@ template <typename TokenValue = PlainTokenValue>
                                              TokenValue tokenValue = {}) {
     using Result = decltype(tokenValue(PlainToken{}));
     // The everyday case, in registers: blanks and a plain token (see
-    // readShortPlainToken, at most 16 bytes, and readPlainToken, at most 26,
-    // both well within the 64 of a token) that ends inside the buffer of an
+    // readShortTokenFast, at most 16 bytes, and readPlainTokenFast, at most
+    // 26, both well within the 64 of a token) that ends inside the buffer of an
     // input file.  The blanks are passed over as skipBlanks does (a Ctrl-Z
     // is the end of the data: +0 and no code); the token, consumed, then
     // gives the value as readValueThroughBuffer would: it reads the same
@@ -160,31 +161,24 @@ template <typename TokenValue = PlainTokenValue>
         PlainToken token;
         if (position < end) [[likely]] {
             const ShortReading reading =
-                readShortPlainReading(file.buffer + position, end - position, token);
+                readShortTokenFast(file.buffer + position, end - position, token);
             if (reading == ShortReading::plain) [[likely]] {
                 // At most 16 bytes, which go with the number as its text:
                 // the buffer holds them (the token ends before its end; the
                 // second word of one of more than 8, starting before the
                 // buffer's end less 9, ends within its word of room after
-                // it).  What setWrittenWithText does, written out: through
-                // the call the compiler spends one instruction more on every
-                // entry.
+                // it).
                 file.position = position + token.length;
-                setWrittenBy(written, token);
-                written.length = token.length;
-                written.text = loadLittleEndian64(file.buffer + position);
-                if (token.length > 8) [[unlikely]] {
-                    written.textHigh = loadLittleEndian64(file.buffer + position + 8);
-                }
+                setWrittenWithText(written, token, file.buffer + position);
                 return tokenValue(token);
             }
             // A token whose mantissa the short reading has read up to an
-            // E is read on from there (readExponentAfterMantissa, the same
-            // token readPlainToken gives, true or false).  Kept apart from
-            // the everyday branch above, whose exponent stays the constant
-            // 0.  Neither taking the token, or the short reading meeting
-            // the buffer's end, it is carried over the end of the buffer or
-            // read in full below.
+            // E is read on from there (readPlainTokenFastAtExponent, the
+            // same token readPlainTokenFast gives, true or false), apart
+            // from the everyday branch above, whose exponent stays the
+            // constant 0.  Neither taking the token, or the short reading
+            // meeting the buffer's end, it is carried over the end of the
+            // buffer or read in full below.
             if (reading == ShortReading::atLimit) {
                 // At most 16 characters before the buffer's end, no blank
                 // among them.
@@ -194,8 +188,8 @@ template <typename TokenValue = PlainTokenValue>
                 return Result(readOtherToken(file, written, TokenCarry::readFailed));
             }
             if (reading == ShortReading::beforeExponent
-                    ? readExponentAfterMantissa(file.buffer + position, end - position, token)
-                    : readPlainToken(file.buffer + position, end - position, token)) {
+                    ? readPlainTokenFastAtExponent(file.buffer + position, end - position, token)
+                    : readPlainTokenFast(file.buffer + position, end - position, token)) {
                 file.position = position + token.length;
                 setWrittenBy(written, token);
                 return tokenValue(token);

@@ -62,12 +62,8 @@ void writeField(Extended value) { writeFixed(standardOutput, value, fieldWidth, 
         entryNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(entryNumber) + 1U);
         // The everyday plain token's value stored quickly where the build
         // has such a store (see EntryValue); one store for all others.
-        double entryValue;
-        if constexpr (arithmetic == Arithmetic::softwareWithDoubles) {
-            entryValue = storeEntryValue(readValue(measurementFile, written, StoredTokenValue{}));
-        } else {
-            entryValue = storeAsDouble(readValue(measurementFile, written));
-        }
+        const double entryValue =
+            storeEntryValue(readValue(measurementFile, written, StoredTokenValue{}));
         skipLine(measurementFile);
         observeEntryCode();
         if (takeIoError() != 0) {

@@ -43,7 +43,9 @@ void startRun();
 // which plainTokenValue computes with one multiplication or division by
 // the table's exact power of ten for |scale| <= 22; the stored value of the
 // negated number is the negated double), else the 80-bit value, still to
-// be stored.
+// be stored.  Where the build has no quick store (storeScaledQuickly always
+// false) this is the 80-bit value every time, and the same code as storing
+// it at once.
 struct EntryValue {
     Extended value;
     double stored;

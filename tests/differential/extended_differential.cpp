@@ -368,8 +368,7 @@ bool storesAgree(Random& r, std::uint64_t counts[10], std::string& failure) {
     ++counts[2 + static_cast<int>(path)];
     if (path == ScaledPath::checked || path == ScaledPath::nearHalf) {
         // The quotients whose digits * 2^s leaves the 64-bit word.
-        const double q =
-            static_cast<double>(digits) / soucet::soft::double_stores::exactTens[-scale];
+        const double q = static_cast<double>(digits) / soucet::exactDoublePowersOfTen[-scale];
         const auto s = 1075 - static_cast<std::int32_t>(bitsOf(q) >> 52) + scale;
         counts[path == ScaledPath::checked ? 8 : 9] += s >= 64 ? 1 : 0;
         if (path == ScaledPath::nearHalf) {

@@ -10,9 +10,10 @@
 // and below the rounding point, magnitudes where the short fixed form ends
 // (17 and 18 digits), and any 80-bit value, width and decimal count.
 //
-// The parser is compared on value bits, position and overflow failure for
-// both of its text types and for a token read where it stands in a buffer,
-// as the reader reads it; the formatter on the whole text.  The first
+// The parser is compared on value bits, position and overflow failure, and
+// the reader (readValue on a measurement file in memory) on the value bits,
+// code, overflow failure and stored value of its first token; the formatter
+// on the whole text.  The first
 // difference stops the run with the case; the exit status is then 1.
 #include "input/decimal.h"
 #include "output/format_real.h"
@@ -22,6 +23,7 @@
 #include "run/failures.h"
 #include "run/totaling_run.h"
 #include "support/extended_values.h"
+#include "support/program_reading.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -206,42 +208,42 @@ void report(const char* what, const std::string& text, const Parsed& fast,
         soucet::ld(reference.value), reference.position, reference.overflow);
 }
 
-// The word-at-a-time reading of short plain tokens against readPlainToken,
-// with any bytes after the limit: the same token whenever it takes one, and
-// it takes every plain token without an exponent of at most 7 characters
-// after the sign, and (with more than 9 bytes before the limit) every one
-// of at most 15 with its full stop among the first 8.  Tokens of more than
-// 7 characters after the sign that the word-at-a-time reading took (the
-// characters after the first 8 read as a second word).
-std::uint64_t longWordTokens = 0;
-std::uint64_t longWordManyDecimals = 0;        // of them, those with 8 to 14 decimals
-std::uint64_t wordMantissaExponentTokens = 0;  // exponent forms, the mantissa's word read
-std::uint64_t shortExponentTokens = 0;         // exponents of 1 or 2 digits read in place
-// Exponent forms whose mantissa the word-at-a-time reading handed over at
-// the E, read on from there: plain tokens, and those found not plain.
-std::uint64_t handedOverTokens = 0;
-std::uint64_t handedOverRefused = 0;
+// Tokens of each kind the reader met, as their texts tell: plain tokens the
+// entry loop's word-at-a-time reading must take (then readValue hands their
+// characters to the writer), longer plain ones, exponent forms whose
+// mantissa that reading hands over at the E, tokens carried over the end of
+// a block, and reads of at most a few bytes.
+std::uint64_t shortTokens = 0;
+std::uint64_t longShortTokens = 0;  // of them, those of 8 to 15 characters after the sign
+std::uint64_t otherPlainTokens = 0;
+std::uint64_t handOverTokens = 0;
+std::uint64_t carriedTokens = 0;
+std::uint64_t shortReads = 0;
 
-bool wordMustTake(const std::uint8_t* bytes, std::uint32_t limit, std::uint32_t length) {
-    const std::uint32_t signLength = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
-    const std::uint32_t textLength = length - signLength;
-    std::uint32_t point = 0;
-    while (point < textLength && bytes[signLength + point] != '.') {
-        ++point;
-    }
-    return textLength <= 7 || (limit > 9 && point < 8 && textLength <= 15);
+// Whether `token` is a plain token without an exponent that the
+// word-at-a-time reading must take: after the sign at most 7 characters, or
+// at most 15 with the full stop among the first 8 when the reading has the
+// 10 bytes it then asks for (the token has 9 bytes or more, and the reader
+// takes it once its blank, or the end of the data, lies in the buffer).
+bool wordMustTake(const std::string& token, bool plainWithoutExponent) {
+    const std::uint32_t signLength = token[0] == '-' || token[0] == '+' ? 1 : 0;
+    const auto textLength = static_cast<std::uint32_t>(token.size()) - signLength;
+    const std::size_t point = token.find('.');
+    return plainWithoutExponent &&
+           (textLength <= 7 || (token.size() >= 9 && point != std::string::npos &&
+                                point - signLength < 8 && textLength <= 15));
 }
 
-// Whether the word-at-a-time reading must hand the mantissa over at an E:
-// after the sign 1 to 7 characters of digits with at most one full stop,
-// then E or e, before the limit.
-bool handOverExpected(const std::uint8_t* bytes, std::uint32_t limit) {
-    const std::uint32_t signLength = bytes[0] == '-' || bytes[0] == '+' ? 1 : 0;
+// Whether the word-at-a-time reading hands the mantissa over at an E: after
+// the sign 1 to 7 characters of digits with at most one full stop, then E or
+// e.
+bool handOverExpected(const std::string& token) {
+    const std::size_t signLength = token[0] == '-' || token[0] == '+' ? 1 : 0;
     std::uint32_t points = 0;
-    for (std::uint32_t i = signLength; i < signLength + 8; ++i) {
-        const std::uint8_t b = bytes[i];
+    for (std::size_t i = signLength; i < token.size() && i < signLength + 8; ++i) {
+        const char b = token[i];
         if (b == 'e' || b == 'E') {
-            return i > signLength && i < limit;
+            return i > signLength;
         }
         if (b == '.' ? ++points > 1 : b < '0' || b > '9') {
             return false;
@@ -250,153 +252,85 @@ bool handOverExpected(const std::uint8_t* bytes, std::uint32_t limit) {
     return false;
 }
 
-bool compareShortToken(const std::string& buffer, std::uint32_t limit, Random& r) {
-    static const char after[] = {' ', '\r', '\n', '\0', '5', '.', 'e', '-'};
-    std::string padded = buffer.substr(0, limit);
-    for (int i = 0; i < 9; ++i) {
-        padded += after[r.below(sizeof after)];
-    }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(padded.data());
-    soucet::PlainToken word{};
-    soucet::PlainToken plain{};
-    const bool wordTaken = soucet::readShortPlainToken(bytes, limit, word);
-    const bool plainTaken = soucet::readPlainToken(bytes, limit, plain);
-    const bool withExponent =
-        plainTaken && std::any_of(bytes, bytes + plain.length,
-                                  [](std::uint8_t b) { return b == 'e' || b == 'E'; });
-    // readPlainToken's mantissa read a word at a time and its short exponent
-    // in place, against the byte loops.
-    soucet::PlainToken byBytes{};
-    const bool byBytesTaken = soucet::readPlainTokenByBytes(bytes, limit, byBytes);
-    const bool sameAsBytes = byBytesTaken == plainTaken && (!plainTaken || byBytes == plain);
-    if (plainTaken && withExponent && limit >= 8 + (bytes[0] == '-' || bytes[0] == '+' ? 1U : 0U)) {
-        ++wordMantissaExponentTokens;
-    }
-    if (plainTaken && withExponent) {
-        // The exponent part of an optional sign and 1 or 2 digits, 5 bytes
-        // from its E before the limit: the in-place reading's tokens.
-        std::uint32_t e = 0;
-        while ((bytes[e] | 0x20) != 'e') {
-            ++e;
-        }
-        const std::uint32_t signLength = bytes[e + 1] == '+' || bytes[e + 1] == '-' ? 1 : 0;
-        const std::uint32_t digitCount = plain.length - e - 1 - signLength;
-        if (e + 5 <= limit && digitCount >= 1 && digitCount <= 2) {
-            ++shortExponentTokens;
-        }
-    }
-    if (!sameAsBytes) {
-        std::fprintf(stderr,
-                     "plain token \"%s\" (limit %u): %d (%" PRIu64
-                     ", %d, %d, %u), "
-                     "by bytes %d (%" PRIu64 ", %d, %d, %u)\n",
-                     shown(padded).c_str(), limit, plainTaken, plain.digits, plain.fractionDigits,
-                     plain.exponent, plain.length, byBytesTaken, byBytes.digits,
-                     byBytes.fractionDigits, byBytes.exponent, byBytes.length);
-        return false;
-    }
-    const bool agree =
-        wordTaken ? plainTaken && word == plain && plain.exponent == 0 && !withExponent
-                  : !(plainTaken && !withExponent && wordMustTake(bytes, limit, plain.length));
-    if (wordTaken && word.length - (bytes[0] == '-' || bytes[0] == '+' ? 1 : 0) > 7) {
-        ++longWordTokens;
-        longWordManyDecimals += word.fractionDigits > 7 ? 1 : 0;
-    }
-    // The three-way reading: `plain` exactly when the two-way one takes the
-    // token, a hand-over exactly at the expected E, and the token read on
-    // from there the one readPlainToken gives, taken or not.
-    soucet::PlainToken handed{};
-    const soucet::ShortReading reading = soucet::readShortPlainReading(bytes, limit, handed);
-    const bool handedOver = reading == soucet::ShortReading::beforeExponent;
-    if ((reading == soucet::ShortReading::plain) != wordTaken ||
-        handedOver != handOverExpected(bytes, limit)) {
-        std::fprintf(stderr,
-                     "short reading \"%s\" (limit %u): %d, taken %d, hand-over expected %d\n",
-                     shown(padded).c_str(), limit, static_cast<int>(reading), wordTaken,
-                     handOverExpected(bytes, limit));
-        return false;
-    }
-    if (handedOver) {
-        const bool continued = soucet::readExponentAfterMantissa(bytes, limit, handed);
-        if (continued != plainTaken || (continued && !(handed == plain))) {
-            std::fprintf(stderr,
-                         "exponent read on \"%s\" (limit %u): %d (%" PRIu64
-                         ", %d, %d, %d, %u), "
-                         "plain %d (%" PRIu64 ", %d, %d, %d, %u)\n",
-                         shown(padded).c_str(), limit, continued, handed.digits,
-                         handed.fractionDigits, handed.exponent, handed.negative, handed.length,
-                         plainTaken, plain.digits, plain.fractionDigits, plain.exponent,
-                         plain.negative, plain.length);
-            return false;
-        }
-        ++(continued ? handedOverTokens : handedOverRefused);
-    }
-    if (!agree) {
-        std::fprintf(stderr,
-                     "short token \"%s\" (limit %u): taken %d (%" PRIu64
-                     ", %d, %d, %u), "
-                     "plain %d (%" PRIu64 ", %d, %d, %u)\n",
-                     shown(padded).c_str(), limit, wordTaken, word.digits, word.fractionDigits,
-                     word.negative, word.length, plainTaken, plain.digits, plain.fractionDigits,
-                     plain.negative, plain.length);
-    }
-    return agree;
-}
-
-// The reader's way: the token read where it stands, up to a blank or the
-// limit, against the step-by-step reading of the token's bytes alone.
+// The reader's way: the first token of a measurement file read by readValue
+// on the in-memory platform, after blanks that put it anywhere in the
+// buffer's blocks (across a block's end too), in reads of all or of a few
+// bytes, against the step-by-step reading of the token's bytes alone; and
+// the stored value, as the run stores it, against the reference's stored.
 bool compareToken(const std::string& text, Random& r) {
-    static const char blanks[] = {' ', '\r', '\n', '\t', '\0', '\x1a'};
-    std::string buffer = text;
-    std::uint32_t limit = static_cast<std::uint32_t>(text.size());
-    bool limitEndsToken = r.chance(50);
-    if (r.chance(80)) {
-        buffer += blanks[r.below(sizeof blanks)];
-        buffer += token(r);
-        limit = static_cast<std::uint32_t>(std::min<std::size_t>(buffer.size(), 64));
-        limitEndsToken = limit == 64 || r.chance(50);
-    }
-    if (limit == 0) {
-        return true;  // the reader always has a non-blank to start with
-    }
+    static const char blanks[] = {' ', '\r', '\n', '\t', '\0', ' ', ' '};
     std::uint32_t length = 0;
-    while (length<limit&& static_cast<unsigned char>(buffer[length])> ' ') {
+    while (length < text.size() && static_cast<unsigned char>(text[length]) > ' ') {
         ++length;
     }
     if (length == 0) {
-        return true;
+        return true;  // no token: the reader passes blanks to the next one
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
-    if (!compareShortToken(buffer, limit, r)) {
-        return false;
+    const std::string token = text.substr(0, length);
+    const std::uint32_t before = r.chance(50) ? r.below(8) : r.below(200);
+    std::string content(before, ' ');
+    for (std::uint32_t k = 0; k < before; k += 1 + r.below(40)) {
+        content[k] = blanks[r.below(sizeof blanks)];
     }
-    soucet::DecimalToken read{};
-    const Parsed quick = parseWith([&] {
-        read = soucet::readDecimalTokenQuickly(bytes, limit, limitEndsToken);
-        if (!read.complete || read.reading.position != 0) {
-            return soucet::DecimalResult{read.reading.mantissa, read.reading.position};
-        }
-        return soucet::DecimalResult{soucet::finishDecimal(read.reading), 0};
-    });
-    const bool complete = length < limit || limitEndsToken;
-    if (read.complete != complete || (complete && read.length != length)) {
-        std::fprintf(stderr, "token \"%s\" (limit %u%s): complete %d length %u, expected %d %u\n",
-                     shown(buffer).c_str(), limit, limitEndsToken ? ", ends the token" : "",
-                     read.complete, read.length, complete, length);
-        return false;
+    content += token;
+    const bool more = r.chance(80);
+    if (more) {
+        content += blanks[r.below(sizeof blanks)];
+        content += r.chance(50) ? "\r\n" : text.substr(length);
     }
-    if (!complete) {
-        return true;
-    }
+    const std::uint32_t deliverAtMost = r.chance(90) ? 0 : 1 + r.below(130);
+    const soucet::test::ProgramReading read = soucet::test::readFirstValue(content, deliverAtMost);
+
     std::u16string widened;
-    for (std::uint32_t k = 0; k < length; ++k) {
-        widened += static_cast<char16_t>(static_cast<unsigned char>(buffer[k]));
+    for (unsigned char c : token) {
+        widened += static_cast<char16_t>(c);
     }
-    const Parsed reference = parseWith([&] { return soucet::parseDecimalStepwise(widened); });
-    if (!same(quick, reference)) {
-        report("token in the buffer", buffer.substr(0, length), quick, reference);
+    const Parsed reference = parseWith([&] { return soucet::parseDecimalReference(widened); });
+    const Parsed fromReader{read.value, read.code == 0 ? 0 : reference.position, read.overflow};
+    const bool codeRight =
+        read.overflow || read.code == (reference.position != 0 ? soucet::io::invalidNumber : 0);
+    if (!codeRight || !same(fromReader, reference)) {
+        std::fprintf(stderr, "readValue on \"%s\" (%u blanks before, reads of %u): code %d\n",
+                     shown(content).c_str(), before, deliverAtMost, read.code);
+        report("token read by readValue", token, fromReader, reference);
         return false;
     }
+    const bool valid = reference.position == 0 && !reference.overflow;
+    if (valid) {
+        double stored = 0.0;
+        bool storeOverflow = false;
+        try {
+            stored = soucet::storeAsDouble(reference.value);
+        } catch (const soucet::EOverflow&) {
+            storeOverflow = true;
+        }
+        if (storeOverflow != read.storeOverflow ||
+            (!storeOverflow && std::memcmp(&stored, &read.stored, sizeof stored) != 0)) {
+            std::fprintf(stderr,
+                         "the run's store of \"%s\": %a (overflow %d), the reference's %a (%d)\n",
+                         token.c_str(), read.stored, read.storeOverflow, stored, storeOverflow);
+            return false;
+        }
+    }
+    // The reader hands the writer a plain token's characters exactly when
+    // its word-at-a-time reading took the token, which it must for the
+    // short ones.
+    const bool plainWithoutExponent =
+        valid && read.written.fractionDigits >= 0 && token.find_first_of("eE") == std::string::npos;
+    if (wordMustTake(token, plainWithoutExponent) && read.written.length != length) {
+        std::fprintf(stderr, "the short token \"%s\" was read without its characters (%u)\n",
+                     token.c_str(), read.written.length);
+        return false;
+    }
+    if (read.written.length != 0) {
+        ++shortTokens;
+        longShortTokens += length - (token[0] == '-' || token[0] == '+' ? 1 : 0) > 7 ? 1 : 0;
+    } else if (read.written.fractionDigits >= 0) {
+        ++otherPlainTokens;
+    }
+    handOverTokens += valid && handOverExpected(token) ? 1 : 0;
+    carriedTokens += before / 128 != (before + length) / 128 ? 1 : 0;
+    shortReads += deliverAtMost != 0 ? 1 : 0;
     return true;
 }
 
@@ -408,41 +342,31 @@ bool compareParser(std::uint64_t count, Random& r) {
         if (!compareToken(text, r)) {
             return false;
         }
-        const std::u16string wide(text.begin(), text.end());
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
         // Bytes of 128 and more widen to the code units of the same value:
         // neither fits the syntax, so the result is the same either way.
         std::u16string widened;
         for (unsigned char c : text) {
             widened += static_cast<char16_t>(c);
         }
-        const Parsed reference = parseWith([&] { return soucet::parseDecimalStepwise(widened); });
+        const Parsed reference = parseWith([&] { return soucet::parseDecimalReference(widened); });
         const Parsed fromWide = parseWith([&] { return soucet::parseDecimal(widened); });
-        const Parsed fromBytes =
-            parseWith([&] { return soucet::parseDecimal(bytes, text.size()); });
         if (!same(fromWide, reference)) {
             report("16-bit text", text, fromWide, reference);
-            return false;
-        }
-        if (!same(fromBytes, reference)) {
-            report("bytes", text, fromBytes, reference);
             return false;
         }
         valid += reference.position == 0 && !reference.overflow ? 1 : 0;
         overflows += reference.overflow ? 1 : 0;
     }
-    std::printf(
-        "parseDecimal: %" PRIu64
-        " texts, same bits and positions as 16-bit text, as "
-        "bytes and as a token in the buffer (%" PRIu64 " valid, %" PRIu64
-        " overflow failures; %" PRIu64 " tokens of 9 to 16 bytes taken a word at a time (%" PRIu64
-        " with 8 to 14 decimals), %" PRIu64
-        " exponent forms with the mantissa's first 8 bytes read as a word, %" PRIu64
-        " with an exponent of 1 or 2 digits read in place, the same as byte by byte; %" PRIu64
-        " exponent forms read on from the E where the word-at-a-time reading handed their"
-        " mantissa over, %" PRIu64 " more found not plain there, as readPlainToken finds)\n",
-        count, valid, overflows, longWordTokens, longWordManyDecimals, wordMantissaExponentTokens,
-        shortExponentTokens, handedOverTokens, handedOverRefused);
+    std::printf("parseDecimal: %" PRIu64
+                " texts, the same bits and positions as the step-by-step reading (%" PRIu64
+                " valid, %" PRIu64
+                " overflow failures); readValue on their first tokens in a file, the same"
+                " bits, codes and stored values (%" PRIu64 " taken with their characters, %" PRIu64
+                " of them of 8 to 15 after the sign; %" PRIu64 " other plain tokens; %" PRIu64
+                " exponent forms handed over at the E; %" PRIu64 " across a block's end; %" PRIu64
+                " in reads of a few bytes)\n",
+                count, valid, overflows, shortTokens, longShortTokens, otherPlainTokens,
+                handOverTokens, carriedTokens, shortReads);
     return true;
 }
 
@@ -475,7 +399,7 @@ long double nearDecimal(Random& r) {
         text += std::to_string(static_cast<int>(r.below(40)) - 10);
     }
     long double v =
-        soucet::ld(soucet::parseDecimalStepwise(std::u16string(text.begin(), text.end())).value);
+        soucet::ld(soucet::parseDecimalReference(std::u16string(text.begin(), text.end())).value);
     const int steps = static_cast<int>(r.below(7)) - 3;
     if (r.chance(60)) {
         double d = static_cast<double>(v);
@@ -502,7 +426,7 @@ long double nearHalfCent(Random& r) {
         text.size() <= 3 ? "0." + std::string(3 - text.size(), '0') + text
                          : text.substr(0, text.size() - 3) + "." + text.substr(text.size() - 3);
     const soucet::Extended half =
-        soucet::parseDecimalStepwise(std::u16string(decimal.begin(), decimal.end())).value;
+        soucet::parseDecimalReference(std::u16string(decimal.begin(), decimal.end())).value;
     std::uint64_t significand = half.significand();
     const auto signAndExponent = static_cast<std::uint16_t>(half.exponentField());
     const std::uint64_t offset = r.chance(20) ? 0 : r.next() >> (14 + r.below(50));
@@ -682,7 +606,8 @@ long double nudged(long double v, Random& r, int steps) {
 }
 
 long double parsedText(const std::string& text) {
-    return soucet::ld(soucet::parseDecimalStepwise(std::u16string(text.begin(), text.end())).value);
+    return soucet::ld(
+        soucet::parseDecimalReference(std::u16string(text.begin(), text.end())).value);
 }
 
 // Values of 2^20 and more in magnitude, as the run meets them: the
@@ -831,7 +756,7 @@ bool compareWritten(const soucet::WrittenNumber& written, soucet::TextFile& fiel
     const bool fromDigits = soucet::centsFromWrittenDigits(written, cents);
     const std::string token = tokenOf(written);
     const std::u16string wide(token.begin(), token.end());
-    const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
+    const soucet::DecimalResult parsed = soucet::parseDecimalReference(wide);
     const double stored = soucet::storeAsDouble(parsed.value);
     const std::string expected = formattedField(soucet::Extended(stored));
     field.position = 0;
@@ -973,7 +898,7 @@ bool compareWrittenWide(std::uint64_t count, Random& r) {
         }
         const std::string token = tokenOf(w);
         const soucet::DecimalResult parsed =
-            soucet::parseDecimalStepwise(std::u16string(token.begin(), token.end()));
+            soucet::parseDecimalReference(std::u16string(token.begin(), token.end()));
         const double stored = soucet::storeAsDouble(parsed.value);
         const std::string expected = formattedField(soucet::Extended(stored));
         const std::string echoed(reinterpret_cast<const char*>(field.buffer), field.position);
@@ -1039,7 +964,8 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
         }
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
         soucet::PlainToken plain{};
-        if (!soucet::readShortPlainToken(bytes, static_cast<std::uint32_t>(buffer.size()), plain)) {
+        if (soucet::readShortTokenFast(bytes, static_cast<std::uint32_t>(buffer.size()), plain) !=
+            soucet::ShortReading::plain) {
             continue;
         }
         soucet::WrittenNumber written;
@@ -1061,7 +987,7 @@ bool compareWrittenText(std::uint64_t count, Random& r) {
             continue;
         }
         const std::u16string wide(buffer.begin(), buffer.begin() + plain.length);
-        const soucet::DecimalResult parsed = soucet::parseDecimalStepwise(wide);
+        const soucet::DecimalResult parsed = soucet::parseDecimalReference(wide);
         const double stored = soucet::storeAsDouble(parsed.value);
         const std::string expected = formattedField(soucet::Extended(stored));
         entryFile.position = 0;

@@ -2,23 +2,18 @@
 // to one UTF-16 code unit.
 //
 // Checked on every input:
-// - parseDecimal on the 16-bit text and on the bytes gives bit for bit the
-//   value, the position and the overflow failure of parseDecimalStepwise,
-//   the reading one 80-bit step at a time;
-// - so does the reader's reading of a token where it stands (the input taken
-//   as the buffer, the token ending at the first blank), for the token's
-//   bytes, or it reports the token incomplete exactly when it runs to a
-//   limit that does not end it;
-// - the word-at-a-time reading of short plain tokens gives readPlainToken's
-//   token whenever it takes one, for every limit, and takes every plain
-//   token of at most 7 characters after the sign, and (limits above 9)
-//   every one with its full stop among the first 8 and at most 7 decimals;
-//   and readPlainToken (its mantissa's first word, its exponent of 1 or 2
-//   digits read in place) gives the token of the same reading byte by byte;
-// - the three-way short reading hands a mantissa over exactly where 1 to 7
-//   characters of digits with at most one full stop after the sign end
-//   with an E before the limit, and reading on from that E gives
-//   readPlainToken's result;
+// - parseDecimal on the 16-bit text gives bit for bit the value, the
+//   position and the overflow failure of parseDecimalReference, the reading
+//   one 80-bit step at a time;
+// - so does the program's reader on the input's first token (to the first
+//   blank) as the first value of a measurement file in memory (readValue:
+//   the value, code 106 for no number, the overflow failure, and the value
+//   the run stores), with the token at the start of the file, carried over
+//   the end of the first block, and in reads of one byte; every valid plain
+//   token is handed to the writer, and the short ones (at most 7 characters
+//   after the sign, or 9 bytes or more and at most 15 after the sign with
+//   the full stop among the first 8) with their characters, as the entry
+//   loop's word-at-a-time reading takes them;
 // - the position is 0 or lies in 1..length+1, and it is the one the number
 //   grammar gives (an independent recogniser below): valid exactly when 0,
 //   otherwise the first character that does not fit, or length+1;
@@ -36,6 +31,7 @@
 //   (infinity) or -5120 or less (zero).
 #include "fuzz_check.h"
 #include "input/decimal.h"
+#include "support/program_reading.h"
 #include "platform/platform.h"
 #include "run/failures.h"
 
@@ -45,6 +41,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -151,128 +148,70 @@ Outcome parse(Parse run) {
     return outcome;
 }
 
-// The input as the reader's buffer: the token from its first byte to the
-// first blank, read in place, against the step-by-step reading of the token.
-void checkToken(const std::uint8_t* data, std::size_t size, bool limitEndsToken) {
-    if (size == 0 || data[0] <= ' ') {
-        return;  // the reader starts a token only at a non-blank
-    }
-    const auto limit = static_cast<std::uint32_t>(size);
-    std::uint32_t length = 0;
-    while (length < limit && data[length] > ' ') {
+// The input's first token (from its first byte to the first blank) as the
+// program reads it: the first value of a measurement file in memory, read by
+// readValue, the token placed at the start, just before the end of the
+// first block (so that it is carried over into the next) and in reads of
+// one byte; against the step-by-step reading of the token.  A plain token
+// without an exponent of at most 7 characters after the sign, or of 9 bytes
+// or more and at most 15 characters after the sign with its full stop among
+// the first 8, is taken with its characters (the word-at-a-time reading's).
+void checkReadValue(const std::uint8_t* data, std::size_t size) {
+    std::size_t length = 0;
+    while (length < size && data[length] > ' ') {
         ++length;
     }
-    soucet::DecimalToken read{};
-    const Outcome quick = parse([&] {
-        read = soucet::readDecimalTokenQuickly(data, limit, limitEndsToken);
-        if (!read.complete || read.reading.position != 0) {
-            return soucet::DecimalResult{read.reading.mantissa, read.reading.position};
-        }
-        return soucet::DecimalResult{soucet::finishDecimal(read.reading), 0};
-    });
-    const bool complete = length < limit || limitEndsToken;
-    FUZZ_CHECK(read.complete == complete && (!complete || read.length == length),
-               "token of %u bytes (limit %u, ends it %d): complete %d, length %u", length, limit,
-               limitEndsToken, read.complete, read.length);
-    if (!complete) {
-        return;
+    if (length == 0) {
+        return;  // the reader starts a token only at a non-blank
     }
-    const std::u16string token(data, data + length);
-    const Outcome stepwise = parse([&] { return soucet::parseDecimalStepwise(token); });
-    FUZZ_CHECK(quick.overflow == stepwise.overflow &&
-                   (quick.overflow || (quick.result.position == stepwise.result.position &&
-                                       sameBits(quick.result.value, stepwise.result.value))),
-               "token of %u bytes: %La at %d (overflow %d), step by step %La at %d (overflow %d)",
-               length, soucet::ld(quick.result.value), quick.result.position, quick.overflow,
-               soucet::ld(stepwise.result.value), stepwise.result.position, stepwise.overflow);
-}
-
-// The three-way short reading of the same buffer and limit: `plain` where
-// the two-way one takes the token, a hand-over exactly where the text after
-// the sign is 1 to 7 characters of digits with at most one full stop ended
-// by an E or e before the limit, and from there the token readPlainToken
-// gives (`plainTaken`, `plain`), taken or not.
-void checkHandOver(const std::uint8_t* buffer, std::uint32_t limit, bool wordTaken, bool plainTaken,
-                   const soucet::PlainToken& plain) {
-    const std::uint32_t signLength = buffer[0] == '-' || buffer[0] == '+' ? 1 : 0;
-    bool expected = false;
-    std::uint32_t points = 0;
-    for (std::uint32_t i = signLength; i < signLength + 8; ++i) {
-        if (buffer[i] == 'e' || buffer[i] == 'E') {
-            expected = i > signLength && i < limit;
-            break;
+    const std::string token(data, data + length);
+    const std::string rest(data + length, data + size);
+    const std::u16string wide(data, data + length);
+    const Outcome stepwise = parse([&] { return soucet::parseDecimalReference(wide); });
+    const bool valid = !stepwise.overflow && stepwise.result.position == 0;
+    const std::size_t signLength = token[0] == '-' || token[0] == '+' ? 1 : 0;
+    const std::size_t point = token.find('.');
+    const bool plainForm =
+        valid && token.find_first_of("eE") == std::string::npos && length - signLength <= 19;
+    const bool mustTake = plainForm && (length - signLength <= 7 ||
+                                        (length >= 9 && point != std::string::npos &&
+                                         point - signLength < 8 && length - signLength <= 15));
+    struct Placement {
+        std::size_t blanksBefore;
+        std::uint32_t deliverAtMost;
+    };
+    for (const Placement at : {Placement{0, 0}, Placement{125, 0}, Placement{3, 1}}) {
+        const std::string content = std::string(at.blanksBefore, ' ') + token + rest;
+        const soucet::test::ProgramReading read =
+            soucet::test::readFirstValue(content, at.deliverAtMost);
+        const std::int32_t expectedCode =
+            stepwise.overflow || valid ? 0 : soucet::io::invalidNumber;
+        FUZZ_CHECK(read.overflow == stepwise.overflow &&
+                       (read.overflow ||
+                        (read.code == expectedCode && sameBits(read.value, stepwise.result.value))),
+                   "token of %zu bytes after %zu blanks: %La code %d (overflow %d), step by "
+                   "step %La at %d (overflow %d)",
+                   length, at.blanksBefore, soucet::ld(read.value), read.code, read.overflow,
+                   soucet::ld(stepwise.result.value), stepwise.result.position, stepwise.overflow);
+        if (valid) {
+            double stored = 0.0;
+            bool storeOverflow = false;
+            try {
+                stored = soucet::storeAsDouble(stepwise.result.value);
+            } catch (const soucet::EOverflow&) {
+                storeOverflow = true;
+            }
+            FUZZ_CHECK(
+                read.storeOverflow == storeOverflow &&
+                    (storeOverflow || std::memcmp(&stored, &read.stored, sizeof stored) == 0),
+                "token of %zu bytes: stored %a (overflow %d), the reference's %a (%d)", length,
+                read.stored, read.storeOverflow, stored, storeOverflow);
         }
-        if (buffer[i] == '.' ? ++points > 1 : !isDigit(buffer[i])) {
-            break;
-        }
-    }
-    soucet::PlainToken handed{};
-    const soucet::ShortReading reading = soucet::readShortPlainReading(buffer, limit, handed);
-    const bool handedOver = reading == soucet::ShortReading::beforeExponent;
-    FUZZ_CHECK((reading == soucet::ShortReading::plain) == wordTaken && handedOver == expected,
-               "short reading, limit %u: %d, taken %d, hand-over expected %d", limit,
-               static_cast<int>(reading), wordTaken, expected);
-    if (!handedOver) {
-        return;
-    }
-    const bool continued = soucet::readExponentAfterMantissa(buffer, limit, handed);
-    FUZZ_CHECK(continued == plainTaken && (!continued || handed == plain),
-               "exponent read on, limit %u: %d (%llu, %d, %d, %d, %u), plain %d (%llu, %d, %d, "
-               "%d, %u)",
-               limit, continued, static_cast<unsigned long long>(handed.digits),
-               handed.fractionDigits, handed.exponent, handed.negative, handed.length, plainTaken,
-               static_cast<unsigned long long>(plain.digits), plain.fractionDigits, plain.exponent,
-               plain.negative, plain.length);
-}
-
-// The word-at-a-time reading of short plain tokens against readPlainToken:
-// the input is the buffer, with the limit at every place and the bytes after
-// the limit left as the input has them (then zeros): the same token whenever
-// it takes one, and it takes every plain token without an exponent of at
-// most 7 characters after the sign, and (with more than 9 bytes before the
-// limit) every one of at most 15 with its full stop among the first 8.
-void checkShortToken(const std::uint8_t* data, std::size_t size) {
-    std::uint8_t buffer[maxTextLength + 9] = {};
-    std::copy_n(data, size, buffer);
-    for (std::uint32_t limit = 1; limit <= size; ++limit) {
-        soucet::PlainToken word{};
-        soucet::PlainToken plain{};
-        const bool wordTaken = soucet::readShortPlainToken(buffer, limit, word);
-        const bool plainTaken = soucet::readPlainToken(buffer, limit, plain);
-        // Its mantissa read a word at a time and its short exponent in
-        // place, against the byte loops.
-        soucet::PlainToken byBytes{};
-        const bool byBytesTaken = soucet::readPlainTokenByBytes(buffer, limit, byBytes);
-        FUZZ_CHECK(byBytesTaken == plainTaken && (!plainTaken || byBytes == plain),
-                   "plain token in %zu bytes, limit %u: taken %d (%llu, %d, %d, %u), by bytes "
-                   "%d (%llu, %d, %d, %u)",
-                   size, limit, plainTaken, static_cast<unsigned long long>(plain.digits),
-                   plain.fractionDigits, plain.exponent, plain.length, byBytesTaken,
-                   static_cast<unsigned long long>(byBytes.digits), byBytes.fractionDigits,
-                   byBytes.exponent, byBytes.length);
-        const std::uint32_t signLength = buffer[0] == '-' || buffer[0] == '+' ? 1 : 0;
-        const bool withExponent =
-            plainTaken && std::any_of(buffer, buffer + plain.length,
-                                      [](std::uint8_t b) { return b == 'e' || b == 'E'; });
-        // Taken for certain: at most 7 characters after the sign, or (with
-        // more than 9 bytes before the limit) at most 15 with the full stop
-        // among the first 8.
-        std::uint32_t point = 0;
-        const std::uint32_t textLength = plain.length - signLength;
-        while (plainTaken && point < textLength && buffer[signLength + point] != '.') {
-            ++point;
-        }
-        const bool mustTake = plainTaken && !withExponent &&
-                              (textLength <= 7 || (limit > 9 && point < 8 && textLength <= 15));
-        checkHandOver(buffer, limit, wordTaken, plainTaken, plain);
-        FUZZ_CHECK(wordTaken ? plainTaken && word == plain && plain.exponent == 0 && !withExponent
-                             : !mustTake,
-                   "short token in %zu bytes, limit %u: taken %d (%llu, %d, %d, %u), plain %d "
-                   "(%llu, %d, %d, %u)",
-                   size, limit, wordTaken, static_cast<unsigned long long>(word.digits),
-                   word.fractionDigits, word.negative, word.length, plainTaken,
-                   static_cast<unsigned long long>(plain.digits), plain.fractionDigits,
-                   plain.negative, plain.length);
+        FUZZ_CHECK(read.written.fractionDigits >= 0 || !plainForm,
+                   "the plain token of %zu bytes is not handed to the writer", length);
+        FUZZ_CHECK(!mustTake || read.written.length == length,
+                   "the short token of %zu bytes was read without its characters (%u)", length,
+                   read.written.length);
     }
 }
 
@@ -305,26 +244,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         overflow = true;
     }
 
-    // The fast reading against the step-by-step one, for both text types.
-    const auto stepwise = parse([&] { return soucet::parseDecimalStepwise(text); });
-    const auto fromBytes = parse([&] { return soucet::parseDecimal(data, size); });
+    // The reading against the step-by-step one.
+    const auto stepwise = parse([&] { return soucet::parseDecimalReference(text); });
     FUZZ_CHECK(overflow == stepwise.overflow &&
                    (overflow || (result.position == stepwise.result.position &&
                                  sameBits(result.value, stepwise.result.value))),
                "\"%s\": %La at %d (overflow %d), step by step %La at %d (overflow %d)",
                narrow.c_str(), soucet::ld(result.value), result.position, overflow,
                soucet::ld(stepwise.result.value), stepwise.result.position, stepwise.overflow);
-    FUZZ_CHECK(fromBytes.overflow == stepwise.overflow &&
-                   (overflow || (fromBytes.result.position == stepwise.result.position &&
-                                 sameBits(fromBytes.result.value, stepwise.result.value))),
-               "\"%s\" as bytes: %La at %d (overflow %d), step by step %La at %d (overflow %d)",
-               narrow.c_str(), soucet::ld(fromBytes.result.value), fromBytes.result.position,
-               fromBytes.overflow, soucet::ld(stepwise.result.value), stepwise.result.position,
-               stepwise.overflow);
-
-    checkToken(data, size, false);
-    checkToken(data, size, true);
-    checkShortToken(data, size);
+    checkReadValue(data, size);
 
     const Grammar g = recognise(narrow);
     const bool valid = g.position == 0;
