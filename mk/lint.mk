@@ -19,11 +19,6 @@
 # Prettier are the versions of package-lock.json, installed by npm ci into
 # node_modules/ when that is missing or older than the lock file.
 
-# Shell scripts NOT YET CHECKED: packaging/ is being made over for CPack,
-# and joins lint-shell (remove it here) when that rewrite lands.  This is
-# the one list of files left out.
-LINT_SHELL_NOT_YET = packaging/
-
 LINT_NODE_TOOLS = node_modules/.package-lock.json
 
 .PHONY: lint format-check lint-shell lint-js lint-js-fix lint-selftest
@@ -37,7 +32,7 @@ lint_files = files=$$($(2)) || { echo "$(1): no file list: git ls-files failed (
 
 LINT_CPP_LIST = git ls-files -- '*.cpp' '*.h' '*.inc'
 # Every tracked file named *.sh or whose first line is a shell's #! line.
-LINT_SHELL_LIST = all=$$(git ls-files -- $(foreach d,$(LINT_SHELL_NOT_YET),':(exclude)$(d)')) && { printf '%s\n' "$$all" | grep '\.sh$$'; \
+LINT_SHELL_LIST = all=$$(git ls-files) && { printf '%s\n' "$$all" | grep '\.sh$$'; \
 	printf '%s\n' "$$all" | grep -v '\.sh$$' | xargs -r -d '\n' awk 'FNR == 1 { if ($$0 ~ /^\#!(.*\/|\/usr\/bin\/env +)(ba|da|k)?sh( |$$)/) print FILENAME; nextfile }'; } | sort
 LINT_JS_LIST = git ls-files -- '*.js' '*.mjs' '*.cjs'
 
