@@ -11,12 +11,12 @@
 // observed).  Prints one line: seconds=<from starting the module to its
 // exit, compiling the WebAssembly included> entries=<entries observed>
 // report_bytes=<bytes written> writes=<write calls> exit=<code>.
-'use strict';
-const fs = require('fs');
-const path = require('path');
+"use strict";
+const fs = require("fs");
+const path = require("path");
 
-const [webDir, file, way = 'page'] = process.argv.slice(2);
-const createSoucet = require(path.resolve(webDir, 'soucet-core.js'));
+const [webDir, file, way = "page"] = process.argv.slice(2);
+const createSoucet = require(path.resolve(webDir, "soucet-core.js"));
 const data = fs.readFileSync(file);
 let position = 0;
 let reportBytes = 0;
@@ -24,7 +24,9 @@ let writes = 0;
 let entries = 0;
 let started = 0n;
 const host = {
-  open() { return 3; },
+  open() {
+    return 3;
+  },
   read(handle, dest) {
     if (handle === 0) return 0;
     const count = Math.min(dest.length, data.length - position);
@@ -37,17 +39,29 @@ const host = {
     reportBytes += bytes.length;
     return true;
   },
-  close() { return true; },
+  close() {
+    return true;
+  },
   exit(code) {
     const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-    console.log(`seconds=${seconds.toFixed(3)} entries=${entries} report_bytes=${reportBytes} ` +
-                `writes=${writes} exit=${code}`);
+    console.log(
+      `seconds=${seconds.toFixed(3)} entries=${entries} report_bytes=${reportBytes} ` +
+        `writes=${writes} exit=${code}`,
+    );
   },
 };
-if (way === 'page') {
+if (way === "page") {
   host.writeAhead = () => Infinity;
-  host.observe = batch => { entries = batch.entries; };
+  host.observe = (batch) => {
+    entries = batch.entries;
+  };
 }
 started = process.hrtime.bigint();
-createSoucet({soucetHost: host, print() {}, printErr() {}, quit(status, toThrow) { throw toThrow; }})
-    .catch(() => {});
+createSoucet({
+  soucetHost: host,
+  print() {},
+  printErr() {},
+  quit(status, toThrow) {
+    throw toThrow;
+  },
+}).catch(() => {});

@@ -2,14 +2,14 @@
 # The web page's time and memory on a large file: build-web/soucet.html
 # opened from file:// in each browser engine the page's tests drive, the
 # file picked through its file input as a person would
-# (tests/web/run_page.js), the native program on the same file beside it,
-# taking turns run by run.
+# (tests/web/run_page.js), the native program on the same file beside it.
 #
 #   bench/web_page.sh [WEB_DIR [BUILD_DIR]]   (defaults build-web and build)
 #
 # Settings from the environment:
 #   MB        size of the generated file in MB (100; 1000 for the 1 GB file)
-#   RUNS      runs of each, taking turns; the fastest counts (3)
+#   RUNS      runs of each, the engines taking turns; the fastest counts (3)
+#   RESULTS_DIR  where hyperfine's JSON goes (bench/results)
 #   WORK_DIR  where the file goes (WEB_DIR/bench-page)
 #   ENGINES   the engines, in order (chromium firefox webkit)
 #
@@ -20,8 +20,12 @@
 # largest sum, sampled every 200 ms, of the proportional set sizes of all of
 # the browser's processes, beside the same sum for the idle page, and the
 # peak resident set of its largest process; the largest of the runs counts.
-# The native program's memory is its peak resident set (VmHWM, read while
-# it runs).  The report saved
+# The native program is timed by hyperfine (RUNS runs after a warm-up run;
+# the fastest counts, its processor time hyperfine's mean of user and
+# system time), its JSON in RESULTS_DIR (bench/results/web-page-native-MB.json,
+# beside the figures of bench/README.md); its memory is its maximum resident
+# set under GNU time (/usr/bin/time), in the run that makes the report the
+# pages' are checked against.  The report saved
 # through the page's button is checked against the native program's, byte
 # for byte, in each engine's first run.
 set -euo pipefail
@@ -45,37 +49,22 @@ echo "file: $file, $(stat -c %s "$file") bytes, $(wc -l <"$file") lines"
 native=$(realpath "$build_dir/soucet")
 ln -sf "$(basename "$file")" "$work/mereni.txt"
 
-# One run of the native program, its report to a file: "wall cpu peak_kib".
-native_run() {
-    (cd "$work" && /usr/bin/python3 - "$native" <<'PY'
-import resource, subprocess, sys, time
-# The peak resident set is read from the running program (VmHWM only grows):
-# the rusage figure of a child counts the memory of the Python process it
-# was forked from.
-def hwm(pid):
-    try:
-        with open(f'/proc/{pid}/status') as f:
-            for line in f:
-                if line.startswith('VmHWM:'):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-start = time.monotonic()
-peak = 0
-with open('/dev/null', 'rb') as stdin, open('native.out', 'wb') as stdout:
-    child = subprocess.Popen([sys.argv[1]], stdin=stdin, stdout=stdout)
-    while child.poll() is None:
-        peak = max(peak, hwm(child.pid))
-        time.sleep(0.01)
-wall = time.monotonic() - start
-usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-if child.returncode != 0:
-    sys.exit(f'native program: exit code {child.returncode}')
-print(f'{wall:.3f} {usage.ru_utime + usage.ru_stime:.3f} {peak}')
-PY
-    )
-}
+command -v hyperfine >/dev/null || { echo "hyperfine is not installed (apt-get install hyperfine)" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "GNU time is not installed (apt-get install time)" >&2; exit 1; }
+results=${RESULTS_DIR:-bench/results}
+mkdir -p "$results"
+json=$(realpath "$results")/web-page-native-$mb.json
+(cd "$work" && /usr/bin/time -f '%M %x' -o "$work/time.log" "$native" </dev/null >"$work/native.out") || true
+read -r native_peak native_code <"$work/time.log"
+rm -f "$work/time.log"
+[[ $native_code == 0 ]] || { echo "native program: exit code $native_code" >&2; exit 1; }
+(cd "$work" && hyperfine -N --style basic --runs "$runs" --warmup 1 --output "$work/timed.out" \
+    --export-json "$json" --command-name "native $(basename "$native")" "'$native'" </dev/null)
+rm -f "$work/timed.out"
+read -r native_wall native_cpu < <(/usr/bin/python3 -c '
+import json, sys
+r = json.load(open(sys.argv[1]))["results"][0]
+print(r["min"], r["user"] + r["system"])' "$json")
 
 version() {
     case $1 in
@@ -85,15 +74,10 @@ version() {
     esac
 }
 
-declare -A best_wall best_cpu peak growth idle largest checked
-native_wall="" native_cpu="" native_peak=0
+declare -A best_wall best_cpu peak growth largest checked
 smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? "yes" : "no" }' </dev/null; }
 field() { node -e 'const o = JSON.parse(process.argv[1]); console.log(o[process.argv[2]])' "$1" "$2"; }
 for ((run = 1; run <= runs; run++)); do
-    read -r wall cpu kib < <(native_run)
-    if [[ $(smaller "$native_wall" "$wall") == yes ]]; then native_wall=$wall native_cpu=$cpu; fi
-    ((kib > native_peak)) && native_peak=$kib
-    echo "run $run: native $wall s"
     for engine in $engines; do
         out=$work/page-$engine
         line=$(node tests/web/run_page.js --engine "$engine" "$web_dir/soucet.html" "$file" "$out" </dev/null)
@@ -116,7 +100,7 @@ for ((run = 1; run <= runs; run++)); do
             best_cpu[$engine]=$(field "$line" cpu_seconds)
         fi
         p=$(field "$line" peak_pss_kib) i=$(field "$line" idle_pss_kib) l=$(field "$line" largest_process_peak_kib)
-        if ((p - i > ${growth[$engine]:-0})); then growth[$engine]=$((p - i)) peak[$engine]=$p idle[$engine]=$i; fi
+        if ((p - i > ${growth[$engine]:-0})); then growth[$engine]=$((p - i)) peak[$engine]=$p; fi
         ((l > ${largest[$engine]:-0})) && largest[$engine]=$l
     done
 done
@@ -124,7 +108,7 @@ rm -f "$work/native.out"
 
 mib() { awk -v k="$1" 'BEGIN { printf "%d MiB", k / 1024 + 0.5 }' </dev/null; }
 echo
-echo "$(stat -c %s "$file") bytes, best of $runs runs each, taking turns (memory: the largest of them):"
+echo "$(stat -c %s "$file") bytes, fastest of $runs runs each, the engines taking turns (memory: the largest of them):"
 echo
 echo "| run | wall | to native | processor | memory at the peak | over the idle page | largest process |"
 echo "| --- | --- | --- | --- | --- | --- | --- |"

@@ -9,14 +9,17 @@
 #
 # Settings from the environment:
 #   ENTRIES   entries of each timed file (1000000)
-#   RUNS      runs of each command; the best one counts (5; 0 skips timing)
+#   RUNS      hyperfine's runs of each command (5; 0 skips timing)
+#   WARMUP    hyperfine's warm-up runs of each command before them (1)
+#   RESULTS_DIR  where hyperfine's JSON of each timed file goes
+#             (bench/results, beside the figures of bench/README.md), named
+#             after BUILD_DIR and the file: build-bench-two.json
 #   COUNTED   entries of each file whose instructions are counted (100000;
 #             0 skips the count, which needs valgrind)
 #   BIG_MB    size of the memory file in MB (200; 0 skips it)
 #   WORK_DIR  where the generated files go (BUILD_DIR/whole-program)
 #   NODE_FORM the WebAssembly build's node form (build-web/soucet.js): timed
-#             with node beside soucet on the timed files, taking turns, its
-#             report required to be soucet's byte for byte, the ratio set
+#             with node beside soucet on the timed files, its report required to be soucet's byte for byte, the ratio set
 #             against the limit of 1.5 (make bench-web: ENTRIES 10,000,000);
 #             nothing but the two is timed then
 #   COMPARE_WITH  another build of soucet (say, one of the main branch): both
@@ -25,10 +28,13 @@
 #             same, byte for byte; nothing else is done then
 #
 # The three commands read the same file with standard input from /dev/null
-# and standard output to a file on the same disk, taking turns run by run.
-# Times and memory come from BUILD_DIR/bench/soucet_measure (wait4), which
-# needs nothing installed.  The I/O floor is BUILD_DIR/bench/soucet_io_floor:
-# the same 128-byte reads and writes as soucet, and nothing else.
+# and standard output to a file on the same disk.  hyperfine times them
+# (WARMUP runs, then RUNS runs of each, one command after the other); the
+# fastest run is the figure, beside the mean and its deviation.  Before that
+# each runs once under GNU time (/usr/bin/time), whose maximum resident set
+# is the peak memory, and whose report is checked.  The I/O floor is
+# BUILD_DIR/bench/soucet_io_floor: the same 128-byte reads and writes as
+# soucet, and nothing else.
 #
 # Start-up: callgrind's count of a whole run on the shipped example (7
 # entries), where the start of the process is nearly all the work, for the
@@ -46,12 +52,13 @@ set -euo pipefail
 build=${1:-build-bench}
 entries=${ENTRIES:-1000000}
 runs=${RUNS:-5}
+warmup=${WARMUP:-1}
+results=${RESULTS_DIR:-$(dirname "$0")/results}
 counted=${COUNTED:-100000}
 big_mb=${BIG_MB:-200}
 work=${WORK_DIR:-$build/whole-program}
 
 soucet=$(realpath "$build/soucet")
-measure=$(realpath "$build/bench/soucet_measure")
 floor=$(realpath "$build/bench/soucet_io_floor")
 mawk=$(command -v mawk || true)
 if [ -z "$mawk" ]; then
@@ -60,6 +67,18 @@ if [ -z "$mawk" ]; then
 fi
 mkdir -p "$work"
 work=$(realpath "$work")
+if [ "$runs" -gt 0 ] && ! command -v hyperfine >/dev/null; then
+    echo "hyperfine is not installed (apt-get install hyperfine)" >&2
+    exit 1
+fi
+if [ ! -x /usr/bin/time ] && { [ "$runs" -gt 0 ] || [ "$big_mb" -gt 0 ]; }; then
+    echo "GNU time is not installed (apt-get install time)" >&2
+    exit 1
+fi
+if [ "$runs" -gt 0 ]; then
+    mkdir -p "$results"
+    results=$(realpath "$results")
+fi
 
 # Measurement files of one shape each, from a fixed Park-Miller sequence:
 # integer arithmetic only (every product stays below 2^53), so a file is the
@@ -146,29 +165,50 @@ shape_file() { # SHAPE ENTRIES
     echo "$dir"
 }
 
-# One run: prints "<seconds> <peak kB>"; fails on a non-zero exit.
+# One run of COMMAND in DIR under GNU time, standard output to OUTPUT:
+# prints "<seconds> <peak kB>"; fails on a non-zero exit.
 run_once() { # DIR OUTPUT COMMAND...
-    local dir=$1 output=$2 line seconds rss
+    local dir=$1 output=$2 seconds rss code
     shift 2
-    line=$("$measure" "$dir" /dev/null "$output" "$@" 2>&1 >/dev/null | tail -n 1)
-    case $line in
-        *exit=0) ;;
-        *) echo "failed: $* -> $line" >&2; return 1 ;;
-    esac
-    seconds=${line#seconds=}
-    seconds=${seconds%% *}
-    rss=${line#*maxrss_kb=}
-    rss=${rss%% *}
+    (cd "$dir" && /usr/bin/time -f '%e %M %x' -o "$dir/time.log" "$@" </dev/null >"$output") || true
+    read -r seconds rss code <"$dir/time.log"
+    rm -f "$dir/time.log"
+    if [ "$code" != 0 ]; then
+        echo "failed: $* -> exit $code" >&2
+        return 1
+    fi
     echo "$seconds $rss"
 }
 
-# The smaller of two "<seconds> <peak kB>" results (empty counts as none).
-better() { # BEST NEW
-    if [ -z "$1" ] || awk -v a="${2%% *}" -v b="${1%% *}" 'BEGIN { exit !(a < b) }' </dev/null; then
-        echo "$2"
-    else
-        echo "$1"
-    fi
+# hyperfine's runs in DIR of each NAME's COMMAND (a command line, its words
+# quoted as in the shell; run without one), its JSON to JSON; then prints
+# "<fastest> <mean> <deviation>" in seconds for each, one line each.
+time_commands() { # DIR JSON NAME COMMAND [NAME COMMAND]...
+    local dir=$1 json=$2 names=()
+    shift 2
+    while (($# > 0)); do
+        names+=(--command-name "$1" "$2")
+        shift 2
+    done
+    (cd "$dir" && hyperfine -N --style basic --runs "$runs" --warmup "$warmup" \
+        --output "$dir/timed.out" --export-json "$json" "${names[@]}" </dev/null >&2)
+    rm -f "$dir/timed.out"
+    /usr/bin/python3 -c '
+import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print(r["min"], r["mean"], r["stddev"] or 0)' "$json" </dev/null
+}
+# The words as one command line of time_commands, each in single quotes.
+command_line() { # WORD...
+    local word line=""
+    for word in "$@"; do
+        if [[ $word == *"'"* ]]; then
+            echo "no quote can be passed to hyperfine: $word" >&2
+            return 1
+        fi
+        line+="${line:+ }'$word'"
+    done
+    echo "$line"
 }
 
 if [ -n "${COMPARE_WITH:-}" ]; then
@@ -195,27 +235,27 @@ fi
 
 echo "machine: $(nproc) cores, $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 
-# soucet and the node form on the file of SHAPE with ENTRIES lines, taking
-# turns.
+# soucet and the node form on the file of SHAPE with ENTRIES lines.
 compare_node_form() { # SHAPE
-    local dir soucet_best="" node_best=""
+    local dir soucet_kb node_kb times
     dir=$(shape_file "$1" "$entries")
     echo "file: $1, $entries entries, $(stat -c %s "$dir/mereni.txt") bytes"
-    for ((run = 0; run < runs; run++)); do
-        soucet_best=$(better "$soucet_best" "$(run_once "$dir" "$dir/soucet.out" "$soucet")")
-        node_best=$(better "$node_best" "$(run_once "$dir" "$dir/node.out" node "$node_form")")
-    done
+    soucet_kb=$(run_once "$dir" "$dir/soucet.out" "$soucet")
+    soucet_kb=${soucet_kb#* }
+    node_kb=$(run_once "$dir" "$dir/node.out" node "$node_form")
+    node_kb=${node_kb#* }
     if ! cmp -s "$dir/soucet.out" "$dir/node.out"; then
         echo "the node form's report differs: $(cmp "$dir/soucet.out" "$dir/node.out" | head -n 1)" >&2
         exit 1
     fi
     rm -f "$dir/soucet.out" "$dir/node.out"
-    read -r soucet_s soucet_kb <<<"$soucet_best"
-    read -r node_s node_kb <<<"$node_best"
-    printf '  soucet     %8.3f s  (peak %d kB)\n' "$soucet_s" "$soucet_kb"
-    printf '  node form  %8.3f s  (peak %d kB)\n' "$node_s" "$node_kb"
+    times=$(time_commands "$dir" "$results/$(basename "$build")-node-form-$1.json" \
+        soucet "$(command_line "$soucet")" "node form" "$(command_line node "$node_form")")
+    { read -r soucet_s soucet_mean soucet_sd; read -r node_s node_mean node_sd; } <<<"$times"
+    printf '  soucet     %8.3f s  (mean %.3f ± %.3f s, peak %d kB)\n' "$soucet_s" "$soucet_mean" "$soucet_sd" "$soucet_kb"
+    printf '  node form  %8.3f s  (mean %.3f ± %.3f s, peak %d kB)\n' "$node_s" "$node_mean" "$node_sd" "$node_kb"
     awk -v a="$soucet_s" -v w="$node_s" -v n="$runs" 'BEGIN {
-        printf "  ratio node form/soucet: %.2f   (best of %d runs each, taking turns; %s the limit of 1.5)\n",
+        printf "  ratio node form/soucet: %.2f   (fastest of %d runs each; %s the limit of 1.5)\n",
                w / a, n, w / a <= 1.5 ? "within" : "OVER"
     }' </dev/null
 }
@@ -227,24 +267,22 @@ if [ -n "${NODE_FORM:-}" ]; then
     exit 0
 fi
 
+# shellcheck disable=SC2016 # awk's fields, not the shell's
 program='{ printf "%8.2f\n", $1; s += $1 } END { print "----------"; printf "%8.2f\n", s }'
-# The three commands on the file of SHAPE with ENTRIES lines, taking turns.
+# The three commands on the file of SHAPE with ENTRIES lines.
 compare_timed() { # SHAPE
-    local dir timed report_bytes soucet_best="" floor_best="" mawk_best="" out lines
+    local dir timed report_bytes soucet_kb floor_kb mawk_kb out lines times
     dir=$(shape_file "$1" "$entries")
     timed=$dir/mereni.txt
     echo "file: $1, $entries entries, $(stat -c %s "$timed") bytes"
     # soucet first, for the size of its report, which the floor writes too.
-    run_once "$dir" "$dir/soucet.out" "$soucet" >/dev/null
+    soucet_kb=$(run_once "$dir" "$dir/soucet.out" "$soucet")
+    soucet_kb=${soucet_kb#* }
     report_bytes=$(stat -c %s "$dir/soucet.out")
-    for ((run = 0; run < runs; run++)); do
-        soucet_best=$(better "$soucet_best" "$(run_once "$dir" "$dir/soucet.out" "$soucet")")
-        floor_best=$(better "$floor_best" "$(run_once "$dir" "$dir/floor.out" "$floor" "$report_bytes")")
-        mawk_best=$(better "$mawk_best" "$(run_once "$dir" "$dir/mawk.out" "$mawk" "$program" mereni.txt)")
-    done
-    read -r soucet_s soucet_kb <<<"$soucet_best"
-    read -r floor_s floor_kb <<<"$floor_best"
-    read -r mawk_s mawk_kb <<<"$mawk_best"
+    floor_kb=$(run_once "$dir" "$dir/floor.out" "$floor" "$report_bytes")
+    floor_kb=${floor_kb#* }
+    mawk_kb=$(run_once "$dir" "$dir/mawk.out" "$mawk" "$program" mereni.txt)
+    mawk_kb=${mawk_kb#* }
 
     # Both must have written a line per entry, the separator and the total;
     # the floor as many bytes as soucet.
@@ -261,11 +299,20 @@ compare_timed() { # SHAPE
     fi
     rm -f "$dir/soucet.out" "$dir/floor.out" "$dir/mawk.out"
 
-    printf '  soucet    %8.3f s  (peak %d kB)\n' "$soucet_s" "$soucet_kb"
-    printf '  I/O floor %8.3f s  (peak %d kB)\n' "$floor_s" "$floor_kb"
-    printf '  mawk      %8.3f s  (peak %d kB)\n' "$mawk_s" "$mawk_kb"
+    times=$(time_commands "$dir" "$results/$(basename "$build")-$1.json" \
+        soucet "$(command_line "$soucet")" \
+        "I/O floor" "$(command_line "$floor" "$report_bytes")" \
+        mawk "$(command_line "$mawk" "$program" mereni.txt)")
+    {
+        read -r soucet_s soucet_mean soucet_sd
+        read -r floor_s floor_mean floor_sd
+        read -r mawk_s mawk_mean mawk_sd
+    } <<<"$times"
+    printf '  soucet    %8.3f s  (mean %.3f ± %.3f s, peak %d kB)\n' "$soucet_s" "$soucet_mean" "$soucet_sd" "$soucet_kb"
+    printf '  I/O floor %8.3f s  (mean %.3f ± %.3f s, peak %d kB)\n' "$floor_s" "$floor_mean" "$floor_sd" "$floor_kb"
+    printf '  mawk      %8.3f s  (mean %.3f ± %.3f s, peak %d kB)\n' "$mawk_s" "$mawk_mean" "$mawk_sd" "$mawk_kb"
     awk -v a="$soucet_s" -v f="$floor_s" -v m="$mawk_s" -v n="$runs" 'BEGIN {
-        printf "  ratio soucet/floor: %.2f   ratio soucet/mawk: %.2f   (best of %d runs each, taking turns)\n", a / f, a / m, n
+        printf "  ratio soucet/floor: %.2f   ratio soucet/mawk: %.2f   (fastest of %d runs each)\n", a / f, a / m, n
     }' </dev/null
 }
 if [ "$runs" -gt 0 ]; then
@@ -339,7 +386,8 @@ if [ "$big_mb" -gt 0 ]; then
     if [ ! -s "$big" ] || [ "$(wc -l <"$big")" -ne "$big_entries" ]; then
         generate two "$big_entries" "$big"
     fi
-    read -r big_s big_kb < <(run_once "$work/big" "$work/big/soucet.out" "$soucet")
+    big_run=$(run_once "$work/big" "$work/big/soucet.out" "$soucet")
+    read -r big_s big_kb <<<"$big_run"
     rm -f "$work/big/soucet.out"
     printf 'peak memory on %d bytes (%d entries): %d kB, %.3f s\n' "$(stat -c %s "$big")" \
         "$big_entries" "$big_kb" "$big_s"

@@ -10,23 +10,23 @@
 // Prints "run/totaling_run.h:35: <the line>" for each source file of that
 // digest (normally one; should two files share one, the line tells which
 // holds a raising call); exits with 1 when none has it.
-'use strict';
-const fs = require('fs');
-const path = require('path');
+"use strict";
+const fs = require("fs");
+const path = require("path");
 
 // The same digest as failureSiteAddress: FNV-1a, folded to 20 bits.
 function fileDigest(relative) {
   let digest = 2166136261;
-  for (const byte of Buffer.from(relative, 'utf8')) {
+  for (const byte of Buffer.from(relative, "utf8")) {
     digest = Math.imul(digest ^ byte, 16777619) >>> 0;
   }
-  return ((digest >>> 20) ^ (digest & 0xFFFFF)) >>> 0;
+  return ((digest >>> 20) ^ (digest & 0xfffff)) >>> 0;
 }
 
-function sources(dir, relative = '') {
+function sources(dir, relative = "") {
   const found = [];
-  for (const entry of fs.readdirSync(path.join(dir, relative), {withFileTypes: true})) {
-    const name = relative === '' ? entry.name : relative + '/' + entry.name;
+  for (const entry of fs.readdirSync(path.join(dir, relative), { withFileTypes: true })) {
+    const name = relative === "" ? entry.name : relative + "/" + entry.name;
     if (entry.isDirectory()) {
       found.push(...sources(dir, name));
     } else if (/\.(h|cpp|inc)$/.test(entry.name)) {
@@ -39,20 +39,22 @@ function sources(dir, relative = '') {
 // Every place an address may stand for: [{file, line, text}].
 function placesOf(address, sourceDir) {
   const digest = address >>> 12;
-  const line = address & 0xFFF;
-  const src = path.join(sourceDir, 'src');
-  return sources(src).filter(file => fileDigest(file) === digest).map(file => {
-    const lines = fs.readFileSync(path.join(src, file), 'utf8').split('\n');
-    return {file, line, text: (lines[line - 1] || '').trim()};
-  });
+  const line = address & 0xfff;
+  const src = path.join(sourceDir, "src");
+  return sources(src)
+    .filter((file) => fileDigest(file) === digest)
+    .map((file) => {
+      const lines = fs.readFileSync(path.join(src, file), "utf8").split("\n");
+      return { file, line, text: (lines[line - 1] || "").trim() };
+    });
 }
 
-module.exports = {fileDigest, placesOf};
+module.exports = { fileDigest, placesOf };
 
 if (require.main === module) {
-  const [addressText, sourceDir = path.join(__dirname, '..')] = process.argv.slice(2);
-  if (!/^[0-9A-Fa-f]{1,8}$/.test(addressText || '')) {
-    console.error('usage: node cmake/failure-site.js ADDRESS [SOURCE_DIR]');
+  const [addressText, sourceDir = path.join(__dirname, "..")] = process.argv.slice(2);
+  if (!/^[0-9A-Fa-f]{1,8}$/.test(addressText || "")) {
+    console.error("usage: node cmake/failure-site.js ADDRESS [SOURCE_DIR]");
     process.exit(2);
   }
   const places = placesOf(parseInt(addressText, 16), sourceDir);

@@ -9,6 +9,9 @@
 # SHA256SUMS.  Every failed check is listed; the status is 1 if any failed.
 #
 # Usage: packaging/check-dist.sh BUILD_DIR DIST_DIR
+#
+# The checks handed to eval are in single quotes: they expand as they run.
+# shellcheck disable=SC2016
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source packaging/lib.sh
@@ -36,6 +39,7 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 pass() { echo "ok    $*"; }
 fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
+matches() { [[ $1 =~ $2 ]]; }  # text extended-regular-expression
 check() {  # description command...
     local what=$1
     shift
@@ -84,6 +88,7 @@ check_deb() {  # package-name architecture file(1)-kind [launcher...]
     check "$deb: /usr/bin/soucet has mode rwxr-xr-x" grep -q '^-rwxr-xr-x .* \./usr/bin/soucet$' <<<"$contents"
 
     lintian_out=$(lintian --pedantic "$package" 2>&1 | grep -v '^running with root privileges' || true)
+    # shellcheck disable=SC2001 # every line indented
     [[ -z $lintian_out ]] || sed 's/^/      /' <<<"$lintian_out"
     check "$deb: lintian reports no error" test -z "$(grep '^E:' <<<"$lintian_out")"
 
@@ -119,7 +124,7 @@ check_deb() {  # package-name architecture file(1)-kind [launcher...]
     check "$deb: an overflow exits 1" test "$status" -eq 1
     errors=$(cat "$run/errors"; echo .)
     local failure_report=$'^Exception EOverflow in module soucet at [0-9A-F]{8}\\.\r\nFloating point overflow\\.\r\n\r\n\\.$'
-    check "$deb: the overflow's failure report" eval '[[ $errors =~ $failure_report ]]'
+    check "$deb: the overflow's failure report" matches "$errors" "$failure_report"
 }
 check_deb "$deb" amd64 'ELF 64-bit LSB pie executable, x86-64'
 check_deb "$deb_arm64" arm64 'ELF 64-bit LSB pie executable, ARM aarch64' \
@@ -176,8 +181,9 @@ for arch_launcher in "amd64:" "arm64:qemu-aarch64 -L /usr/aarch64-linux-gnu" \
     read -r -a launcher <<<"${arch_launcher#*:}"
     program=$work/deb-$arch/usr/bin/soucet
     needed=$(readelf -dW "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | xargs)
+    read -r -a needed_libraries <<<"$needed"
     check "soucet_${version}_$arch.deb: the program needs the C library alone ($needed)" \
-        c_library_alone $needed
+        c_library_alone "${needed_libraries[@]}"
     check_start "soucet_${version}_$arch.deb" "$program" "${launcher[@]}"
 done
 
@@ -200,7 +206,8 @@ in_root() {  # root command...
     if ((EUID == 0)); then chroot "$@"; else unshare --user --map-root-user chroot "$@"; fi
 }
 check_tar() {  # processor qemu-name file(1)-kind
-    local proc=$1 qemu=$2 kind=$3 tar_file=$dist_dir/$(tar_name "$version" "$1")
+    local proc=$1 qemu=$2 kind=$3 tar_file
+    tar_file=$dist_dir/$(tar_name "$version" "$1")
     local name=soucet-$version-$1-linux listing dir root status program
     local what=${tar_file##*/}
     # (CPack's archive holds the files alone: tar makes $name/ for them.)
@@ -240,7 +247,8 @@ check_tar() {  # processor qemu-name file(1)-kind
         echo "status $status" >>"$work/$proc-$run.status"
     done
     check "$what: the empty root held nothing else" \
-        test "$(ls -A "$root" | xargs)" = "$(printf '%s\n' mereni.txt soucet ${qemu:+qemu-$qemu-static} | sort | xargs)"
+        test "$(find "$root" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | xargs)" = \
+            "$(printf '%s\n' mereni.txt soucet ${qemu:+"qemu-$qemu-static"} | sort | xargs)"
     same_lines "$what: in an empty root, the native program's report and status on the example" \
         "$(native_run "$work/example")" "$(od -An -c "$work/$proc-example.out"; cat "$work/$proc-example.status")"
     same_lines "$what: in an empty root, the report on the example" "$expected_report" "$(od -An -c "$work/$proc-example.out")"
@@ -347,7 +355,7 @@ for zip in "$zip64" "$zip32"; do
     check "$zip: nothing on standard error" test ! -s "$dir/errors"
     check "$zip: an overflow exits 1" test "$(cat "$dir/overflow/status" 2>/dev/null)" = 1
     errors=$(cat "$dir/overflow/errors" 2>/dev/null; echo .)
-    check "$zip: the overflow's failure report" eval '[[ $errors =~ $windows_failure_report ]]'
+    check "$zip: the overflow's failure report" matches "$errors" "$windows_failure_report"
 done
 
 # --- The web page -------------------------------------------------------
@@ -380,7 +388,7 @@ fi
 site=$work/site
 mkdir "$site"
 unzip -q "$dist_dir/$zipsite" -d "$site"
-check "$zipsite: the service worker's version is $version" grep -q "^const VERSION = '$version';" "$site/sw.js"
+check "$zipsite: the service worker's version is $version" grep -q "^const VERSION = \"$version\";" "$site/sw.js"
 check "$zipsite: every file is the one its service worker keeps, and there is no other" python3 - "$site" <<'PY'
 import hashlib, json, os, re, sys
 site = sys.argv[1]

@@ -1,4 +1,5 @@
 # Shared by make-dist.sh and check-dist.sh; sourced, not run.
+# shellcheck shell=bash
 
 die() {
     echo "${0##*/}: $*" >&2
@@ -44,5 +45,6 @@ release_names() {  # version
     for processor in "${static_processors[@]}"; do
         tars+=("$(tar_name "$1" "${processor%%:*}")")
     done
+    # shellcheck disable=SC2034 # read by the scripts that source this file
     release_files=("$deb" "$deb_arm64" "$deb_i386" "$deb_armhf" "$zip64" "$zip32" "$zipweb" "$zipsite" "${tars[@]}")
 }

@@ -187,6 +187,7 @@ compare() {  # name (the file is $work/$name/mereni.txt)
 
 case_file() {  # name, then the bytes as printf format
     mkdir -p "$work/$1"
+    # shellcheck disable=SC2059 # the format is the file's bytes, escapes and all
     printf -- "$2" >"$work/$1/mereni.txt"
 }
 

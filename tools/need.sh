@@ -44,7 +44,8 @@ EOF
         ;;
     lint)
         cat <<'EOF'
-shellcheck|-|checks the shell scripts
+shellcheck|-|checks the shell scripts (make lint-shell)
+nodejs|-|runs ESLint and Prettier, npm's packages of package-lock.json (make lint-js)
 EOF
         ;;
     clang)
@@ -60,6 +61,7 @@ libbenchmark-dev|-|Google Benchmark, the micro-benchmarks' framework
 mawk|-|the awk the whole-program benchmark sets the program beside
 valgrind|-|callgrind's instruction counts, start-up and per entry
 hyperfine|-|times whole runs of the programs
+time|-|GNU time, the peak memory of whole runs of the programs
 EOF
         ;;
     windows)

@@ -32,7 +32,8 @@ export function chartRange(series) {
 export function chartLayout(series, entries, width, height, measure) {
   const [lo, hi] = chartRange(series);
   // The axis takes the room its longest label needs.
-  const left = Math.ceil(Math.max(measure(chartLabel(hi)), measure(chartLabel(lo)), measure("0.00"))) + 12;
+  const left =
+    Math.ceil(Math.max(measure(chartLabel(hi)), measure(chartLabel(lo)), measure("0.00"))) + 12;
   const w = width - left - RIGHT;
   const h = height - TOP - BOTTOM;
   const y = (v) => TOP + h - ((v - lo) / (hi - lo)) * h;

@@ -63,7 +63,11 @@ export class Chunker {
   // Uint8Array over all of one); one of another size is left alone.
   takeBack(buffer) {
     const bytes = buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
-    if (bytes.byteOffset === 0 && bytes.byteLength === this.size && bytes.buffer.byteLength === this.size) {
+    if (
+      bytes.byteOffset === 0 &&
+      bytes.byteLength === this.size &&
+      bytes.buffer.byteLength === this.size
+    ) {
       this.spare.push(bytes);
     }
   }

@@ -8,7 +8,9 @@ import { linesOf, offsetAfter, placeBefore } from "./places.js";
 // Lines `first` to `last` (from 1) of the report, as {text, ended}.
 export async function reportLines(r, first, last) {
   const [from, fromOffset] = placeBefore(r.places, first);
-  const text = await r.report.slice(fromOffset, offsetAfter(r.places, last + 1, r.report.size)).text();
+  const text = await r.report
+    .slice(fromOffset, offsetAfter(r.places, last + 1, r.report.size))
+    .text();
   return linesOf(text, from, first, last, r.lines);
 }
 
@@ -18,7 +20,10 @@ export async function listPage(r, q) {
   if (r.pagesRead.has(q)) return r.pagesRead.get(q);
   const from = r.badPages[2 * q];
   const to = 2 * q + 2 < r.badPages.length ? r.badPages[2 * q + 2] : r.badEntries.size;
-  const records = readBadRecords(new Uint8Array(await r.badEntries.slice(from, to).arrayBuffer()), q * LIST_PAGE);
+  const records = readBadRecords(
+    new Uint8Array(await r.badEntries.slice(from, to).arrayBuffer()),
+    q * LIST_PAGE,
+  );
   if (r.pagesRead.size >= 12) r.pagesRead.delete(r.pagesRead.keys().next().value);
   r.pagesRead.set(q, records);
   return records;

@@ -88,8 +88,16 @@ export const MAX_TOKEN_BYTES = 64;
 // batches (web_host.js), so that the worker writes a record straight from
 // one.
 const TYPES = {
-  float64: { size: 8, set: (v, at, x) => v.setFloat64(at, x, true), get: (v, at) => v.getFloat64(at, true) },
-  int32: { size: 4, set: (v, at, x) => v.setInt32(at, x, true), get: (v, at) => v.getInt32(at, true) },
+  float64: {
+    size: 8,
+    set: (v, at, x) => v.setFloat64(at, x, true),
+    get: (v, at) => v.getFloat64(at, true),
+  },
+  int32: {
+    size: 4,
+    set: (v, at, x) => v.setInt32(at, x, true),
+    get: (v, at) => v.getInt32(at, true),
+  },
   uint8: { size: 1, set: (v, at, x) => v.setUint8(at, x), get: (v, at) => v.getUint8(at) },
 };
 const FIELDS = [
@@ -147,7 +155,7 @@ export function badRecordWriter(bad) {
 export function readBadRecords(bytes, first = 0) {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const records = [];
-  for (let at = 0; at + BAD_RECORD_HEAD <= bytes.length; ) {
+  for (let at = 0; at + BAD_RECORD_HEAD <= bytes.length;) {
     const record = { k: first + records.length };
     for (const f of BAD_RECORD) record[f.name] = f.get(view, at + f.at);
     const end = at + BAD_RECORD_HEAD + bytes[at + LENGTH_AT];

@@ -51,7 +51,11 @@ export function copyReport(r) {
     } catch (e) {
       // This engine takes no promise in an item: the text, as below.
     }
-    if (item) return navigator.clipboard.write([item]).then(() => "copied", () => copyText(r));
+    if (item)
+      return navigator.clipboard.write([item]).then(
+        () => "copied",
+        () => copyText(r),
+      );
   }
   if (typeof r.copyText === "string") return copyText(r, r.copyText);
   return r.report.text().then((text) => copyText(r, text));
@@ -65,7 +69,8 @@ function copyText(r, text) {
   const said = (ok) => (ok ? "copied" : "failed");
   // A page not served over https has no clipboard API: the older way, at
   // once.
-  if (!navigator.clipboard || !navigator.clipboard.writeText) return Promise.resolve(said(selectAndCopy(text)));
+  if (!navigator.clipboard || !navigator.clipboard.writeText)
+    return Promise.resolve(said(selectAndCopy(text)));
   // Some browsers allow the clipboard API only on https pages; the older
   // way works from a file as well.
   return navigator.clipboard.writeText(text).then(

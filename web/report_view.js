@@ -23,7 +23,16 @@ const isShown = (r) => r === current;
 
 // What the program told of the run; nothing before its first word.
 function knownOf(r) {
-  return r.known || { delivered: 0, entries: 0, badEntries: 0, state: "running", total: null, series: null };
+  return (
+    r.known || {
+      delivered: 0,
+      entries: 0,
+      badEntries: 0,
+      state: "running",
+      total: null,
+      series: null,
+    }
+  );
 }
 
 // The browser's reason why the file could not be read.
@@ -47,7 +56,8 @@ export function renderResultText(r) {
   let verdict;
   if (r.outcome === "fault") verdict = t("verdictFault", r.name);
   else if (r.outcome === "refused") verdict = t("verdictRefused", t("why", browserReason(r.fault)));
-  else if (r.outcome === "cancelled") verdict = t("verdictCancelled", num(s.delivered), num(r.size));
+  else if (r.outcome === "cancelled")
+    verdict = t("verdictCancelled", num(s.delivered), num(r.size));
   else if (r.outcome === "crash") verdict = t("verdictCrash", r.message);
   else if (r.failure.size > 0) verdict = t("verdictFailure");
   else if (s.state === "missing-file") verdict = t("verdictMissing");
@@ -337,7 +347,14 @@ export function badListKey(e) {
   const items = $("badList").querySelectorAll("a");
   const k = Number(a.dataset.k) - Number(items[0].dataset.k);
   const last = items.length - 1;
-  const to = { ArrowDown: k + 1, ArrowUp: k - 1, Home: 0, End: last, PageDown: k + 10, PageUp: k - 10 }[e.key];
+  const to = {
+    ArrowDown: k + 1,
+    ArrowUp: k - 1,
+    Home: 0,
+    End: last,
+    PageDown: k + 10,
+    PageUp: k - 10,
+  }[e.key];
   if (to === undefined) return;
   e.preventDefault();
   const next = items[Math.max(0, Math.min(last, to))];
@@ -350,7 +367,10 @@ export function badListKey(e) {
 export async function stepBad(r, delta) {
   if (!r || r.state !== "done" || !r.badRecords) return;
   const n = r.badRecords;
-  const k = Math.max(0, Math.min(n - 1, r.badCursor < 0 ? (delta > 0 ? 0 : n - 1) : r.badCursor + delta));
+  const k = Math.max(
+    0,
+    Math.min(n - 1, r.badCursor < 0 ? (delta > 0 ? 0 : n - 1) : r.badCursor + delta),
+  );
   const q = Math.floor(k / LIST_PAGE);
   const record = (await listPage(r, q))[k - q * LIST_PAGE];
   if (!record || !isShown(r)) return;

@@ -36,12 +36,36 @@ export const picked = (file) => ({
 // view reads (`state`: running, ending, done; then `outcome`: exit, fault,
 // crash, cancelled, refused).
 export function startRun({ file, name, size, modified }, listener) {
-  if (!workerUrl) workerUrl = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: "text/javascript" }));
+  if (!workerUrl)
+    workerUrl = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: "text/javascript" }));
   const r = {
-    file, name, size, modified, listener, state: "running", outcome: null, disposed: false,
-    known: null, places: [1, 0], badPages: [], badRecords: 0, err: [], code: null, fault: null, message: "",
-    cacheName: runCacheName(++runs), report: null, badEntries: null, failure: null,
-    lines: 0, totalLine: null, saveUrl: null, page: -1, listPage: -1, badCursor: -1, pagesRead: new Map(),
+    file,
+    name,
+    size,
+    modified,
+    listener,
+    state: "running",
+    outcome: null,
+    disposed: false,
+    known: null,
+    places: [1, 0],
+    badPages: [],
+    badRecords: 0,
+    err: [],
+    code: null,
+    fault: null,
+    message: "",
+    cacheName: runCacheName(++runs),
+    report: null,
+    badEntries: null,
+    failure: null,
+    lines: 0,
+    totalLine: null,
+    saveUrl: null,
+    page: -1,
+    listPage: -1,
+    badCursor: -1,
+    pagesRead: new Map(),
   };
   r.worker = new Worker(workerUrl);
   r.worker.onmessage = (e) => receive(r, e.data);
@@ -58,7 +82,14 @@ export function startRun({ file, name, size, modified }, listener) {
       finish(r, "refused", { fault: { at: 0, ...got.error } });
       return;
     }
-    const m = { t: MSG.start, size, piece: PIECE, first: got.buffer, length: got.length, error: got.error };
+    const m = {
+      t: MSG.start,
+      size,
+      piece: PIECE,
+      first: got.buffer,
+      length: got.length,
+      error: got.error,
+    };
     r.worker.postMessage(m, got.buffer ? [got.buffer] : []);
   });
   return r;
@@ -87,7 +118,9 @@ async function readPiece(r, at, spent) {
     if (length !== want) return { error: { name: "", message: "", shorter: true } };
     return { buffer: got ? got.buffer : buffer, length };
   } catch (e) {
-    return { error: { name: String((e && e.name) || "Error"), message: String((e && e.message) || e) } };
+    return {
+      error: { name: String((e && e.name) || "Error"), message: String((e && e.message) || e) },
+    };
   }
 }
 

@@ -42,7 +42,7 @@ export class Series {
   add(first, values) {
     const n = values.length;
     while (first + n > BUCKETS * this.width) this.halve();
-    for (let i = 0; i < n; ) {
+    for (let i = 0; i < n;) {
       const c = Math.floor((first + i) / this.width);
       const end = Math.min(n, (c + 1) * this.width - first);
       let lo = this.min[c];

@@ -121,7 +121,9 @@ export class Spool {
 
   // Resolves once there is room for more.
   room() {
-    return this.backlog < SPOOL_BACKLOG ? Promise.resolve() : new Promise((go) => this.waiting.push(go));
+    return this.backlog < SPOOL_BACKLOG
+      ? Promise.resolve()
+      : new Promise((go) => this.waiting.push(go));
   }
 
   async blob(type) {

@@ -7,8 +7,16 @@ import { LANGUAGES, language, setLanguage, t } from "./texts.js";
 import { cancelRun, disposeRun, picked, startRun } from "./run.js";
 import { prepareCaches } from "./spool.js";
 import {
-  badListClick, badListKey, goToAskedLine, hideResult, redrawChart, renderResultText, showResult, showRun,
-  stepBad, stepPart,
+  badListClick,
+  badListKey,
+  goToAskedLine,
+  hideResult,
+  redrawChart,
+  renderResultText,
+  showResult,
+  showRun,
+  stepBad,
+  stepPart,
 } from "./report_view.js";
 import { copyReport, downloadReport, prepareCopy, reportFileName } from "./report_tools.js";
 
@@ -63,7 +71,8 @@ async function done(r) {
   // Where the run was followed from (Cancel, the file's choice) has gone or
   // has done its part: the verdict is where to go on from.
   const at = document.activeElement;
-  if (!at || at === document.body || at === $("file") || $("run").contains(at)) $("verdict").focus();
+  if (!at || at === document.body || at === $("file") || $("run").contains(at))
+    $("verdict").focus();
   tell(idle);
 }
 
@@ -87,7 +96,11 @@ function showProgress(r) {
   const p = $("progress");
   p.max = Math.max(1, r.size);
   p.value = s.delivered;
-  $("status").textContent = t("running", r.name, Math.floor((100 * s.delivered) / Math.max(1, r.size)));
+  $("status").textContent = t(
+    "running",
+    r.name,
+    Math.floor((100 * s.delivered) / Math.max(1, r.size)),
+  );
 }
 
 function render() {
@@ -95,7 +108,8 @@ function render() {
   $("lang").textContent = t("otherLang");
   $("lang").lang = LANGUAGES.find((l) => l !== language());
   for (const el of document.querySelectorAll("[data-t]")) el.textContent = t(el.dataset.t);
-  for (const el of document.querySelectorAll("[data-t-label]")) el.setAttribute("aria-label", t(el.dataset.tLabel));
+  for (const el of document.querySelectorAll("[data-t-label]"))
+    el.setAttribute("aria-label", t(el.dataset.tLabel));
   const running = !!run && run.state === "running";
   $("run").hidden = !run && !pendingFile;
   $("runBar").hidden = !busy();
@@ -126,7 +140,8 @@ function save() {
   const download = () => downloadReport(r);
   if (saver) {
     try {
-      if (saver({ report: r.report, name: reportFileName(r), complete: r.complete, download })) return;
+      if (saver({ report: r.report, name: reportFileName(r), complete: r.complete, download }))
+        return;
     } catch (e) {
       // The site's way failed at once: the download.
     }
@@ -138,7 +153,10 @@ function copy() {
   const r = run;
   if (!r || r.state !== "done") return;
   copyReport(r).then((how) => {
-    if (r === run) $("toolNote").textContent = t({ copied: "copied", tooBig: "copyTooBig" }[how] || "copyFailed");
+    if (r === run)
+      $("toolNote").textContent = t(
+        { copied: "copied", tooBig: "copyTooBig" }[how] || "copyFailed",
+      );
   });
 }
 

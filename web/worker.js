@@ -31,7 +31,9 @@ const STAGE = 1 << 20; // report bytes gathered before they go to the page
 const BAD_STAGE = 1 << 18; // bad entries' records gathered before they go
 const HANDLE = 3; // the measurement file's handle
 // Error codes in the program's own numbering.
-const NOT_FOUND = -2, BAD_HANDLE = -6, READ_FAULT = -31;
+const NOT_FOUND = -2,
+  BAD_HANDLE = -6,
+  READ_FAULT = -31;
 
 // Bytes of one kind of output, gathered and handed to the page in pieces,
 // whose buffers the page hands back to be filled again.
@@ -112,8 +114,15 @@ class Knowledge {
     const places = new Float64Array(this.places);
     this.places = [];
     return {
-      delivered, entries: this.entries, badEntries: this.badEntries, state: this.state, total: this.total,
-      failure: this.failure, reportBytes: this.reportBytes, places, series: this.series.snapshot(),
+      delivered,
+      entries: this.entries,
+      badEntries: this.badEntries,
+      state: this.state,
+      total: this.total,
+      failure: this.failure,
+      reportBytes: this.reportBytes,
+      places,
+      series: this.series.snapshot(),
     };
   }
 }
@@ -124,12 +133,19 @@ class Knowledge {
 function run(size, pieceSize, first, firstError) {
   const out = staging(MSG.out);
   const err = staging(MSG.err);
-  const bad = new BadRecords(), known = new Knowledge();
-  let piece = new Uint8Array(0), pieceStart = 0, pos = 0;
-  let fault = null, opened = false, ended = false;
+  const bad = new BadRecords(),
+    known = new Knowledge();
+  let piece = new Uint8Array(0),
+    pieceStart = 0,
+    pos = 0;
+  let fault = null,
+    opened = false,
+    ended = false;
   // The next piece: asked for, and either here (`ahead`) or still on its way.
-  let ahead = null, aheadAt = -1, asked = -1;
-  let waiter = null;  // the read waiting for `ahead`
+  let ahead = null,
+    aheadAt = -1,
+    asked = -1;
+  let waiter = null; // the read waiting for `ahead`
 
   // What has gathered goes to the page, the program's knowledge last.
   function tell() {
@@ -206,7 +222,7 @@ function run(size, pieceSize, first, firstError) {
       return HANDLE;
     },
     read(handle, dest) {
-      if (handle === 0) return 0;           // standard input at its end: the pause ends at once
+      if (handle === 0) return 0; // standard input at its end: the pause ends at once
       if (handle !== HANDLE || !opened) return BAD_HANDLE;
       if (fault) return READ_FAULT;
       if (pos >= size) return 0;
@@ -217,7 +233,11 @@ function run(size, pieceSize, first, firstError) {
       if (aheadAt === pos) return take(pos, ahead) ? serve(dest) : READ_FAULT;
       ask(pos);
       // Not here yet: the program waits for it.
-      return { then(done) { waiter = { dest, done }; } };
+      return {
+        then(done) {
+          waiter = { dest, done };
+        },
+      };
     },
     write(handle, bytes) {
       if (handle === 1) {
@@ -261,8 +281,11 @@ function run(size, pieceSize, first, firstError) {
   // The module is ready before the program runs, and it settles once the
   // program has ended or waits for its first piece.
   Promise.resolve(started).then(
-    () => { if (!waiter) stopped("the program returned without ending"); },
-    (e) => stopped(String((e && e.message) || e)));
+    () => {
+      if (!waiter) stopped("the program returned without ending");
+    },
+    (e) => stopped(String((e && e.message) || e)),
+  );
   stopRun = stopped;
   function stopped(message) {
     if (ended) return;

@@ -118,10 +118,10 @@
 //                     its address
 //   batch.last        true in the last batch, with batch.exitCode
 mergeInto(LibraryManager.library, {
-  $soucetHostCall__deps: ['$ERRNO_CODES'],
-  $soucetHostCall: function(method, args) {
-    var host = Module['soucetHost'];
-    if (!host || typeof host[method] !== 'function') {
+  $soucetHostCall__deps: ["$ERRNO_CODES"],
+  $soucetHostCall: function (method, args) {
+    const host = Module["soucetHost"];
+    if (!host || typeof host[method] !== "function") {
       return undefined;
     }
     try {
@@ -132,56 +132,64 @@ mergeInto(LibraryManager.library, {
   },
 
   // A handle >= 3, or the negative code.
-  soucet_host_open__deps: ['$soucetHostCall'],
-  soucet_host_open: function(name, length) {
-    var text = '';
-    for (var i = 0; i < length; ++i) {
+  soucet_host_open__deps: ["$soucetHostCall"],
+  soucet_host_open: function (name, length) {
+    let text = "";
+    for (let i = 0; i < length; ++i) {
       text += String.fromCharCode(HEAPU16[(name >> 1) + i]);
     }
-    var handle = soucetHostCall('open', [text]);
-    if (Number.isInteger(handle) && (handle >= 3 || handle < 0) && handle <= 0x7FFFFFFF &&
-        handle >= -0x7FFFFFFF) {
+    const handle = soucetHostCall("open", [text]);
+    if (
+      Number.isInteger(handle) &&
+      (handle >= 3 || handle < 0) &&
+      handle <= 0x7fffffff &&
+      handle >= -0x7fffffff
+    ) {
       return handle;
     }
     return -31;
   },
 
   // The count delivered, at most `size`; or the negative code.
-  soucet_host_read__deps: ['$soucetHostCall', '$soucetReadAnswer',
-#if ASYNCIFY
-    '$Asyncify',
-#endif
-  ],
-  soucet_host_read: function(handle, buffer, size) {
-#if ASYNCIFY
+  // ASYNCIFY is the build's setting, read as the build takes up this
+  // library: only a build with asyncify has Asyncify (the suites' has not).
+  soucet_host_read__deps: ["$soucetHostCall", "$soucetReadAnswer"].concat(
+    ASYNCIFY ? ["$Asyncify"] : [],
+  ),
+  soucet_host_read: function (handle, buffer, size) {
+    const waits = typeof Asyncify !== "undefined";
     // A host that has not got the bytes yet answers a thenable: the program
     // waits for it (its stack unwound, the worker free for messages) and
     // goes on with its answer.  Coming back in, the call is made again and
     // hands over the answer without asking the host twice.  The run goes on
     // inside the call that settles the thenable, so whatever ends it (the
     // exit, a crash) comes out of that call: a host of its own thenable,
-    // settled from its own code, sees it there.
-    if (Asyncify.state === Asyncify.State.Rewinding) {
+    // settled from its own code, sees it there.  Without asyncify a
+    // thenable is no answer.
+    if (waits && Asyncify.state === Asyncify.State.Rewinding) {
       return Asyncify.handleSleep(null);
     }
-#endif
-    var count = soucetHostCall('read', [handle, HEAPU8.subarray(buffer, buffer + size)]);
-#if ASYNCIFY
-    if (count && typeof count.then === 'function') {
-      return Asyncify.handleSleep(function(wakeUp) {
+    const count = soucetHostCall("read", [handle, HEAPU8.subarray(buffer, buffer + size)]);
+    if (waits && count && typeof count.then === "function") {
+      return Asyncify.handleSleep(function (wakeUp) {
         try {
-          count.then(function(later) { wakeUp(soucetReadAnswer(later, size)); },
-                     function() { wakeUp(-31); });
+          count.then(
+            function (later) {
+              wakeUp(soucetReadAnswer(later, size));
+            },
+            function () {
+              wakeUp(-31);
+            },
+          );
         } catch (e) {
           wakeUp(-31);
         }
       });
     }
-#endif
     return soucetReadAnswer(count, size);
   },
-  $soucetReadAnswer: function(count, size) {
-    if (Number.isInteger(count) && count <= size && count >= -0x7FFFFFFF) {
+  $soucetReadAnswer: function (count, size) {
+    if (Number.isInteger(count) && count <= size && count >= -0x7fffffff) {
       return count;
     }
     return -31;
@@ -189,55 +197,67 @@ mergeInto(LibraryManager.library, {
 
   // 1 when the host took every byte; else the negative code (a host that
   // answers false names no cause).
-  soucet_host_write__deps: ['$soucetHostCall'],
-  soucet_host_write: function(handle, bytes, size) {
-    var answer = soucetHostCall('write', [handle, HEAPU8.subarray(bytes, bytes + size)]);
+  soucet_host_write__deps: ["$soucetHostCall"],
+  soucet_host_write: function (handle, bytes, size) {
+    const answer = soucetHostCall("write", [handle, HEAPU8.subarray(bytes, bytes + size)]);
     return answer === true ? 1 : Number.isInteger(answer) && answer < 0 ? answer : -31;
   },
 
   // The bytes that may be gathered, up to 2^31 - 1; 0 for none, and for any
   // answer that is not a number of bytes.
-  soucet_host_write_ahead__deps: ['$soucetHostCall'],
-  soucet_host_write_ahead: function(handle) {
-    var bytes = soucetHostCall('writeAhead', [handle]);
-    return typeof bytes === 'number' && bytes > 0 ? Math.min(bytes, 0x7FFFFFFF) | 0 : 0;
+  soucet_host_write_ahead__deps: ["$soucetHostCall"],
+  soucet_host_write_ahead: function (handle) {
+    const bytes = soucetHostCall("writeAhead", [handle]);
+    return typeof bytes === "number" && bytes > 0 ? Math.min(bytes, 0x7fffffff) | 0 : 0;
   },
 
-  soucet_host_close__deps: ['$soucetHostCall'],
-  soucet_host_close: function(handle) {
-    var answer = soucetHostCall('close', [handle]);
+  soucet_host_close__deps: ["$soucetHostCall"],
+  soucet_host_close: function (handle) {
+    const answer = soucetHostCall("close", [handle]);
     return answer === true ? 1 : Number.isInteger(answer) && answer < 0 ? answer : -31;
   },
 
   // What a handle is connected to: 0 unknown, 1 a file, 2 a terminal, 3 a
   // pipe.  A host that does not say (the page) is a pipe: the report goes to
   // it in blocks.
-  soucet_host_file_type__deps: ['$soucetHostCall'],
-  soucet_host_file_type: function(handle) {
-    var host = Module['soucetHost'];
-    if (!host || typeof host['fileType'] !== 'function') {
+  soucet_host_file_type__deps: ["$soucetHostCall"],
+  soucet_host_file_type: function (handle) {
+    const host = Module["soucetHost"];
+    if (!host || typeof host["fileType"] !== "function") {
       return 3;
     }
-    var type = soucetHostCall('fileType', [handle]);
+    const type = soucetHostCall("fileType", [handle]);
     return Number.isInteger(type) && type >= 0 && type <= 3 ? type : 0;
   },
 
-  soucet_host_listens: function() {
-    var host = Module['soucetHost'];
-    return host && typeof host['observe'] === 'function' ? 1 : 0;
+  soucet_host_listens: function () {
+    const host = Module["soucetHost"];
+    return host && typeof host["observe"] === "function" ? 1 : 0;
   },
 
   // A batch, from the layout of web_observations.cpp's Batch.  What the
   // host does with it changes nothing in the run.
-  soucet_host_observe__deps: ['$soucetHostCall'],
-  soucet_host_observe: function(p) {
-    var f = p >> 3, w = p >> 2;
-    var count = HEAPU32[w + 9], badCount = HEAPU32[w + 10], state = HEAP32[w + 11];
-    var values = HEAPU32[w + 8] >> 3;
-    var column64 = function(k) { var a = HEAPU32[w + k] >> 3; return HEAPF64.subarray(a, a + badCount); };
-    var column32 = function(k) { var a = HEAPU32[w + k] >> 2; return HEAP32.subarray(a, a + badCount); };
-    var column8 = function(k, n) { var a = HEAPU32[w + k]; return HEAPU8.subarray(a, a + n); };
-    var batch = {
+  soucet_host_observe__deps: ["$soucetHostCall"],
+  soucet_host_observe: function (p) {
+    const f = p >> 3,
+      w = p >> 2;
+    const count = HEAPU32[w + 9],
+      badCount = HEAPU32[w + 10],
+      state = HEAP32[w + 11];
+    const values = HEAPU32[w + 8] >> 3;
+    const column64 = function (k) {
+      const a = HEAPU32[w + k] >> 3;
+      return HEAPF64.subarray(a, a + badCount);
+    };
+    const column32 = function (k) {
+      const a = HEAPU32[w + k] >> 2;
+      return HEAP32.subarray(a, a + badCount);
+    };
+    const column8 = function (k, n) {
+      const a = HEAPU32[w + k];
+      return HEAPU8.subarray(a, a + n);
+    };
+    const batch = {
       firstLine: HEAPF64[f],
       values: HEAPF64.subarray(values, values + count),
       entries: HEAPF64[f + 1],
@@ -256,27 +276,28 @@ mergeInto(LibraryManager.library, {
         length: column8(26, badCount),
         bytes: column8(27, 64 * badCount),
       },
-      state: ['running', 'missing-file', 'summed-up', 'failed'][state] || 'running',
+      state: ["running", "missing-file", "summed-up", "failed"][state] || "running",
       last: HEAP32[w + 12] !== 0,
     };
     if (state === 2) {
       batch.total = HEAPF64[f + 3];
     }
     if (state === 3) {
-      var name = HEAPU32[w + 16] >> 1, className = '';
-      for (var i = 0; i < HEAPU32[w + 17]; ++i) {
+      const name = HEAPU32[w + 16] >> 1;
+      let className = "";
+      for (let i = 0; i < HEAPU32[w + 17]; ++i) {
         className += String.fromCharCode(HEAPU16[name + i]);
       }
-      batch.failure = {className: className, ioCode: HEAP32[w + 14], address: HEAPU32[w + 15]};
+      batch.failure = { className, ioCode: HEAP32[w + 14], address: HEAPU32[w + 15] };
     }
     if (batch.last) {
       batch.exitCode = HEAP32[w + 13];
     }
-    soucetHostCall('observe', [batch]);
+    soucetHostCall("observe", [batch]);
   },
 
-  soucet_host_exit__deps: ['$soucetHostCall'],
-  soucet_host_exit: function(code) {
-    soucetHostCall('exit', [code]);
+  soucet_host_exit__deps: ["$soucetHostCall"],
+  soucet_host_exit: function (code) {
+    soucetHostCall("exit", [code]);
   },
 });

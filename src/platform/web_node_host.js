@@ -16,53 +16,55 @@
 // one before would have, at whichever block the program had reached), and
 // on a file no more than its file system has free, less a megabyte (so no
 // gathered write meets a full disk that a block's write would not have met).
-Module['soucetHost'] = (function() {
-  var fs = require('fs');
+Module["soucetHost"] = (() => {
+  const fs = require("fs");
 
   // The negative program code of a node error.  A name this build's C
   // library does not know becomes errno 0, which the table gives the code
   // of a general device failure.
   function failure(e) {
-    var errnoValue = e && typeof e.code === 'string' && ERRNO_CODES.hasOwnProperty(e.code) ?
-        ERRNO_CODES[e.code] : 0;
-    return -Module['_soucet_code_from_errno'](errnoValue);
+    const errnoValue =
+      e && typeof e.code === "string" && Object.hasOwn(ERRNO_CODES, e.code)
+        ? ERRNO_CODES[e.code]
+        : 0;
+    return -Module["_soucet_code_from_errno"](errnoValue);
   }
 
   // A descriptor left non-blocking by whoever started node has no data or
   // room yet: wait a little, as a blocking call would.
-  var pause = new Int32Array(new SharedArrayBuffer(4));
+  const pause = new Int32Array(new SharedArrayBuffer(4));
   function mustWait(e) {
-    if (e && e.code === 'EAGAIN') {
+    if (e && e.code === "EAGAIN") {
       Atomics.wait(pause, 0, 0, 10);
       return true;
     }
-    return e && e.code === 'EINTR';
+    return e && e.code === "EINTR";
   }
 
   // Descriptors a write has succeeded on.
-  var written = [];
+  const written = [];
   // Room kept free on a file's file system beyond what may be gathered.
-  var fileRoomMargin = 1 << 20;
+  const fileRoomMargin = 1 << 20;
 
   return {
-    open: function(name) {
-      var fd;
+    open(name) {
+      let fd;
       try {
-        fd = fs.openSync(name, 'r');
+        fd = fs.openSync(name, "r");
       } catch (e) {
         return failure(e);
       }
       try {
         if (fs.fstatSync(fd).isDirectory()) {
           fs.closeSync(fd);
-          return failure({code: 'EISDIR'});
+          return failure({ code: "EISDIR" });
         }
       } catch (e) {
         // Whether it is a directory is found out by the first read instead.
       }
       return fd;
     },
-    read: function(handle, dest) {
+    read(handle, dest) {
       for (;;) {
         try {
           return fs.readSync(handle, dest, 0, dest.length, null);
@@ -73,10 +75,10 @@ Module['soucetHost'] = (function() {
         }
       }
     },
-    write: function(handle, bytes) {
-      var done = 0;
+    write(handle, bytes) {
+      let done = 0;
       while (done < bytes.length) {
-        var put;
+        let put;
         try {
           put = fs.writeSync(handle, bytes, done, bytes.length - done);
         } catch (e) {
@@ -88,52 +90,52 @@ Module['soucetHost'] = (function() {
         if (put <= 0) {
           // Nothing taken and no reason given: asking again could go on
           // for ever, and the bytes are not written.
-          return failure({code: 'EIO'});
+          return failure({ code: "EIO" });
         }
         done += put;
       }
       written[handle] = true;
       return true;
     },
-    writeAhead: function(handle) {
+    writeAhead(handle) {
       if (!written[handle]) {
         return 0;
       }
       try {
-        var info = fs.fstatSync(handle);
+        const info = fs.fstatSync(handle);
         if (info.isFIFO() || info.isSocket()) {
           return Infinity;
         }
-        if (!info.isFile() || typeof fs.statfsSync !== 'function') {
+        if (!info.isFile() || typeof fs.statfsSync !== "function") {
           return 0;
         }
         // The descriptor's file, wherever it is (Linux names it so).
-        var room = fs.statfsSync('/proc/self/fd/' + handle);
+        const room = fs.statfsSync("/proc/self/fd/" + handle);
         return Math.max(0, room.bavail * room.bsize - fileRoomMargin);
       } catch (e) {
         return 0;
       }
     },
-    close: function(handle) {
+    close(handle) {
       try {
         fs.closeSync(handle);
       } catch (e) {
-        if (e.code !== 'EINTR') {
+        if (e.code !== "EINTR") {
           return failure(e);
         }
       }
       return true;
     },
-    fileType: function(handle) {
+    fileType(handle) {
       try {
-        var info = fs.fstatSync(handle);
+        const info = fs.fstatSync(handle);
         return info.isCharacterDevice() ? 2 : info.isFIFO() || info.isSocket() ? 3 : 1;
       } catch (e) {
         return 0;
       }
     },
     // Every byte has been written synchronously: nothing is left to flush.
-    exit: function(code) {
+    exit(code) {
       process.exit(code);
     },
   };

@@ -28,6 +28,7 @@ unset DISPLAY WAYLAND_DISPLAY
 # would start a server of its own (half a second natively, seconds under
 # qemu-i386) once the last one has gone.  Programs still running when the
 # command ends are ended with it.
+# shellcheck disable=SC2317 # called by the trap, which shellcheck 0.9 does not see
 cleanup() {
     wineserver -k </dev/null >/dev/null 2>&1 || true
     timeout 60 wineserver -w </dev/null >/dev/null 2>&1 || true

@@ -180,7 +180,7 @@ def main():
     cache = f'soucet-site-{version}-' + hashlib.sha256(json.dumps(digests).encode('ascii')).hexdigest()[:12]
     worker = read(os.path.join(HERE, 'sw.js'))
     for marker, value in (('@VERSION@', version), ('@CACHE@', cache), ('@SHARE_ACTION@', SHARE_ACTION),
-                          ('@FILES@', json.dumps(digests, indent=2))):
+                          ('"@FILES@"', json.dumps(digests, indent=2))):
         if worker.count(marker) != 1:
             sys.exit(f'build.py: {marker} must appear once in sw.js')
         worker = worker.replace(marker, value)
