@@ -59,11 +59,13 @@ $(LINT_NODE_TOOLS): package.json package-lock.json
 	npm ci --no-audit --no-fund </dev/null
 	touch $@
 
+# Plain text whatever the environment: with CI set, both tools colour their
+# findings, and the names in them no longer read as plain file names.
 lint-js: $(LINT_NODE_TOOLS)
 	@$(call lint_files,lint-js,$(LINT_JS_LIST)); \
 	status=0; \
-	node_modules/.bin/eslint --max-warnings 0 $$files || status=1; \
-	node_modules/.bin/prettier --check $$files || status=1; \
+	node_modules/.bin/eslint --no-color --max-warnings 0 $$files || status=1; \
+	node_modules/.bin/prettier --no-color --check $$files || status=1; \
 	if [ $$status -ne 0 ]; then echo "lint-js: make lint-js-fix fixes what the tools can" >&2; exit 1; fi; \
 	echo "lint-js: ESLint and Prettier find nothing in the $$(echo "$$files" | wc -l) JavaScript files"
 
