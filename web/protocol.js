@@ -15,8 +15,7 @@
 //   {t: spent, buffer, kind}          a buffer of `out` (or, kind `bad`, of
 //                                     `bad`) back, to fill again
 // Messages to the page (ArrayBuffers are transferred):
-//   {t: need, at, spent}    the piece from `at`, please; `spent`, if there,
-//                           the buffer of the piece used up, to read it into
+//   {t: need, at}           the piece from `at`, please
 //   {t: out, buffer, length}  the next bytes of standard output (the
 //                           report), the first `length` of the buffer
 //   {t: err, buffer, length}  the next bytes of standard error (a failure

@@ -101,49 +101,25 @@ const going = (r) => !r.disposed && r.state === "running";
 // with the browser's reason when it cannot be had as the file was when
 // chosen.  A browser that finds the file changed refuses to read it; one
 // that reads it as it is now gives fewer bytes when it has become shorter.
-// `spent` is a piece's buffer the worker has done with: where the browser
-// reads a file into a buffer it is given, it is filled again (fewer
-// buffers, less garbage waiting for the collector).
-async function readPiece(r, at, spent) {
+// Each piece is read whole into a buffer of the browser's own: a byte
+// stream of the piece read into a buffer of the page's (the worker's spent
+// piece, filled again) now and then stops giving bytes in Chromium halfway
+// through a piece, and the run then waits for ever.
+async function readPiece(r, at) {
   const want = Math.min(PIECE, r.size - at);
   const { file } = r;
   try {
     if (file.size !== r.size || file.lastModified !== r.modified) {
       return { error: { name: "", message: "", changed: true } };
     }
-    const slice = file.slice(at, at + want);
-    const got = spent && readsInto ? await readInto(slice, spent, want) : null;
-    const buffer = got || (await slice.arrayBuffer());
-    const length = got ? got.length : buffer.byteLength;
-    if (length !== want) return { error: { name: "", message: "", shorter: true } };
-    return { buffer: got ? got.buffer : buffer, length };
+    const buffer = await file.slice(at, at + want).arrayBuffer();
+    if (buffer.byteLength !== want) return { error: { name: "", message: "", shorter: true } };
+    return { buffer, length: want };
   } catch (e) {
     return {
       error: { name: String((e && e.name) || "Error"), message: String((e && e.message) || e) },
     };
   }
-}
-
-// Reads the Blob into `buffer` (a byte stream read into what it is given),
-// as {buffer, length}; null where the browser's Blob streams cannot.
-let readsInto = true;
-async function readInto(blob, buffer, want) {
-  let reader;
-  try {
-    reader = blob.stream().getReader({ mode: "byob" });
-  } catch (e) {
-    readsInto = false;
-    return null;
-  }
-  let length = 0;
-  while (length < want) {
-    const { value, done } = await reader.read(new Uint8Array(buffer, length, want - length));
-    if (done) break;
-    buffer = value.buffer;
-    length += value.byteLength;
-  }
-  reader.releaseLock();
-  return { buffer, length };
 }
 
 // Whether this page may read a Blob at all: one made here, so that nothing
@@ -164,7 +140,7 @@ function receive(r, m) {
       // The report's keeping sets the pace: while it lags behind, the
       // program waits for the file's next piece.
       Promise.all([r.out.room(), r.bad.room()])
-        .then(() => readPiece(r, m.at, m.spent))
+        .then(() => readPiece(r, m.at))
         .then((got) => {
           if (!going(r)) return;
           r.worker.postMessage({ t: MSG.piece, at: m.at, ...got }, got.buffer ? [got.buffer] : []);

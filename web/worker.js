@@ -154,11 +154,10 @@ function run(size, pieceSize, first, firstError) {
     bad.flush();
     return known.message(pos);
   }
-  function ask(at, spent) {
+  function ask(at) {
     if (at >= size || asked === at) return;
     asked = at;
-    if (spent) postMessage({ t: MSG.need, at, spent }, [spent]);
-    else postMessage({ t: MSG.need, at });
+    postMessage({ t: MSG.need, at });
   }
   // Makes the piece from `at` (which has arrived) the one served; false, and
   // `fault` set, when the browser could not give it as the file was chosen.
@@ -169,10 +168,9 @@ function run(size, pieceSize, first, firstError) {
       fault = { at, ...arrived.error };
       return false;
     }
-    const spent = piece.buffer;
     piece = new Uint8Array(arrived.buffer, 0, arrived.length);
     pieceStart = at;
-    ask(at + piece.length, spent.byteLength ? spent : null);
+    ask(at + piece.length);
     return true;
   }
   // What a read answers once the piece it needs is served.

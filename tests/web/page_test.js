@@ -178,8 +178,7 @@ function shown() {
 const finished = () => Number(document.body.dataset.finished || 0);
 
 // In the page: delays each read of a piece of a chosen file by `ms` (0: none)
-// where the page reads it, by either of the ways the page has (a whole
-// piece, or a byte stream read into a buffer).
+// where the page reads it (a whole piece at a time).
 function slowReads(ms) {
   if (!window.slowReadsMs && !ms) return;
   if (window.slowReadsMs === undefined) {
@@ -189,27 +188,7 @@ function slowReads(ms) {
       const blob = slice.apply(this, args);
       if (!(this instanceof File) || !window.slowReadsMs) return blob;
       const arrayBuffer = blob.arrayBuffer.bind(blob);
-      const stream = blob.stream.bind(blob);
       blob.arrayBuffer = () => later().then(arrayBuffer);
-      blob.stream = () => {
-        const s = stream();
-        const getReader = s.getReader.bind(s);
-        s.getReader = (options) => {
-          const reader = getReader(options);
-          // Once a piece: a stream may give a piece in many reads.
-          const read = reader.read.bind(reader);
-          let waited = false;
-          reader.read = (view) =>
-            waited
-              ? read(view)
-              : later().then(() => {
-                  waited = true;
-                  return read(view);
-                });
-          return reader;
-        };
-        return s;
-      };
       return blob;
     };
   }
