@@ -21,6 +21,7 @@ const path = require("path");
 const { describe, test, before, after, beforeEach, afterEach } = require("node:test");
 const { ENGINES, Session } = require("./browsers");
 const { runProgram } = require("./run_program");
+const { slowReads } = require("./in_page");
 
 const [PAGE, NATIVE, NODE_FORM, OUT_DIR] = process.argv.slice(2).map((p) => p && path.resolve(p));
 if (!OUT_DIR) {
@@ -176,24 +177,6 @@ function shown() {
 }
 
 const finished = () => Number(document.body.dataset.finished || 0);
-
-// In the page: delays each read of a piece of a chosen file by `ms` (0: none)
-// where the page reads it (a whole piece at a time).
-function slowReads(ms) {
-  if (!window.slowReadsMs && !ms) return;
-  if (window.slowReadsMs === undefined) {
-    const slice = Blob.prototype.slice;
-    const later = () => new Promise((resolve) => setTimeout(resolve, window.slowReadsMs));
-    Blob.prototype.slice = function (...args) {
-      const blob = slice.apply(this, args);
-      if (!(this instanceof File) || !window.slowReadsMs) return blob;
-      const arrayBuffer = blob.arrayBuffer.bind(blob);
-      blob.arrayBuffer = () => later().then(arrayBuffer);
-      return blob;
-    };
-  }
-  window.slowReadsMs = ms;
-}
 
 class PageUnderTest {
   constructor(session) {

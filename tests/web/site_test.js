@@ -22,6 +22,7 @@ const path = require("path");
 const { describe, test, before, after, beforeEach, afterEach } = require("node:test");
 const { ENGINES, Session } = require("./browsers");
 const { runProgram } = require("./run_program");
+const { slowReads } = require("./in_page");
 
 const [SITE, PAGE, DISK_PAGE, NATIVE, OUT_DIR] = process.argv
   .slice(2)
@@ -153,42 +154,6 @@ function shown() {
     name: $("exitLine").textContent,
     paged: !$("pageNav").hidden,
   };
-}
-
-// Each read of a piece of a chosen file `ms` later than it could be, by
-// either of the page's ways of reading one: a run that lasts.
-function slowReads(ms) {
-  if (window.slowReadsMs === undefined) {
-    const slice = Blob.prototype.slice;
-    const later = () => new Promise((resolve) => setTimeout(resolve, window.slowReadsMs));
-    Blob.prototype.slice = function (...args) {
-      const blob = slice.apply(this, args);
-      if (!(this instanceof File) || !window.slowReadsMs) return blob;
-      const arrayBuffer = blob.arrayBuffer.bind(blob);
-      const stream = blob.stream.bind(blob);
-      blob.arrayBuffer = () => later().then(arrayBuffer);
-      blob.stream = () => {
-        const s = stream();
-        const getReader = s.getReader.bind(s);
-        s.getReader = (options) => {
-          const reader = getReader(options);
-          const read = reader.read.bind(reader);
-          let waited = false;
-          reader.read = (view) =>
-            waited
-              ? read(view)
-              : later().then(() => {
-                  waited = true;
-                  return read(view);
-                });
-          return reader;
-        };
-        return s;
-      };
-      return blob;
-    };
-  }
-  window.slowReadsMs = ms;
 }
 
 // What the test asks the page, put in it as window.tested: the version of
